@@ -1,0 +1,144 @@
+#pragma once
+// The emulated console: one object per loaded game. It owns the CPU, PPU,
+// sound unit, controller hub, ROM and board; the memory arrays and page
+// tables are the process-wide MemoryMap, so only one machine may run frames
+// or resets at a time.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/nes_timing.h"
+
+class CPU;
+class PPU;
+class APU;
+class ROM;
+class PAD;
+class Mapper;
+class ChatLog;
+struct CheatCode;
+struct GenieCode;
+struct VsDipTable;
+
+// Numbered machine commands shared by the emulation thread, netplay, the
+// disk-system board and the movie stream.
+enum MachineCommand : int {
+    kCmdHardReset = 1,
+    kCmdSoftReset = 2,
+    kCmdSetExpansion = 3,
+    kCmdDiskAccessOn = 4,
+    kCmdDiskAccessOff = 5,
+    kCmdEjectDisk = 6,
+    kCmdInsertDisk0 = 7,  // 7..14 insert disk side 0..7
+    kCmdInsertDisk7 = 14,
+    kCmdToggleChannel = 15,
+};
+
+class NES {
+public:
+    // Throws a message text (const char*) on failure; backups are never
+    // written when noBackupWrites is set.
+    NES(const char* romPath, bool noBackupWrites);
+    virtual ~NES();
+
+    // A machine with no parts, for tests and tools that attach the parts
+    // they need themselves.
+    struct Bare {};
+    explicit NES(Bare) {}
+
+    NES(const NES&) = delete;
+    NES& operator=(const NES&) = delete;
+
+    // Hard reset (machine command 1).
+    void PowerReset();
+    void SoftReset();
+    void SetPalMode(int pal);
+    void ReconfigureSound();
+    void SetNetplayMode(int mode, int players);
+    int GetDiskSideCount() const;
+
+    // Frame loop.
+    void RunFrame(int draw);
+    void AdvanceMasterCycles(int master);
+    void NsfPlaySong(int song, int pal);
+    void NsfStop();
+
+    // Bus and commands.
+    uint8_t ReadBus(uint16_t addr);
+    void WriteBus(uint16_t addr, uint8_t data);
+    int ExecuteCommandArg(int command, int param);
+    void ExecuteCommand(int command) { ExecuteCommandArg(command, 0); }
+
+    // Backups.
+    void LoadBatteryRam();
+    void SaveBatteryRam();
+    void LoadDiskDiff();
+    void SaveDiskDiff();
+    void ReadTurboFileBackup();
+    void WriteTurboFileBackup();
+
+    // The parts, in construction order; null until built.
+    CPU* cpu = nullptr;
+    PPU* ppu = nullptr;
+    APU* apu = nullptr;
+    ROM* rom = nullptr;
+    PAD* pad = nullptr;
+    Mapper* mapper = nullptr;
+
+    const NesTiming* timing = &kNtscTiming;
+    int irqType = 0;
+    int palMode = 0;
+    int frameIrq = 1;
+    int zapperLineHit = 0;
+    int zapperX = 0, zapperY = 0;
+    int renderMethod = 0;
+    int diskAccess = 0;
+    uint8_t runningAhead = 0;
+    uint64_t masterCycles = 0;
+    uint64_t cpuCycles = 0;
+    int currentLine = 0;
+    int saveRamSize = 8192;
+    uint8_t vsDipSwitches = 0;
+    const VsDipTable* vsDipTable = nullptr;
+    int nsfPlaying = 0, nsfInitRequest = 0, nsfSong = 0, nsfPal = 0;
+    int moviePlay = 0, autoMovie = 0;
+    int noBatterySave = 0;
+    int netplayMode = 0;
+    int noBackupWrites = 0;
+    int savedFourPlayer = -1;
+    uint32_t autoMovieRetryTick = 0;
+    int movieRecord = 0;
+    int movieVersion = 0;
+    FILE* movieFile = nullptr;
+    uint8_t movieHeader[64] = {};
+    uint32_t moviePadMask = 0;
+    int movieEndFrame = 0, movieFrame = 0;
+    int movieReadOnly = 0;
+    std::unique_ptr<ChatLog> chatLog;
+    int movieMessageEnd = 0;
+    char movieMessage[256] = {};
+    int lastCommand = 0;
+    int tapePlay = 0, tapeRecord = 0;
+    FILE* tapeFile = nullptr;
+    double tapeTimer = 0;
+    uint8_t port4016Out = 0;
+    uint8_t tapeInputBit = 0;
+    int barcodeActive = 0;
+    uint8_t barcodeBit = 0;
+    uint8_t barcodeIndex = 0;
+    int barcodeCycles = 0;
+    uint8_t barcodeStream[256] = {};
+    int seqActive = 0, seqState = 0, seqByteIndex = 0, seqBitCount = 0;
+    uint8_t seqByte = 0;
+    uint8_t seqBytes[20] = {};
+    int turboFileBank = 0;
+    int savedOptions[4] = {};
+    int cheatAdded = 0;
+    std::vector<CheatCode> cheats;
+    std::vector<GenieCode> genieCodes;
+
+private:
+    void DeleteParts();
+};
