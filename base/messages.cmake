@@ -1,0 +1,1 @@
+qx_add_component(NAME messages SOURCES base/messages.cpp)

@@ -1,0 +1,69 @@
+#include "base/messages.h"
+
+constexpr int MessageTable[kMessageCount + 1] = {
+    1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 20, 21,
+    22, 23, 32, 33, 34, 37, 36, 35, 40, 39, 38, 48, 49, 0};
+
+namespace {
+
+#define MESSAGE_TEXT(id, text) id,
+constexpr int kBuiltInIds[] = {
+#include "lang/english_messages.h"
+};
+#undef MESSAGE_TEXT
+
+#define MESSAGE_TEXT(id, text) text,
+const char* const kBuiltInTexts[] = {
+#include "lang/english_messages.h"
+};
+#undef MESSAGE_TEXT
+
+constexpr bool BuiltInRowsFollowTable() {
+  for (int i = 0; i < kMessageCount; i++) {
+    if (kBuiltInIds[i] != MessageTable[i]) return false;
+  }
+  return true;
+}
+static_assert(sizeof(kBuiltInIds) / sizeof(kBuiltInIds[0]) == kMessageCount,
+              "one built-in text per message");
+static_assert(BuiltInRowsFollowTable(), "built-in texts must follow the table order");
+
+// Windows fills the slots from the string resources and they are empty until
+// then; the native build has no resources and starts with the built-in English.
+// Constant initialisation, so the texts are there before any static constructor.
+#if defined(_WIN32)
+char messageTexts[kMessageCount][kMessageTextSize];
+#else
+#define MESSAGE_TEXT(id, text) text,
+char messageTexts[kMessageCount][kMessageTextSize] = {
+#include "lang/english_messages.h"
+};
+#undef MESSAGE_TEXT
+#endif
+
+}  // namespace
+
+int MessageSlot(int number) {
+  for (int i = 0; MessageTable[i] != 0; i++) {
+    if (MessageTable[i] == number) return i;
+  }
+  return -1;
+}
+
+const char* GetMessageText(int number) {
+  static const char kEmpty[1] = "";
+  int slot = MessageSlot(number);
+  return slot < 0 ? kEmpty : messageTexts[slot];
+}
+
+char* MessageSlotBuffer(int index) {
+  if (index < 0 || index >= kMessageCount) return nullptr;
+  return messageTexts[index];
+}
+
+const char* BuiltInMessageText(int number) {
+  for (int i = 0; i < kMessageCount; i++) {
+    if (kBuiltInIds[i] == number) return kBuiltInTexts[i];
+  }
+  return "";
+}
