@@ -1,0 +1,5 @@
+#include "base/config.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConfigTest, Builds) { EXPECT_EQ(config.graphics.ScanlineColor, 75); }
