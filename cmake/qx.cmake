@@ -1,8 +1,10 @@
 # Helpers every component file uses.
 #
-#   qx_add_component(NAME n SOURCES ... [WIN_SOURCES ...] [DEPS ...] [LIBS ...] [WINDOWS_ONLY])
+#   qx_add_component(NAME n SOURCES ... [WIN_SOURCES ...] [NATIVE_SOURCES ...]
+#                    [DEPS ...] [LIBS ...] [WINDOWS_ONLY])
 #       A static library qx_<n>. WIN_SOURCES are compiled only in the Windows
-#       builds; WINDOWS_ONLY components do not exist in the native build.
+#       builds, NATIVE_SOURCES only in the native ones; WINDOWS_ONLY components
+#       do not exist in the native build.
 #   qx_add_test(NAME n SOURCES ... [DEPS ...] [LIBS ...] [WHERE native|windows|both]
 #               [GUI] [TIMEOUT s] [ARGS ...])
 #       A GoogleTest executable. native tests run in the native builds,
@@ -10,6 +12,14 @@
 #       them). GUI tests need the display and never run in parallel.
 #   qx_add_bench(NAME n SOURCES ... [DEPS ...])   Google Benchmark, native release only.
 #   qx_add_fuzz(NAME n SOURCES ... [DEPS ...] [SECONDS s])  libFuzzer target, clang fuzz build only.
+#   qx_add_command_test(NAME n COMMAND ... [TIMEOUT s] [LABELS ...] [WORKING_DIRECTORY d])
+#       A plain command (a tool run, a script) registered only in the native
+#       Release build (build/native, label "release"), so it runs once and at
+#       full speed. COMMAND may name executable targets.
+#
+# Libraries: qx_minizip (minizip + zlib, static in the Windows builds) and
+# ZLIB::ZLIB are available to every component (LIBS qx_minizip).
+# Labels: native (gtest cases), release, fuzz, windows, gui, imports.
 
 if(WIN32)
   set(QX_WINDOWS ON)
@@ -25,12 +35,33 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(QX_WINDOWS)
+  set(ZLIB_USE_STATIC_LIBS ON)
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 if(QX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zlib and minizip. The Windows builds link both statically: the minizip for
+# mingw is built by scripts/setup.sh into build/deps/<triplet>, which the
+# toolchain files put on the find root path.
+find_package(ZLIB REQUIRED)
+find_path(QX_MINIZIP_INCLUDE_DIR unzip.h PATH_SUFFIXES minizip include/minizip)
+if(QX_WINDOWS)
+  find_library(QX_MINIZIP_LIBRARY NAMES libminizip.a minizip)
+else()
+  find_library(QX_MINIZIP_LIBRARY NAMES minizip)
+endif()
+if(QX_MINIZIP_INCLUDE_DIR AND QX_MINIZIP_LIBRARY)
+  add_library(qx_minizip INTERFACE)
+  get_filename_component(_qx_mz_parent ${QX_MINIZIP_INCLUDE_DIR} DIRECTORY)
+  # Both #include <unzip.h> and #include <minizip/unzip.h> work.
+  target_include_directories(qx_minizip INTERFACE ${QX_MINIZIP_INCLUDE_DIR} ${_qx_mz_parent})
+  target_link_libraries(qx_minizip INTERFACE ${QX_MINIZIP_LIBRARY} ZLIB::ZLIB)
+else()
+  message(WARNING "minizip not found (run scripts/setup.sh); qx_minizip is unavailable")
 endif()
 
 if(QX_TESTS)
@@ -51,13 +82,15 @@ if(QX_TESTS)
 endif()
 
 function(qx_add_component)
-  cmake_parse_arguments(C "WINDOWS_ONLY" "NAME" "SOURCES;WIN_SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(C "WINDOWS_ONLY" "NAME" "SOURCES;WIN_SOURCES;NATIVE_SOURCES;DEPS;LIBS" ${ARGN})
   if(C_WINDOWS_ONLY AND NOT QX_WINDOWS)
     return()
   endif()
   set(srcs ${C_SOURCES})
   if(QX_WINDOWS)
     list(APPEND srcs ${C_WIN_SOURCES})
+  else()
+    list(APPEND srcs ${C_NATIVE_SOURCES})
   endif()
   add_library(qx_${C_NAME} STATIC ${srcs})
   target_include_directories(qx_${C_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -147,4 +180,19 @@ function(qx_add_fuzz)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${F_SECONDS}0 LABELS fuzz)
+endfunction()
+
+function(qx_add_command_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WORKING_DIRECTORY" "COMMAND;LABELS" ${ARGN})
+  if(NOT QX_TESTS OR QX_WINDOWS OR QX_SANITIZE OR QX_FUZZ)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "release;${T_LABELS}")
 endfunction()

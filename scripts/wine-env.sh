@@ -1,0 +1,76 @@
+# Sourced by the wine scripts: the private, quiet and fast wine set-up used
+# for every Windows run. Honours a WINEPREFIX that is already set (helpers may
+# use prefixes of their own); defaults to build/wineprefix.
+QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+QX_WINE=/usr/lib/wine/wine64
+QX_WINESERVER=/usr/lib/wine/wineserver64
+export WINEPREFIX=${WINEPREFIX:-$QX_ROOT/build/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINESERVER=$QX_WINESERVER
+export WINELOADER=$QX_WINE
+# Configuration files live beside the prefix, never inside the user's home.
+QX_WINE_CONF=${WINEPREFIX%/}.conf
+# Only DejaVu and wine's own fonts: loading the ~1600 system fonts costs
+# seconds in every GUI process.
+export FONTCONFIG_FILE=$QX_WINE_CONF/fonts.conf
+# A null ALSA sink so that sound output works without a sound card.
+export ALSA_CONFIG_PATH=$QX_WINE_CONF/asound.conf
+
+qx_wine_conf() {
+  [ -f "$FONTCONFIG_FILE" ] && [ -f "$ALSA_CONFIG_PATH" ] && return 0
+  mkdir -p "$QX_WINE_CONF"
+  cat > "$FONTCONFIG_FILE.tmp" <<'XML'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <dir>/usr/share/wine/fonts</dir>
+  <cachedir>/tmp/qx-fontconfig-cache</cachedir>
+</fontconfig>
+XML
+  mv -f "$FONTCONFIG_FILE.tmp" "$FONTCONFIG_FILE"
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$ALSA_CONFIG_PATH.tmp"
+  mv -f "$ALSA_CONFIG_PATH.tmp" "$ALSA_CONFIG_PATH"
+}
+
+# Runs a command with stdin/stdout/stderr on /dev/null and every other file
+# descriptor closed, so that wine's helper processes (services.exe,
+# explorer.exe) hold no pipe of whoever started them.
+qx_detached() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      n=${fd##*/}
+      if [ "$n" -gt 2 ] 2>/dev/null; then eval "exec $n>&-"; fi
+    done
+    exec "$@"
+  ) </dev/null >/dev/null 2>&1
+}
+
+# Creates the prefix once (wineboot) with the registry settings the tests
+# rely on. Safe to call from parallel processes.
+qx_wine_prefix() {
+  qx_wine_conf
+  [ -f "$WINEPREFIX/.qx-ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.qx-ready" ]; then
+      rm -rf "$WINEPREFIX"
+      qx_detached "$QX_WINE" wineboot -i
+      local reg=$WINEPREFIX/qx-settings.reg
+      cat > "$reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\Direct3D]
+"renderer"="gdi"
+REG
+      qx_detached "$QX_WINE" regedit /S "$reg"
+      qx_detached "$QX_WINESERVER" -w
+      touch "$WINEPREFIX/.qx-ready"
+    fi
+  ) 9>"${WINEPREFIX%/}.lock"
+}
