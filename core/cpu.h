@@ -52,7 +52,10 @@ enum CpuFlag : uint8_t {
 
 class CPU {
 public:
-    explicit CPU(NES* owner);
+    explicit CPU(NES* owner) : nes(owner), stack(MemoryMap::ram + 0x100) {
+        for (int v = 0; v < 256; v++)
+            nzTable[v] = static_cast<uint8_t>(v == 0 ? kFlagZ : (v & 0x80 ? kFlagN : 0));
+    }
     virtual ~CPU() {}
 
     CPU(const CPU&) = delete;
@@ -63,7 +66,18 @@ public:
     void Reset();
     // Registers to their power-on values, PC from the word at $FFFC read
     // from the page table, request/cycle/stall counters cleared.
-    void ResetRegisters();
+    void ResetRegisters() {
+        A = 0;
+        P = kFlagR | kFlagZ;
+        X = 0;
+        Y = 0;
+        S = 0xFF;
+        const uint8_t* top = MemoryMap::cpuPages[7];
+        PC = top ? static_cast<uint16_t>(top[0x1FFC] | top[0x1FFD] << 8) : 0;
+        irqRequest = 0;
+        cycleCount = 0;
+        dmaCycles = 0;
+    }
 
     // Runs whole instructions until at least `cycles` have been used; returns
     // the cycles actually run (may overshoot). <= 0 runs nothing.
