@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/chat_log.h"
+#include "core/cheat_code.h"
 #include "core/nes_timing.h"
 
 class CPU;
@@ -17,9 +19,6 @@ class APU;
 class ROM;
 class PAD;
 class Mapper;
-class ChatLog;
-struct CheatCode;
-struct GenieCode;
 struct VsDipTable;
 
 // Numbered machine commands shared by the emulation thread, netplay, the
@@ -116,7 +115,7 @@ public:
     uint32_t moviePadMask = 0;
     int movieEndFrame = 0, movieFrame = 0;
     int movieReadOnly = 0;
-    std::unique_ptr<ChatLog> chatLog;
+    ChatLog chatLog;
     int movieMessageEnd = 0;
     char movieMessage[256] = {};
     int lastCommand = 0;
