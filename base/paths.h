@@ -20,3 +20,8 @@ std::string GetFolder(const std::string& path);    // drive + folder, trailing s
 std::string GetFileName(const std::string& path);  // base name + extension
 std::string GetFileBase(const std::string& path);  // base name only
 std::string GetFileExt(const std::string& path);   // extension with its dot, or ""
+
+// True for the lead byte of a double-byte character in the ANSI code page
+// (Windows builds); its trail byte is never taken for a separator or a dot.
+// Always false in the native build.
+bool PathIsLeadByte(unsigned char c);

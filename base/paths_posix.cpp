@@ -1,0 +1,4 @@
+#include "base/paths.h"
+
+// Native builds treat paths as single-byte text.
+bool PathIsLeadByte(unsigned char) { return false; }
