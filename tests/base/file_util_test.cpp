@@ -1,0 +1,58 @@
+#include "base/file_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string TempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string base = dir ? dir : "/tmp";
+#ifdef _WIN32
+    base = ".";
+#endif
+    return base + "/" + name;
+}
+
+}  // namespace
+
+TEST(FileUtil, WriteReplacesWholeAndLeavesNoTemp) {
+    const std::string path = TempPath("qx_file_util_test.bin");
+    std::remove(path.c_str());
+    ASSERT_EQ(WriteFileAtomic(path, "first version", 13), WriteResult::kOk);
+    ASSERT_EQ(WriteFileAtomic(path, "second", 6), WriteResult::kOk);
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(path, data, 1 << 20));
+    EXPECT_EQ(data, "second");
+    FILE* tmp = std::fopen((path + ".tmp").c_str(), "rb");
+    EXPECT_EQ(tmp, nullptr);
+    if (tmp) std::fclose(tmp);
+    std::remove(path.c_str());
+}
+
+TEST(FileUtil, FailedCreateKeepsOldFile) {
+    // A file in a folder that does not exist cannot be created.
+    EXPECT_EQ(WriteFileAtomic(TempPath("no_such_folder_qx/x.bin"), "x", 1),
+              WriteResult::kCannotCreate);
+}
+
+TEST(FileUtil, ReadRefusesOverLongFile) {
+    const std::string path = TempPath("qx_file_util_long.bin");
+    ASSERT_EQ(WriteFileAtomic(path, "0123456789", 10), WriteResult::kOk);
+    std::string data;
+    EXPECT_FALSE(ReadWholeFile(path, data, 9));
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(ReadWholeFile(path, data, 10));
+    EXPECT_EQ(data.size(), 10u);
+    std::remove(path.c_str());
+}
+
+TEST(FileUtil, CreateFolderIsIdempotent) {
+    const std::string dir = TempPath("qx_file_util_dir");
+    EXPECT_TRUE(CreateFolder(dir));
+    EXPECT_TRUE(CreateFolder(dir + "/"));
+    std::remove(dir.c_str());
+}

@@ -1,0 +1,307 @@
+#include "core/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/app_paths.h"
+#include "base/config.h"
+#include "base/file_util.h"
+#include "base/messages.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/rom.h"
+#include "tests/core/machine_stub.h"
+#include "tests/core/test_images.h"
+
+QX_DEFINE_MACHINE_STUBS
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::string data;
+    ReadWholeFile(path, data, 1 << 24);
+    return data;
+}
+
+bool Exists(const std::string& path) {
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (fp) std::fclose(fp);
+    return fp != nullptr;
+}
+
+std::vector<uint8_t> MakeDisk(int sides) {
+    std::vector<uint8_t> img(16);
+    std::memcpy(img.data(), "FDS\x1A", 4);
+    img[4] = uint8_t(sides);
+    for (int s = 0; s < sides; s++) {
+        std::vector<uint8_t> side(kDiskSideSize, 0);
+        side[0] = 0x01;
+        std::memcpy(&side[1], "*NINTENDO-HVC*", 14);
+        side[15] = 0xA5;                       // maker
+        std::memcpy(&side[16], "TST ", 4);     // game id
+        img.insert(img.end(), side.begin(), side.end());
+    }
+    return img;
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = std::make_unique<Config>(config);
+        config.path.SavePathUse = 0;
+        config.emulation.CrcCheck = 1;
+        SetProgramFolder(TestTempDir().c_str());
+        ClearMemoryMap();
+    }
+    void TearDown() override {
+        config = *saved;
+        nes.rom = nullptr;
+        nes.pad = nullptr;
+    }
+    void Load(const std::string& name, const std::vector<uint8_t>& image) {
+        const std::string path = WriteTempFile(name, image);
+        rom = std::make_unique<ROM>(path.c_str());
+        nes.rom = rom.get();
+        pad = std::make_unique<PAD>(&nes);
+        nes.pad = pad.get();
+    }
+    std::string Path(const char* base, const char* ext) { return BackupPath(*rom, base, ext); }
+
+    std::unique_ptr<Config> saved;
+    NES nes{NES::Bare{}};
+    std::unique_ptr<ROM> rom;
+    std::unique_ptr<PAD> pad;
+};
+
+TEST_F(BackupTest, BatteryRamRoundTrip) {
+    Load("qx_backup_battery.nes", MakeInes(1, 1, 0x02));
+    const std::string sav = Path("qx_backup_battery", "sav");
+    std::remove(sav.c_str());
+    // All zero: no file is written.
+    nes.SaveBatteryRam();
+    EXPECT_FALSE(Exists(sav));
+    for (int i = 0; i < 8192; i++) MemoryMap::workRam[i] = uint8_t(i * 7);
+    nes.SaveBatteryRam();
+    ASSERT_EQ(ReadAll(sav).size(), 8192u);
+    std::memset(MemoryMap::workRam, 0xEE, sizeof MemoryMap::workRam);
+    nes.LoadBatteryRam();
+    for (int i = 0; i < 8192; i++) ASSERT_EQ(MemoryMap::workRam[i], uint8_t(i * 7)) << i;
+    EXPECT_EQ(MemoryMap::workRam[8192], 0);
+    // An all-zero RAM leaves the existing file alone.
+    std::memset(MemoryMap::workRam, 0, sizeof MemoryMap::workRam);
+    nes.SaveBatteryRam();
+    EXPECT_EQ(ReadAll(sav).size(), 8192u);
+    std::remove(sav.c_str());
+}
+
+TEST_F(BackupTest, BatteryRamFileSizes) {
+    Load("qx_backup_sizes.nes", MakeInes(1, 1, 0x02));
+    const std::string sav = Path("qx_backup_sizes", "sav");
+    struct Case {
+        size_t size;
+        size_t filled;
+    } cases[] = {{4096, 4096}, {131072, 131072}, {131073, 0}};
+    for (const Case& c : cases) {
+        WriteFileAtomic(sav, std::string(c.size, '\x5A').data(), c.size);
+        std::memset(MemoryMap::workRam, 0xEE, sizeof MemoryMap::workRam);
+        nes.LoadBatteryRam();
+        size_t n = 0;
+        while (n < sizeof MemoryMap::workRam && MemoryMap::workRam[n] == 0x5A) n++;
+        EXPECT_EQ(n, c.filled) << c.size;
+        EXPECT_EQ(MemoryMap::workRam[sizeof MemoryMap::workRam - 1], c.filled == 131072 ? 0x5A : 0);
+    }
+    std::remove(sav.c_str());
+}
+
+TEST_F(BackupTest, BatteryWritesHonourFlags) {
+    Load("qx_backup_flags.nes", MakeInes(1, 1, 0x02));
+    const std::string sav = Path("qx_backup_flags", "sav");
+    std::remove(sav.c_str());
+    MemoryMap::workRam[0] = 1;
+    nes.noBackupWrites = 1;
+    nes.SaveBatteryRam();
+    EXPECT_FALSE(Exists(sav));
+    nes.noBackupWrites = 0;
+    nes.noBatterySave = 1;  // a netplay joiner keeps its own save
+    nes.SaveBatteryRam();
+    EXPECT_FALSE(Exists(sav));
+    nes.noBatterySave = 0;
+    nes.saveRamSize = 2048;
+    nes.SaveBatteryRam();
+    EXPECT_EQ(ReadAll(sav).size(), 2048u);
+    std::remove(sav.c_str());
+    // No battery bit: never written.
+    Load("qx_backup_nobat.nes", MakeInes(1, 1, 0x00));
+    nes.SaveBatteryRam();
+    EXPECT_FALSE(Exists(Path("qx_backup_nobat", "sav")));
+}
+
+TEST_F(BackupTest, SaveFolderIsCreated) {
+    Load("qx_backup_folder.nes", MakeInes(1, 1, 0x02));
+    config.path.SavePathUse = 1;
+    std::strcpy(config.path.SavePath, "qx_backup_savedir");
+    MemoryMap::workRam[5] = 9;
+    nes.SaveBatteryRam();
+    const std::string sav = Path("qx_backup_folder", "sav");
+    EXPECT_NE(sav.find("qx_backup_savedir"), std::string::npos);
+    EXPECT_EQ(ReadAll(sav).size(), 8192u);
+    std::remove(sav.c_str());
+}
+
+TEST_F(BackupTest, TurboFileOnlyWithTheDevice) {
+    Load("qx_backup_turbo.nes", MakeInes(1, 1));
+    const std::string qtf = Path("TurboFile", "qtf");
+    WriteFileAtomic(qtf, std::string(100, '\x33').data(), 100);
+    MemoryMap::expansionRam[0] = 0x77;
+    nes.ReadTurboFileBackup();  // no TurboFile device: not read, store zeroed
+    EXPECT_EQ(MemoryMap::expansionRam[0], 0);
+    MemoryMap::expansionRam[0] = 0x77;
+    nes.WriteTurboFileBackup();  // not written either
+    EXPECT_EQ(ReadAll(qtf).size(), 100u);
+    // With the device: a short file fills the start, the store writes whole.
+    pad->expansionType = kExpTurboFile;
+    nes.ReadTurboFileBackup();
+    EXPECT_EQ(MemoryMap::expansionRam[99], 0x33);
+    EXPECT_EQ(MemoryMap::expansionRam[100], 0);
+    MemoryMap::expansionRam[32767] = 0x44;
+    nes.WriteTurboFileBackup();
+    EXPECT_EQ(ReadAll(qtf).size(), 32768u);
+    std::memset(MemoryMap::expansionRam, 0, sizeof MemoryMap::expansionRam);
+    nes.ReadTurboFileBackup();
+    EXPECT_EQ(MemoryMap::expansionRam[32767], 0x44);
+    // An all-zero store leaves the file as it is.
+    std::memset(MemoryMap::expansionRam, 0, sizeof MemoryMap::expansionRam);
+    nes.WriteTurboFileBackup();
+    EXPECT_EQ(ReadAll(qtf).size(), 32768u);
+    std::remove(qtf.c_str());
+}
+
+class DiskDiffTest : public BackupTest {
+protected:
+    void SetUp() override {
+        BackupTest::SetUp();
+        // The disk BIOS is not ours to ship: a stand-in of the right size.
+        WriteTempFile("DISKSYS.ROM", std::vector<uint8_t>(8192, 0xEA));
+        Load("qx_backup_disk.fds", MakeDisk(2));
+        ASSERT_EQ(rom->mapperNumber, 20);
+        ASSERT_EQ(rom->diskSideCount, 2);
+    }
+    std::vector<uint8_t> Header(uint32_t count, uint32_t gameId, uint16_t maker, uint16_t sides) {
+        std::vector<uint8_t> f(28, 0);
+        std::memcpy(f.data(), kDiskDiffMagic, 12);
+        f[12] = 0x10;
+        f[13] = 0x02;
+        for (int i = 0; i < 4; i++) f[16 + i] = uint8_t(gameId >> (8 * i));
+        f[20] = uint8_t(maker);
+        f[21] = uint8_t(maker >> 8);
+        f[22] = uint8_t(sides);
+        for (int i = 0; i < 4; i++) f[24 + i] = uint8_t(count >> (8 * i));
+        return f;
+    }
+    void Record(std::vector<uint8_t>& f, uint32_t offset, uint8_t value) {
+        const uint32_t r = offset | uint32_t(value) << 24;
+        for (int i = 0; i < 4; i++) f.push_back(uint8_t(r >> (8 * i)));
+    }
+};
+
+TEST_F(DiskDiffTest, RecordsInsideTheSidesOnly) {
+    const uint32_t end = 16 + 2 * kDiskSideSize;
+    std::vector<uint8_t> f = Header(4, rom->diskGameId, uint16_t(rom->diskMakerId), 2);
+    Record(f, 15, 0x11);        // below the sides
+    Record(f, 16, 0x22);        // first byte of side 0
+    Record(f, end - 1, 0x33);   // last byte of side 1
+    Record(f, end, 0x44);       // past the last side
+    ASSERT_EQ(LoadDiskDiffImage(*rom, f.data(), f.size(), true), kDiskDiffApplied);
+    EXPECT_NE(rom->prg[15], 0x11);
+    EXPECT_EQ(rom->prg[16], 0x22);
+    EXPECT_EQ(rom->prg[end - 1], 0x33);
+    EXPECT_EQ(rom->diskChanged[16], 0xFF);
+    EXPECT_EQ(rom->diskChanged[end - 1], 0xFF);
+    // The rebuilt file holds exactly the two changed bytes.
+    const std::vector<uint8_t> out = BuildDiskDiffImage(*rom);
+    ASSERT_EQ(out.size(), 28u + 8u);
+    EXPECT_EQ(std::memcmp(out.data(), kDiskDiffMagic, 12), 0);
+    EXPECT_EQ(out[12] | out[13] << 8, 0x0210);
+    EXPECT_EQ(out[24], 2);
+}
+
+TEST_F(DiskDiffTest, IdentityCheckFollowsCrcCheck) {
+    std::vector<uint8_t> f = Header(1, rom->diskGameId ^ 1, uint16_t(rom->diskMakerId), 2);
+    Record(f, 100, 0x5C);
+    const uint8_t before = rom->prg[100];
+    EXPECT_EQ(LoadDiskDiffImage(*rom, f.data(), f.size(), true), kDiskDiffIgnored);
+    EXPECT_EQ(rom->prg[100], before);
+    EXPECT_EQ(LoadDiskDiffImage(*rom, f.data(), f.size(), false), kDiskDiffApplied);
+    EXPECT_EQ(rom->prg[100], 0x5C);
+}
+
+TEST_F(DiskDiffTest, BadFilesChangeNothingOrFailWithReadMessage) {
+    const uint8_t before = rom->prg[200];
+    std::vector<uint8_t> wrongMagic = Header(1, rom->diskGameId, uint16_t(rom->diskMakerId), 2);
+    wrongMagic[0] = 'X';
+    Record(wrongMagic, 200, 1);
+    EXPECT_EQ(LoadDiskDiffImage(*rom, wrongMagic.data(), wrongMagic.size(), true), kDiskDiffIgnored);
+    std::vector<uint8_t> wrongVersion = Header(1, rom->diskGameId, uint16_t(rom->diskMakerId), 2);
+    wrongVersion[12] = 0x99;
+    Record(wrongVersion, 200, 1);
+    EXPECT_EQ(LoadDiskDiffImage(*rom, wrongVersion.data(), wrongVersion.size(), true),
+              kDiskDiffIgnored);
+    // More records announced than the file holds: nothing applied, read error.
+    std::vector<uint8_t> cut = Header(3, rom->diskGameId, uint16_t(rom->diskMakerId), 2);
+    Record(cut, 200, 1);
+    EXPECT_EQ(LoadDiskDiffImage(*rom, cut.data(), cut.size(), true), kDiskDiffUnreadable);
+    EXPECT_EQ(rom->prg[200], before);
+    // Through the machine, the cut file fails with message 5.
+    const std::string dsv = Path("qx_backup_disk", "dsv");
+    WriteFileAtomic(dsv, cut.data(), cut.size());
+    try {
+        nes.LoadDiskDiff();
+        ADD_FAILURE() << "expected a read failure";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, GetMessageText(5));
+    }
+    std::remove(dsv.c_str());
+}
+
+TEST_F(DiskDiffTest, OldLayoutChunks) {
+    // Version $0100: one block for side "0B" (side 1) with chunk 15 flagged.
+    std::vector<uint8_t> f(16, 0);
+    std::memcpy(f.data(), kDiskDiffMagic, 12);
+    f[12] = 0x00;
+    f[13] = 0x01;
+    f[14] = 1;
+    const char block[6] = {'S', 'I', 'D', 'E', '0', 'B'};
+    f.insert(f.end(), block, block + 6);
+    std::vector<uint8_t> flags(16, 0);
+    flags[15] = 1;
+    f.insert(f.end(), flags.begin(), flags.end());
+    f.insert(f.end(), 4060, 0x6D);
+    ASSERT_EQ(LoadDiskDiffImage(*rom, f.data(), f.size(), true), kDiskDiffApplied);
+    const size_t at = 16 + kDiskSideSize + 15 * 4096;
+    EXPECT_EQ(rom->prg[at], 0x6D);
+    EXPECT_EQ(rom->prg[at + 4059], 0x6D);
+    // The old layout does not mark changed bytes.
+    EXPECT_EQ(rom->diskChanged[at], 0);
+}
+
+TEST_F(DiskDiffTest, UnwrittenDiskKeepsExistingFile) {
+    const std::string dsv = Path("qx_backup_disk", "dsv");
+    WriteFileAtomic(dsv, "keep", 4);
+    std::memset(rom->diskChanged, 0, 16 + 2 * kDiskSideSize);
+    nes.SaveDiskDiff();
+    EXPECT_EQ(ReadAll(dsv), "keep");
+    // A changed byte writes the file whole, and it loads back.
+    rom->prg[1000] = 0xAB;
+    rom->diskChanged[1000] = 0xFF;
+    nes.SaveDiskDiff();
+    rom->prg[1000] = 0;
+    nes.LoadDiskDiff();
+    EXPECT_EQ(rom->prg[1000], 0xAB);
+    std::remove(dsv.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "core/pad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "base/config.h"
+#include "core/rom.h"
+#include "media/input_state.h"
+#include "tests/core/machine_stub.h"
+#include "tests/core/test_images.h"
+
+QX_DEFINE_MACHINE_STUBS
+
+namespace {
+
+// Key codes used by the tests; bound to controller 1 and 2 below.
+constexpr uint16_t kKeyUp = 0x10, kKeyDown = 0x11, kKeyLeft = 0x12, kKeyRight = 0x13;
+constexpr uint16_t kKeyA = 0x14, kKeyB = 0x15, kKeyRapidA = 0x16, kKeySelect = 0x17;
+constexpr uint16_t kKeyStart = 0x18, kKeyMic = 0x19, kKeyP2A = 0x1A;
+
+class PadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = std::make_unique<Config>(config);
+        for (auto& keys : config.controller.Keys)
+            for (auto& k : keys) k = 0;
+        uint16_t* k1 = config.controller.Keys[0];
+        k1[kPadUp] = kKeyUp; k1[kPadDown] = kKeyDown; k1[kPadLeft] = kKeyLeft;
+        k1[kPadRight] = kKeyRight; k1[kPadA] = kKeyA; k1[kPadB] = kKeyB;
+        k1[kPadRapidA] = kKeyRapidA; k1[kPadSelect] = kKeySelect; k1[kPadStart] = kKeyStart;
+        config.controller.Keys[1][kPadMicrophone] = kKeyMic;
+        config.controller.Keys[1][kPadA] = kKeyP2A;
+        config.emulation.FourPlayer = 0;
+        config.chatWindowActive = 0;
+        GetInputState().Clear();
+    }
+    void TearDown() override {
+        config = *saved;
+        GetInputState().Clear();
+    }
+    void Press(uint16_t code, bool down = true) { GetInputState().code[code] = down ? 0x80 : 0; }
+
+    // A pad attached to a machine with an image of the given header flags.
+    PAD& MakePad(uint8_t flags7 = 0) {
+        const std::string path = WriteTempFile("qx_pad_test.nes", MakeInes(1, 1, 0, flags7));
+        rom = std::make_unique<ROM>(path.c_str());
+        nes.rom = rom.get();
+        pad = std::make_unique<PAD>(&nes);
+        return *pad;
+    }
+
+    void Strobe(PAD& p) {
+        p.Write(0x4016, 1);
+        p.Write(0x4016, 0);
+    }
+
+    std::unique_ptr<Config> saved;
+    NES nes{NES::Bare{}};
+    std::unique_ptr<ROM> rom;
+    std::unique_ptr<PAD> pad;
+};
+
+TEST_F(PadTest, HostPollBuildsPadBytes) {
+    struct Case {
+        std::vector<uint16_t> keys;
+        uint8_t pad1;
+    } cases[] = {
+        {{kKeyA}, kPadBitA},
+        {{kKeyB, kKeyStart}, kPadBitB | kPadBitStart},
+        {{kKeySelect}, kPadBitSelect},
+        {{kKeyUp, kKeyDown}, kPadBitUp | kPadBitDown},  // both reported
+        {{kKeyLeft, kKeyRight}, 0},                      // neither reported
+        {{kKeyLeft, kKeyRight, kKeyUp}, kPadBitUp},
+        {{kKeyRight}, kPadBitRight},
+    };
+    PAD& p = MakePad();
+    for (const Case& c : cases) {
+        GetInputState().Clear();
+        for (uint16_t k : c.keys) Press(k);
+        p.PollHost();
+        EXPECT_EQ(p.pads[0], c.pad1) << "keys " << c.keys.size();
+    }
+}
+
+TEST_F(PadTest, RapidFirePatternsRestartOnRelease) {
+    PAD& p = MakePad();
+    struct Case {
+        int speed;
+        std::vector<int> pattern;
+    } cases[] = {
+        {0, {1, 1, 1, 0, 0, 0, 1, 1}},
+        {1, {1, 1, 0, 0, 1, 1}},
+        {2, {1, 1, 0, 1, 1, 0}},
+        {3, {1, 0, 1, 0}},
+        {9, {1, 0, 1, 0}},  // above 3 acts as 3
+    };
+    for (const Case& c : cases) {
+        config.controller.Rapid[0][0] = uint16_t(c.speed);
+        Press(kKeyRapidA, false);
+        p.PollHost();
+        Press(kKeyRapidA);
+        for (size_t f = 0; f < c.pattern.size(); f++) {
+            p.PollHost();
+            EXPECT_EQ(p.pads[0] & kPadBitA, c.pattern[f] ? kPadBitA : 0)
+                << "speed " << c.speed << " frame " << f;
+        }
+    }
+    // Released mid-pattern: the next press starts at the first entry.
+    config.controller.Rapid[0][0] = 0;
+    Press(kKeyRapidA, false);
+    p.PollHost();
+    EXPECT_EQ(p.pads[0] & kPadBitA, 0);
+    Press(kKeyRapidA);
+    p.PollHost();
+    EXPECT_EQ(p.pads[0] & kPadBitA, kPadBitA);
+}
+
+TEST_F(PadTest, SyncWordRoundTripKeepsMicrophone) {
+    PAD& p = MakePad();
+    Press(kKeyA);
+    Press(kKeyMic);
+    Press(kKeyP2A);
+    p.PollHost();
+    EXPECT_EQ(p.microphone, kMicrophoneBit);
+    const PadSyncWord word = p.GetSyncWord();
+    EXPECT_EQ(word, 0x01u | (0x01u | 0x04u) << 8);
+    PAD q(&nes);
+    q.SetSyncWord(word);
+    EXPECT_EQ(q.GetSyncWord(), word);
+    EXPECT_EQ(q.microphone, kMicrophoneBit);
+    // The microphone shows as Select in pad 2's byte after the round trip.
+    EXPECT_EQ(q.pads[1] & kPadBitSelect, kPadBitSelect);
+    for (PadSyncWord w : {0u, 0xFFFFFFFFu, 0x12345678u, 0x80FB0401u}) {
+        q.SetSyncWord(w);
+        EXPECT_EQ(q.GetSyncWord(), w);
+    }
+}
+
+// Reads n bits (bit 0 and bit 1) from one port.
+std::vector<int> ReadBits(PAD& p, uint16_t addr, int n, int bit) {
+    std::vector<int> bits;
+    for (int i = 0; i < n; i++) bits.push_back((p.Read(addr) >> bit) & 1);
+    return bits;
+}
+
+TEST_F(PadTest, TwoPadSerialStream) {
+    PAD& p = MakePad();
+    p.SetSyncWord(0x81u | 0x41u << 8 | 0x03u << 16 | 0x80u << 24);
+    p.CopyFrameInput();
+    Strobe(p);
+    EXPECT_EQ(ReadBits(p, 0x4016, 10, 0), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(ReadBits(p, 0x4017, 10, 0), (std::vector<int>{1, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+    Strobe(p);
+    // Pads 3 and 4 are always on bit 1, whatever the four-player setting.
+    EXPECT_EQ(ReadBits(p, 0x4016, 8, 1), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ReadBits(p, 0x4017, 8, 1), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(p.Read(0x4018), 0);
+}
+
+TEST_F(PadTest, FourPlayerSignaturesAndExhaustion) {
+    PAD& p = MakePad();
+    config.emulation.FourPlayer = 1;
+    p.SetSyncWord(0);
+    p.CopyFrameInput();
+    Strobe(p);
+    std::vector<int> b16 = ReadBits(p, 0x4016, 40, 0);
+    Strobe(p);
+    std::vector<int> b17 = ReadBits(p, 0x4017, 40, 0);
+    EXPECT_EQ(std::vector<int>(b16.begin() + 16, b16.begin() + 24),
+              (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(b17.begin() + 16, b17.begin() + 24),
+              (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0}));
+    // After 32 reads the registers are empty.
+    for (int i = 32; i < 40; i++) {
+        EXPECT_EQ(b16[i], 0);
+        EXPECT_EQ(b17[i], 0);
+    }
+    // The override beats the setting.
+    p.fourPlayerOverride = 0;
+    EXPECT_EQ(p.IsFourPlayer(), 0);
+}
+
+TEST_F(PadTest, StrobeLatchesOnceOnFallingEdge) {
+    PAD& p = MakePad();
+    p.SetSyncWord(0x01);
+    p.CopyFrameInput();
+    p.Write(0x4016, 1);
+    p.Write(0x4016, 1);
+    p.Write(0x4016, 0);
+    EXPECT_EQ(p.Read(0x4016) & 1, 1);
+    EXPECT_EQ(p.Read(0x4016) & 1, 0);
+    // A second 0 write latches nothing: the stream goes on.
+    p.Write(0x4016, 0);
+    EXPECT_EQ(p.Read(0x4016) & 1, 0);
+    // Input changed after the vertical blank is not seen until the next copy.
+    p.SetSyncWord(0x02);
+    Strobe(p);
+    EXPECT_EQ(p.Read(0x4016) & 1, 1);
+}
+
+TEST_F(PadTest, MicrophoneOnBit2ExceptVs) {
+    PAD& p = MakePad();
+    p.SetSyncWord(0x04u << 8);
+    p.CopyFrameInput();
+    EXPECT_EQ(p.Read(0x4016) & 0x04, 0x04);
+    PAD& vs = MakePad(0x01);
+    vs.SetSyncWord(0x04u << 8);
+    vs.CopyFrameInput();
+    EXPECT_EQ(vs.Read(0x4016) & 0x04, 0);
+}
+
+TEST_F(PadTest, VsLayouts) {
+    // A1: A + Start + Select + Right; A2: B + Start.
+    const uint8_t a1 = kPadBitA | kPadBitStart | kPadBitSelect | kPadBitRight;
+    const uint8_t a2 = kPadBitB | kPadBitStart;
+    const uint32_t c1 = a1 & 0xF3, c2 = a2 & 0xF3;
+    struct Case {
+        int layout;
+        uint32_t port1, port2;
+    } cases[] = {
+        {0, c1 + 4, c2 + 4},
+        {1, c2 + 4, c1 + 4},
+        {2, c1 | 0x0C, c2},
+        {3, c2 | 0x0C, c1},
+        {4, c1 + 12, c2 + 12},
+        {5, c2 + 12, c1 + 12},
+        {6, c1 | 0x0C, c2 | 0x04},
+        {7, 0, 0},
+    };
+    PAD& p = MakePad(0x01);
+    for (const Case& c : cases) {
+        p.vsLayout = c.layout;
+        p.SetSyncWord(a1 | uint32_t(a2) << 8);
+        p.CopyFrameInput();
+        Strobe(p);
+        EXPECT_EQ(p.port1, c.port1) << "layout " << c.layout;
+        EXPECT_EQ(p.port2, c.port2) << "layout " << c.layout;
+    }
+}
+
+TEST_F(PadTest, NsfKeysCancelOpposites) {
+    PAD& p = MakePad();
+    for (int i = 0; i < 6; i++) config.controller.NsfControllerKeys[i] = uint16_t(0x30 + i);
+    struct Case {
+        std::vector<int> keys;
+        uint8_t bits;
+    } cases[] = {
+        {{0}, 0x01}, {{1, 3}, 0x0A}, {{2, 3}, 0x00}, {{4, 5, 0}, 0x01}, {{5}, 0x20},
+    };
+    for (const Case& c : cases) {
+        GetInputState().Clear();
+        for (int k : c.keys) Press(uint16_t(0x30 + k));
+        p.PollHost();
+        EXPECT_EQ(p.nsfKeys, c.bits);
+    }
+}
+
+TEST_F(PadTest, ExpansionWordWithoutDeviceIsZero) {
+    PAD& p = MakePad();
+    p.SelectExpansionDevice(kExpZapper);
+    EXPECT_EQ(p.expansionType, kExpZapper);
+    EXPECT_EQ(p.GetExpansionSyncWord(), 0u);
+    p.SetExpansionSyncWord(0x1234);  // no device: nothing happens
+    p.SelectExpansionDevice(99);
+    EXPECT_EQ(p.device, nullptr);
+}
+
+TEST_F(PadTest, SuporKeyboardGameSwitchesToPal) {
+    PAD& p = MakePad();
+    rom->gameCrc = 0x589B6B0D;
+    g_stubPalModeCalls = 0;
+    p.Reset();
+    EXPECT_EQ(g_stubPalModeCalls, 1);
+    EXPECT_EQ(nes.palMode, 1);
+    EXPECT_EQ(p.expansionType, kExpSuporKeyboard);
+    rom->gameCrc = 0x67898319;
+    p.Reset();
+    EXPECT_EQ(p.byteSequence, 1);
+}
+
+TEST_F(PadTest, VsGamesGetTheirDeviceAtEveryReset) {
+    PAD& p = MakePad(0x01);
+    rom->gameCrc = 0x12345678;
+    p.SelectExpansionDevice(kExpZapper);
+    p.Reset();
+    EXPECT_EQ(p.expansionType, kExpVsUnisystem);
+    rom->gameCrc = 0xED588F00;
+    p.Reset();
+    EXPECT_EQ(p.expansionType, kExpVsZapper);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// Small iNES images made by the tests themselves.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// An iNES image with prg16 x 16 KB of PRG and chr8 x 8 KB of CHR; every
+// byte of PRG 8 KB bank n is n, every byte of CHR 1 KB bank n is 0x80 | n.
+inline std::vector<uint8_t> MakeInes(int prg16, int chr8, uint8_t flags6 = 0, uint8_t flags7 = 0) {
+    std::vector<uint8_t> img(16);
+    img[0] = 'N'; img[1] = 'E'; img[2] = 'S'; img[3] = 0x1A;
+    img[4] = uint8_t(prg16);
+    img[5] = uint8_t(chr8);
+    img[6] = flags6;
+    img[7] = flags7;
+    for (int b = 0; b < prg16 * 2; b++) img.insert(img.end(), 8192, uint8_t(b));
+    for (int b = 0; b < chr8 * 8; b++) img.insert(img.end(), 1024, uint8_t(0x80 | b));
+    return img;
+}
+
+inline std::string TestTempDir() {
+#ifdef _WIN32
+    return ".\\";
+#else
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t ? t : "/tmp") + "/";
+#endif
+}
+
+inline std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& data) {
+    const std::string path = TestTempDir() + name;
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    if (fp) {
+        std::fwrite(data.data(), 1, data.size(), fp);
+        std::fclose(fp);
+    }
+    return path;
+}
