@@ -52,6 +52,16 @@ TEST(ProgramFolder, FromModuleFileName) {
   EXPECT_EQ(folder.back(), '\\');
 }
 
+BOOL CALLBACK FindDialog(HWND w, LPARAM p) {
+  char cls[32];
+  GetClassNameA(w, cls, sizeof cls);
+  if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // Answers the folder dialog of this process with OK or Cancel once it shows.
 class DialogAnswerer {
  public:
@@ -59,18 +69,7 @@ class DialogAnswerer {
     worker_ = std::thread([this, threadId, command] {
       for (int i = 0; i < 400 && !stop_; ++i) {
         HWND found = nullptr;
-        EnumThreadWindows(
-            threadId,
-            [](HWND w, LPARAM p) -> BOOL {
-              char cls[32];
-              GetClassNameA(w, cls, sizeof cls);
-              if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-              }
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(threadId, FindDialog, reinterpret_cast<LPARAM>(&found));
         if (found) {
           Sleep(200);  // let the dialog apply its start selection
           PostMessageA(found, WM_COMMAND, command, 0);
