@@ -1,1 +1,13 @@
-qx_add_component(NAME messages SOURCES base/messages.cpp)
+# Numbered message texts (portable); on Windows also the lookups in the
+# program's module and the language plug-in, the plug-in scan and the window
+# framework.
+qx_add_component(NAME messages
+  SOURCES base/messages.cpp
+  WIN_SOURCES base/messages_win.cpp)
+
+qx_add_component(NAME language_plugin WINDOWS_ONLY
+  SOURCES base/language_plugin_win.cpp
+  DEPS messages paths
+  LIBS version)
+
+qx_add_component(NAME wnd WINDOWS_ONLY SOURCES base/wnd_win.cpp)

@@ -8,13 +8,13 @@ namespace {
 
 #define MESSAGE_TEXT(id, text) id,
 constexpr int kBuiltInIds[] = {
-#include "lang/english_messages.h"
+#include "lang/english_messages.inc"
 };
 #undef MESSAGE_TEXT
 
 #define MESSAGE_TEXT(id, text) text,
 const char* const kBuiltInTexts[] = {
-#include "lang/english_messages.h"
+#include "lang/english_messages.inc"
 };
 #undef MESSAGE_TEXT
 
@@ -36,7 +36,7 @@ char messageTexts[kMessageCount][kMessageTextSize];
 #else
 #define MESSAGE_TEXT(id, text) text,
 char messageTexts[kMessageCount][kMessageTextSize] = {
-#include "lang/english_messages.h"
+#include "lang/english_messages.inc"
 };
 #undef MESSAGE_TEXT
 #endif

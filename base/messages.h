@@ -25,7 +25,7 @@ enum MessageId : int {
   kMsgDiskBiosMissing = 21,
   kMsgTooManyDiskSides = 22,
   kMsgDiskImageTooShort = 23,
-  kMsgFileCorrupt = 32,
+  kMsgBadMapperNumber = 32,
   kMsgDirtyHeader = 33,
   kMsgStateOtherGame = 34,
   kMsgMovieOtherGame = 35,
