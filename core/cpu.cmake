@@ -3,5 +3,5 @@
 # host and need only the memory map; core/cpu.cpp binds it to the machine.
 qx_add_component(NAME nestest_trace SOURCES core/nestest_trace.cpp DEPS memory_map)
 
-qx_add_test(NAME cpu_test SOURCES tests/core/cpu_test.cpp DEPS memory_map nestest_trace)
+qx_add_test(NAME cpu_test SOURCES tests/core/cpu_test.cpp DEPS memory_map nestest_trace WHERE both)
 qx_add_bench(NAME cpu_bench SOURCES tests/core/cpu_bench.cpp DEPS memory_map)
