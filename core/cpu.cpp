@@ -1,0 +1,62 @@
+// The CPU bound to the machine: the interpreter of core/cpu_exec.h runs with
+// a host of plain inline calls into the NES, its board and its sound unit.
+
+#include "core/cpu.h"
+
+#include "base/config.h"
+#include "base/messages.h"
+#include "core/apu.h"
+#include "core/cpu_exec.h"
+#include "core/nes.h"
+#include "mappers/mapper.h"
+
+namespace {
+
+// The tape and barcode clock of the machine. Until the machine declares
+// NES::ClockTape the hand-off does nothing; once it does, this picks it up
+// without a change here.
+template <class Machine>
+auto ClockTapeOf(Machine* machine, int cycles, int) -> decltype(machine->ClockTape(cycles)) {
+    return machine->ClockTape(cycles);
+}
+template <class Machine>
+void ClockTapeOf(Machine*, int, long) {}
+
+struct MachineHost {
+    NES* nes;
+    Mapper* mapper;
+    APU* apu;
+
+    uint8_t ReadBus(uint16_t addr) { return nes->ReadBus(addr); }
+    void WriteBus(uint16_t addr, uint8_t data) { nes->WriteBus(addr, data); }
+    void OnRomRead(uint16_t addr, uint8_t data) { mapper->OnRomRead(addr, data); }
+    void OnCpuCycles(int cycles) { mapper->OnCpuCycles(cycles); }
+    void ClockTape(int cycles) { ClockTapeOf(nes, cycles, 0); }
+    void Sync(int cycles) { apu->Sync(cycles); }
+    // A netplay session must never hang one side on a bad opcode.
+    bool JamContinues() { return config.emulation.IllegalOp != 0 && nes->netplayMode == 0; }
+    const char* JamText() { return GetMessageText(kMsgIllegalOpcode); }
+};
+
+}  // namespace
+
+void CPU::Reset() {
+    apu = nes->apu;
+    mapper = nes->mapper;
+    ResetRegisters();
+}
+
+int CPU::Execute(int cycles) {
+    MachineHost host{nes, mapper, apu};
+    return Run(host, cycles);
+}
+
+uint8_t CPU::ReadData(uint16_t addr) {
+    MachineHost host{nes, mapper, apu};
+    return ReadDataVia(host, addr);
+}
+
+uint16_t CPU::ReadWord(uint16_t addr) {
+    MachineHost host{nes, mapper, apu};
+    return ReadWordVia(host, addr);
+}
