@@ -36,8 +36,9 @@ void ReadText(const char* section, const char* key, char (&field)[N]) {
   static_assert(N >= kConfigPathSize, "text fields hold at least 260 characters");
   char scratch[kConfigPathSize] = {};
   if (Profile::GetString(section, key, scratch, sizeof scratch)) {
+    scratch[kConfigPathSize - 1] = '\0';
     std::memset(field, 0, N);
-    std::strncpy(field, scratch, kConfigPathSize - 1);
+    std::memcpy(field, scratch, std::strlen(scratch));
   }
 }
 
