@@ -1,0 +1,164 @@
+#include "mappers/mapper_factory.h"
+
+#include "mappers/mapper.h"
+
+// Number -> creator, in ascending order. Adding a board: write its file and
+// put its creator into its row.
+const BoardRow kBoardTable[] = {
+    {0, CreateMapper000},
+    {1, nullptr},  // Mapper001
+    {2, CreateMapper002},
+    {3, CreateMapper003},
+    {4, nullptr},  // Mapper004
+    {5, nullptr},  // Mapper005
+    {6, nullptr},  // Mapper006
+    {7, CreateMapper007},
+    {8, CreateMapper008},
+    {9, nullptr},  // Mapper009
+    {10, nullptr},  // Mapper010
+    {11, CreateMapper011},
+    {12, nullptr},  // Mapper012
+    {13, CreateMapper013},
+    {15, nullptr},  // Mapper015
+    {16, nullptr},  // Mapper016
+    {17, nullptr},  // Mapper017
+    {18, nullptr},  // Mapper018
+    {19, nullptr},  // Mapper019
+    {20, nullptr},  // Mapper020
+    {21, nullptr},  // Mapper021
+    {22, nullptr},  // Mapper022
+    {23, nullptr},  // Mapper023
+    {24, nullptr},  // Mapper024
+    {25, nullptr},  // Mapper025
+    {26, nullptr},  // Mapper026
+    {27, nullptr},  // Mapper027
+    {32, nullptr},  // Mapper032
+    {33, nullptr},  // Mapper033
+    {34, CreateMapper034},
+    {40, nullptr},  // Mapper040
+    {41, nullptr},  // Mapper041
+    {42, nullptr},  // Mapper042
+    {43, nullptr},  // Mapper043
+    {44, nullptr},  // Mapper044
+    {45, nullptr},  // Mapper045
+    {46, nullptr},  // Mapper046
+    {47, nullptr},  // Mapper047
+    {48, nullptr},  // Mapper048
+    {50, nullptr},  // Mapper050
+    {51, nullptr},  // Mapper051
+    {57, nullptr},  // Mapper057
+    {58, nullptr},  // Mapper058
+    {60, nullptr},  // Mapper060
+    {61, nullptr},  // Mapper061
+    {62, nullptr},  // Mapper062
+    {64, nullptr},  // Mapper064
+    {65, nullptr},  // Mapper065
+    {66, CreateMapper066},
+    {67, nullptr},  // Mapper067
+    {68, nullptr},  // Mapper068
+    {69, nullptr},  // Mapper069
+    {70, CreateMapper070},
+    {71, CreateMapper071},
+    {72, CreateMapper072},
+    {73, nullptr},  // Mapper073
+    {74, nullptr},  // Mapper074
+    {75, nullptr},  // Mapper075
+    {76, nullptr},  // Mapper076
+    {77, CreateMapper077},
+    {78, CreateMapper078},
+    {79, CreateMapper079},
+    {80, nullptr},  // Mapper080
+    {82, nullptr},  // Mapper082
+    {83, nullptr},  // Mapper083
+    {85, nullptr},  // Mapper085
+    {86, nullptr},  // Mapper086
+    {87, CreateMapper087},
+    {88, nullptr},  // Mapper088
+    {89, CreateMapper089},
+    {90, nullptr},  // Mapper090
+    {91, nullptr},  // Mapper091
+    {92, CreateMapper092},
+    {93, CreateMapper093},
+    {94, CreateMapper094},
+    {95, nullptr},  // Mapper095
+    {96, nullptr},  // Mapper096
+    {97, CreateMapper097},
+    {99, nullptr},  // Mapper099
+    {100, nullptr},  // Mapper100
+    {101, CreateMapper101},
+    {105, nullptr},  // Mapper105
+    {107, CreateMapper107},
+    {108, CreateMapper108},
+    {109, nullptr},  // Mapper109
+    {110, nullptr},  // Mapper110
+    {112, nullptr},  // Mapper112
+    {113, nullptr},  // Mapper113
+    {114, nullptr},  // Mapper114
+    {115, nullptr},  // Mapper115
+    {116, nullptr},  // Mapper116
+    {117, nullptr},  // Mapper117
+    {118, nullptr},  // Mapper118
+    {119, nullptr},  // Mapper119
+    {122, nullptr},  // Mapper122
+    {133, nullptr},  // Mapper133
+    {134, nullptr},  // Mapper134
+    {135, nullptr},  // Mapper135
+    {140, CreateMapper140},
+    {142, nullptr},  // Mapper142
+    {151, nullptr},  // Mapper151
+    {160, nullptr},  // Mapper160
+    {164, nullptr},  // Mapper164
+    {165, nullptr},  // Mapper165
+    {167, nullptr},  // Mapper167
+    {180, CreateMapper180},
+    {181, CreateMapper181},
+    {182, nullptr},  // Mapper182
+    {183, nullptr},  // Mapper183
+    {184, nullptr},  // Mapper122
+    {185, CreateMapper185},
+    {187, nullptr},  // Mapper187
+    {188, nullptr},  // Mapper188
+    {189, nullptr},  // Mapper189
+    {190, nullptr},  // Mapper190
+    {191, nullptr},  // Mapper191
+    {193, nullptr},  // Mapper193
+    {194, CreateMapper194},
+    {198, nullptr},  // Mapper198
+    {200, nullptr},  // Mapper200
+    {201, nullptr},  // Mapper201
+    {202, nullptr},  // Mapper202
+    {222, nullptr},  // Mapper222
+    {225, nullptr},  // Mapper225
+    {226, nullptr},  // Mapper226
+    {227, nullptr},  // Mapper227
+    {228, nullptr},  // Mapper228
+    {229, nullptr},  // Mapper229
+    {230, nullptr},  // Mapper230
+    {231, nullptr},  // Mapper231
+    {232, nullptr},  // Mapper232
+    {233, nullptr},  // Mapper233
+    {234, nullptr},  // Mapper234
+    {235, nullptr},  // Mapper235
+    {236, nullptr},  // Mapper236
+    {240, CreateMapper240},
+    {241, CreateMapper241},
+    {242, nullptr},  // Mapper242
+    {243, nullptr},  // Mapper243
+    {244, nullptr},  // Mapper244
+    {245, nullptr},  // Mapper245
+    {246, nullptr},  // Mapper246
+    {248, nullptr},  // Mapper248
+    {249, nullptr},  // Mapper249
+    {251, nullptr},  // Mapper251
+    {252, nullptr},  // Mapper252
+    {254, nullptr},  // Mapper254
+    {255, nullptr},  // Mapper255
+    {256, nullptr},  // MapperNSF
+};
+const int kBoardTableSize = static_cast<int>(sizeof kBoardTable / sizeof kBoardTable[0]);
+
+Mapper* MakeMapper(NES* nes, int number) {
+    for (const BoardRow& row : kBoardTable)
+        if (row.number == number) return row.create ? row.create(nes) : nullptr;
+    return nullptr;
+}

@@ -1,0 +1,5 @@
+# The cartridge boards: the Mapper interface, the factory and one file per
+# board class. A new board file mappers/mapperNNN.cpp is picked up here by
+# itself; its creator goes into the factory's table (mapper_factory.cpp).
+file(GLOB QX_MAPPER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/mappers/mapper*.cpp)
+qx_add_component(NAME mappers SOURCES ${QX_MAPPER_SOURCES} DEPS memory_map config)
