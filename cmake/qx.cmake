@@ -43,6 +43,13 @@ if(QX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(QX_FUZZ)
+  # Coverage feedback for libFuzzer in every library a fuzz target links.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+# build.sh turns unit tests off in the plain native Release build and in the
+# compile-only win32 build: they run in build/asan and build/win64.
+option(QX_UNIT_TESTS "Build the GoogleTest unit tests of qx_add_test" ON)
 
 # zlib and minizip. The Windows builds link both statically: the minizip for
 # mingw is built by scripts/setup.sh into build/deps/<triplet>, which the
@@ -112,7 +119,12 @@ function(qx_add_component)
     message(WARNING "component ${C_NAME}: sources missing, left out")
     return()
   endif()
-  add_library(qx_${C_NAME} STATIC ${srcs})
+  if(QX_FUZZ)
+    # Only what the fuzz targets need is built there.
+    add_library(qx_${C_NAME} STATIC EXCLUDE_FROM_ALL ${srcs})
+  else()
+    add_library(qx_${C_NAME} STATIC ${srcs})
+  endif()
   target_include_directories(qx_${C_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   foreach(d ${C_DEPS})
     target_link_libraries(qx_${C_NAME} PUBLIC qx_${d})
@@ -139,7 +151,7 @@ function(qx_add_test)
   if(NOT QX_WINDOWS AND T_WHERE STREQUAL "windows")
     return()
   endif()
-  if(QX_FUZZ)
+  if(QX_FUZZ OR NOT QX_UNIT_TESTS)
     return()
   endif()
   qx_sources_present(present ${T_SOURCES})

@@ -1,5 +1,11 @@
 #!/bin/bash
-# Builds the native, sanitizer, fuzz, win64 and win32 configurations into build/.
+# Builds every configuration into build/:
+#   native  g++ Release: the tools, benchmarks and tool/script tests
+#   asan    clang Debug with AddressSanitizer + UndefinedBehaviorSanitizer: unit tests
+#   fuzz    clang libFuzzer targets (run as CTest tests for a bounded time)
+#   win64   x86_64-w64-mingw32 Release: the program and its Windows tests (run under wine64)
+#   win32   i686-w64-mingw32 Release: the 32-bit release, compiled only
+# Usage: scripts/build.sh [configuration...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -8,28 +14,29 @@ LAUNCHER=()
 if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+CLANG=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
-configure() { # dir, extra args...
-  local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "$@"
-  fi
+build() { # dir, cmake options...
+  local dir=build/$1; shift
+  echo "=== building $dir"
+  mkdir -p "$dir"
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "$@" >"$dir/configure.log" 2>&1 || {
+    cat "$dir/configure.log"; return 1; }
+  grep -A3 'CMake Warning' "$dir/configure.log" || true
+  cmake --build "$dir" -j "$JOBS"
 }
 
-configure build/native -DCMAKE_BUILD_TYPE=Release
-cmake --build build/native -j "$JOBS"
-
-configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build/asan -j "$JOBS"
-
-configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON -DQX_FUZZ=ON -DQX_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build/fuzz -j "$JOBS"
-
-configure build/win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win64.cmake \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh"
-cmake --build build/win64 -j "$JOBS"
-
-configure build/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win32.cmake
-cmake --build build/win32 -j "$JOBS"
+configs=("$@")
+[ ${#configs[@]} -gt 0 ] || configs=(native asan fuzz win64 win32)
+for c in "${configs[@]}"; do
+  case $c in
+    native) build native -DCMAKE_BUILD_TYPE=Release -DQX_UNIT_TESTS=OFF ;;
+    asan)   build asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BENCH=OFF "${CLANG[@]}" ;;
+    fuzz)   build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON -DQX_FUZZ=ON -DQX_BENCH=OFF "${CLANG[@]}" ;;
+    win64)  build win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-win64.cmake" \
+              -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh" ;;
+    win32)  build win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-win32.cmake" \
+              -DQX_UNIT_TESTS=OFF ;;
+    *) echo "build.sh: unknown configuration $c" >&2; exit 2 ;;
+  esac
+done
