@@ -41,8 +41,6 @@ TEST(Nestest, AutomationModeMatchesReferenceLog) {
     std::memcpy(host->prg, rom.data() + 16, 16384);
     MemoryMap::prgBanks8K = 2;
     SetPrgBank32K(0);
-    // Unmapped I/O reads back as $FF, as the ROM expects of the APU ports.
-    std::memset(host->bus + 0x2000, 0xFF, 0x6000);
 
     CPU cpu(nullptr);
     cpu.ResetRegisters();
