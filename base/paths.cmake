@@ -31,3 +31,4 @@ qx_add_test(NAME game_options_test SOURCES tests/base/game_options_test.cpp DEPS
 if(TARGET paths_test AND QX_WINDOWS)
   target_link_libraries(paths_test PRIVATE shlwapi)  # compared with the shell's own functions
 endif()
+qx_add_fuzz(NAME paths_fuzz SOURCES tests/base/paths_fuzz.cpp DEPS paths SECONDS 10)

@@ -225,7 +225,9 @@ function(qx_add_fuzz)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
   file(MAKE_DIRECTORY ${corpus})
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${corpus})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-artifacts)
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048
+           -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-artifacts/${F_NAME}- ${corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${F_SECONDS}0 LABELS fuzz)
 endfunction()
 
