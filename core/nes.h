@@ -70,6 +70,15 @@ public:
     int ExecuteCommandArg(int command, int param);
     void ExecuteCommand(int command) { ExecuteCommandArg(command, 0); }
 
+    // Cheats.
+    void ApplyCheats();
+    void ApplyGenieCodes();
+    uint32_t ReadCheatValue(int size, uint16_t address);
+    void WriteCheatValue(int size, uint16_t address, uint32_t value);
+
+    // Movies.
+    void StopMovie();
+
     // Backups.
     void LoadBatteryRam();
     void SaveBatteryRam();
@@ -138,6 +147,10 @@ public:
     std::vector<CheatCode> cheats;
     std::vector<GenieCode> genieCodes;
 
+    // The values last written to $4000-$4017.
+    uint8_t ioRegisters[0x18] = {};
+
 private:
     void DeleteParts();
+    void RunNsfFrame();
 };

@@ -1,0 +1,299 @@
+// qxrun: runs a game image headless, for tests, benchmarks and a quick check
+// of a ROM from a shell.
+//
+//   qxrun ROM --frames N                 frame and audio CRCs after N frames
+//   qxrun ROM --test [--frames N]        the $6000 result protocol of test ROMs
+//   qxrun ROM --nestest LOG              compare the CPU against nestest.log
+//   qxrun ROM --bench [--warmup W] [--frames N]
+//   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "base/app_paths.h"
+#include "base/config.h"
+#include "base/file_util.h"
+#include "base/paths.h"
+#include "core/apu.h"
+#include "core/cpu.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/nestest_trace.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "core/rom.h"
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+struct Options {
+    std::string rom;
+    enum Mode { kFrames, kTest, kNestest, kBench } mode = kFrames;
+    int frames = -1;
+    int warmup = 60;
+    bool pal = false;
+    std::string nestestLog;
+    std::map<int, uint8_t> presses;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: qxrun ROM [--frames N] [--test] [--nestest LOG] [--bench [--warmup W]]\n"
+                 "             [--press FRAME:BUTTONS]... [--pal]\n");
+}
+
+bool ParseButtons(const char* text, uint8_t* bits) {
+    *bits = 0;
+    for (const char* p = text; *p; p++) {
+        switch (*p) {
+        case 'A': *bits |= kPadBitA; break;
+        case 'B': *bits |= kPadBitB; break;
+        case 's': *bits |= kPadBitSelect; break;
+        case 'S': *bits |= kPadBitStart; break;
+        case 'U': *bits |= kPadBitUp; break;
+        case 'D': *bits |= kPadBitDown; break;
+        case 'L': *bits |= kPadBitLeft; break;
+        case 'R': *bits |= kPadBitRight; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool ParseInt(const char* text, int* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 0 || v > 100000000) return false;
+    *out = int(v);
+    return true;
+}
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto next = [&](const char** v) {
+            if (i + 1 >= argc) return false;
+            *v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--frames") {
+            if (!next(&v) || !ParseInt(v, &o->frames)) return false;
+        } else if (a == "--warmup") {
+            if (!next(&v) || !ParseInt(v, &o->warmup)) return false;
+        } else if (a == "--test") {
+            o->mode = Options::kTest;
+        } else if (a == "--bench") {
+            o->mode = Options::kBench;
+        } else if (a == "--nestest") {
+            if (!next(&v)) return false;
+            o->mode = Options::kNestest;
+            o->nestestLog = v;
+        } else if (a == "--pal") {
+            o->pal = true;
+        } else if (a == "--press") {
+            if (!next(&v)) return false;
+            const char* colon = std::strchr(v, ':');
+            if (!colon) return false;
+            int frame = 0;
+            uint8_t bits = 0;
+            if (!ParseInt(std::string(v, colon).c_str(), &frame) || !ParseButtons(colon + 1, &bits))
+                return false;
+            o->presses[frame] |= bits;
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else if (o->rom.empty()) {
+            o->rom = a;
+        } else {
+            return false;
+        }
+    }
+    return !o->rom.empty();
+}
+
+// The program folder is the runner's own, so the disk BIOS and the game
+// database are found beside it as beside the program.
+void SetFolderFromExecutable() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return;
+    buf[n] = 0;
+    SetProgramFolder(GetFolder(buf).c_str());
+}
+
+// The host side of a machine: picture buffers and the sound stream.
+class Host {
+public:
+    explicit Host(NES& machine) : nes(machine) {
+        nes.ppu->SetScreenBuffers(screen.data(), attributes.data());
+    }
+
+    void RunFrame(int frame, const Options& o, bool draw, bool sound) {
+        auto it = o.presses.find(frame);
+        nes.pad->SetSyncWord(it != o.presses.end() ? it->second : 0);
+        nes.RunFrame(draw ? 1 : 0);
+        if (sound) {
+            const int bytes = kSampleRate / 60 * 2;
+            samples.resize(size_t(bytes));
+            nes.apu->RenderSamples(samples.data(), bytes);
+            audioCrc = uint32_t(crc32(audioCrc, samples.data(), uInt(samples.size())));
+        }
+    }
+
+    uint32_t FrameCrc() const {
+        uint32_t crc = uint32_t(crc32(0, nullptr, 0));
+        for (int y = 0; y < kScreenLines; y++)
+            crc = uint32_t(crc32(crc, &screen[size_t(y) * kScreenPitch + kScreenLeft], kScreenWidth));
+        return crc;
+    }
+
+    NES& nes;
+    std::vector<uint8_t> screen = std::vector<uint8_t>(kScreenBytes, 0);
+    std::vector<uint8_t> attributes = std::vector<uint8_t>(kScreenLines, 0);
+    std::vector<uint8_t> samples;
+    uint32_t audioCrc = uint32_t(crc32(0, nullptr, 0));
+};
+
+bool HasSignature(NES& nes) {
+    return nes.ReadBus(0x6001) == 0xDE && nes.ReadBus(0x6002) == 0xB0 &&
+           nes.ReadBus(0x6003) == 0x61;
+}
+
+// The text at $6004, once the program has written its signature.
+std::string ResultText(NES& nes) {
+    std::string text;
+    if (!HasSignature(nes)) return text;
+    for (uint16_t a = 0x6004; a < 0x7FFF && text.size() < 1024; a++) {
+        const uint8_t c = nes.ReadBus(a);
+        if (!c) break;
+        text += (c >= 0x20 && c < 0x7F) || c == '\n' ? char(c) : '?';
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+int RunTest(NES& nes, Host& host, const Options& o) {
+    const int limit = o.frames >= 0 ? o.frames : 60 * 60 * 2;
+    int resetAt = -1;
+    for (int f = 0; f < limit; f++) {
+        host.RunFrame(f, o, false, false);
+        if (!HasSignature(nes)) continue;
+        const uint8_t status = nes.ReadBus(0x6000);
+        if (status == 0x80) continue;
+        if (status == 0x81) {
+            // The program asks for a reset: wait a few frames, then press it.
+            if (resetAt < 0) resetAt = f + 6;
+            if (f >= resetAt) {
+                nes.ExecuteCommand(kCmdSoftReset);
+                resetAt = -1;
+            }
+            continue;
+        }
+        const std::string text = ResultText(nes);
+        if (status == 0) std::printf("result: passed\n");
+        else std::printf("result: failed %d\n", status);
+        std::printf("%s\n", text.c_str());
+        return status == 0 ? 0 : 1;
+    }
+    std::printf("result: timeout\n");
+    std::printf("%s\n", ResultText(nes).c_str());
+    return 2;
+}
+
+int RunNestestMode(NES& nes, const Options& o) {
+    std::string text;
+    if (!ReadWholeFile(o.nestestLog, text, 16 << 20)) {
+        std::fprintf(stderr, "qxrun: cannot read %s\n", o.nestestLog.c_str());
+        return 2;
+    }
+    std::vector<NestestLine> reference;
+    if (!ParseNestestLog(text, &reference)) {
+        std::fprintf(stderr, "qxrun: %s is not a nestest log\n", o.nestestLog.c_str());
+        return 2;
+    }
+    CPU& cpu = *nes.cpu;
+    StartNestestAutomation(cpu);
+    const NestestReport report = RunNestest(reference, cpu, [&] { return cpu.Execute(1); });
+    std::printf("nestest: %d of %d lines match\n", report.matching, report.lines);
+    if (report.firstMismatch)
+        std::printf("first mismatch: line %d: %s\n", report.firstMismatch,
+                    report.firstMismatchText.c_str());
+    if (!report.error.empty()) std::printf("error: %s\n", report.error.c_str());
+    const bool ok = report.matching == report.lines && report.lines > 0 &&
+                    MemoryMap::ram[2] == 0 && MemoryMap::ram[3] == 0;
+    std::printf("$02=%02X $03=%02X\n", MemoryMap::ram[2], MemoryMap::ram[3]);
+    return ok ? 0 : 1;
+}
+
+int RunBench(Host& host, const Options& o) {
+    const int frames = o.frames >= 0 ? o.frames : 600;
+    for (int f = 0; f < o.warmup; f++) host.RunFrame(f, o, true, true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; f++) host.RunFrame(o.warmup + f, o, true, true);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("frames=%d wall_s=%.3f fps=%.1f\n", frames, wall, wall > 0 ? frames / wall : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, &o)) {
+        Usage();
+        return 2;
+    }
+    SetFolderFromExecutable();
+    config.sound.Enable = 1;
+    config.sound.SamplingRate = kSampleRate;
+    config.sound.SamplingBits = 16;
+    config.emulation.AutoIPS = 0;
+
+    std::unique_ptr<NES> nes;
+    try {
+        nes = std::make_unique<NES>(o.rom.c_str(), true);
+        if (o.pal) nes->SetPalMode(1);
+    } catch (const char* text) {
+        std::fprintf(stderr, "qxrun: %s\n", text);
+        return 2;
+    } catch (...) {
+        std::fprintf(stderr, "qxrun: unexpected failure\n");
+        return 2;
+    }
+
+    Host host(*nes);
+    try {
+        switch (o.mode) {
+        case Options::kTest:
+            return RunTest(*nes, host, o);
+        case Options::kNestest:
+            return RunNestestMode(*nes, o);
+        case Options::kBench:
+            return RunBench(host, o);
+        case Options::kFrames: {
+            const int frames = o.frames >= 0 ? o.frames : 60;
+            for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
+            std::printf("frame-crc: %08X\n", host.FrameCrc());
+            std::printf("audio-crc: %08X\n", host.audioCrc);
+            return 0;
+        }
+        }
+    } catch (const char* text) {
+        std::printf("error: %s\n", text);
+        return 2;
+    }
+    return 2;
+}
