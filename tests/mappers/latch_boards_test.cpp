@@ -422,7 +422,7 @@ protected:
     void TearDown() override { config.sound.ExtraSoundEnable = saved; }
     int saved = 0;
     RecordingClips clips;
-    const std::vector<int> kNothing;
+    const std::vector<int> kNothing{};
     static std::vector<int> Plays(int slot) { return {RecordingClips::kStopAll, slot}; }
 };
 

@@ -92,7 +92,9 @@ TEST(MapperFactoryTest, Board184SharesTheClassOf122) {
     std::unique_ptr<Mapper> b(MakeMapper(&nes, 184));
     ASSERT_EQ(a == nullptr, b == nullptr);
     if (a) {
-        EXPECT_EQ(typeid(*a), typeid(*b));
+        const Mapper& first = *a;
+        const Mapper& second = *b;
+        EXPECT_EQ(typeid(first), typeid(second));
     }
 }
 
