@@ -5,7 +5,8 @@
 //   qxrun ROM --test [--frames N]        the $6000 result protocol of test ROMs
 //   qxrun ROM --nestest LOG              compare the CPU against nestest.log
 //   qxrun ROM --bench [--warmup W] [--frames N]
-//   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal
+//   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal,
+//           --dump FILE (the last frame's palette indices as a PGM picture)
 
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ struct Options {
     int warmup = 60;
     bool pal = false;
     std::string nestestLog;
+    std::string dumpPath;
     std::map<int, uint8_t> presses;
 };
 
@@ -101,6 +103,9 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             if (!next(&v)) return false;
             o->mode = Options::kNestest;
             o->nestestLog = v;
+        } else if (a == "--dump") {
+            if (!next(&v)) return false;
+            o->dumpPath = v;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -157,6 +162,16 @@ public:
         for (int y = 0; y < kScreenLines; y++)
             crc = uint32_t(crc32(crc, &screen[size_t(y) * kScreenPitch + kScreenLeft], kScreenWidth));
         return crc;
+    }
+
+    // The last frame as a greyscale PGM of the palette indices (index x 4),
+    // for a quick look at what the machine drew.
+    bool DumpFrame(const std::string& path) const {
+        std::string image = "P5\n256 240\n255\n";
+        for (int y = 0; y < kScreenLines; y++)
+            for (int x = 0; x < kScreenWidth; x++)
+                image += char((screen[size_t(y) * kScreenPitch + kScreenLeft + x] & 0x3F) * 4);
+        return WriteFileAtomic(path, image.data(), image.size()) == WriteResult::kOk;
     }
 
     NES& nes;
@@ -287,6 +302,8 @@ int main(int argc, char** argv) {
             const int frames = o.frames >= 0 ? o.frames : 60;
             for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
             std::printf("frame-crc: %08X\n", host.FrameCrc());
+            if (!o.dumpPath.empty() && !host.DumpFrame(o.dumpPath))
+                std::fprintf(stderr, "qxrun: cannot write %s\n", o.dumpPath.c_str());
             std::printf("audio-crc: %08X\n", host.audioCrc);
             return 0;
         }
