@@ -1,0 +1,15 @@
+# The sound unit: the front end with its write queues and mixer, and the
+# console's own channels. The expansion chips plug into its slots.
+qx_add_component(NAME apu SOURCES core/apu.cpp core/apu_internal.cpp DEPS config paths)
+
+# The machine is stood in for by tests/core/apu_fake_machine.cpp until
+# core/nes.cpp exists.
+qx_add_test(NAME apu_internal_test
+  SOURCES tests/core/apu_internal_test.cpp tests/core/apu_fake_machine.cpp
+  DEPS apu memory_map WHERE both)
+qx_add_test(NAME apu_test
+  SOURCES tests/core/apu_test.cpp tests/core/apu_fake_machine.cpp
+  DEPS apu memory_map rom WHERE both)
+qx_add_bench(NAME apu_bench
+  SOURCES tests/core/apu_bench.cpp tests/core/apu_fake_machine.cpp
+  DEPS apu memory_map)

@@ -1,0 +1,375 @@
+#include "core/apu.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "base/config.h"
+#include "core/cpu.h"
+#include "core/nes.h"
+#include "core/nes_timing.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kClockWrap = 4294967296.0;  // the CPU cycle count is 32-bit
+
+// What the front end needs to know of each expansion slot, in slot order.
+struct ExpansionRow {
+    uint8_t bit;          // ApuChipBit
+    int channels;         // mixed channels 0..channels-1
+    int volumeIndex;      // entry of the Sound "Volume" setting
+    int factor;           // mixer factor
+    int hzBase;           // GetChannelHz ids hzBase..hzBase+hzCount-1
+    int hzCount;
+    bool hzSingleFlag;    // every channel answers to flag 6
+};
+
+const ExpansionRow kExpansionRows[APU::kExpansionSlots] = {
+    {kChipVrc6, 3, 6, 240, 0x100, 3, false},
+    {kChipVrc7, 1, 7, 304, 0x700, 9, true},
+    {kChipFds, 1, 8, 240, 0x300, 1, true},
+    {kChipMmc5, 3, 9, 240, 0x400, 2, false},
+    {kChipN106, 8, 10, 136, 0x500, 8, false},
+    {kChipFme7, 3, 11, 304, 0x600, 3, false},
+};
+
+// Resets and rate changes reach the chips in construction order.
+const APU::ExpansionSlot kResetOrder[APU::kExpansionSlots] = {
+    APU::kSlotVrc6, APU::kSlotVrc7, APU::kSlotMmc5,
+    APU::kSlotFds,  APU::kSlotN106, APU::kSlotFme7,
+};
+
+// Console channels: volume index, factor (the flag is channel + 1).
+const int kInternalVolume[5] = {1, 2, 3, 4, 5};
+const int kInternalFactor[5] = {240, 240, 304, 192, 240};
+
+std::mutex dcMutex;
+double dcLevel = 0.0;
+
+int32_t ClampToInt32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int ClampSamplingRate(int rate) {
+    int best = kSampleRates[0];
+    for (int r : kSampleRates) {
+        if (std::llabs(static_cast<long long>(rate) - r) < std::llabs(static_cast<long long>(rate) - best))
+            best = r;
+    }
+    return best;
+}
+
+int ClampSamplingBits(int bits) { return bits > 12 ? 16 : 8; }
+
+double APU::GetDcLevel() {
+    std::lock_guard<std::mutex> lock(dcMutex);
+    return dcLevel;
+}
+
+void APU::SetDcLevel(double level) {
+    std::lock_guard<std::mutex> lock(dcMutex);
+    dcLevel = level;
+}
+
+APU::APU(NES* owner) : nes(owner), internal(owner) {
+    for (int32_t& flag : channelEnable) flag = 1;
+    std::memset(recentSamples, 0, sizeof(recentSamples));
+    std::memset(internalQueue.entries, 0, sizeof(internalQueue.entries));
+    std::memset(expansionQueue.entries, 0, sizeof(expansionQueue.entries));
+}
+
+APU::~APU() = default;
+
+void APU::PlugExpansionChip(ExpansionSlot slot, APU_INTERFACE* chip) {
+    if (slot >= 0 && slot < kExpansionSlots) expansion[slot] = chip;
+}
+
+uint32_t APU::CpuCycles() const {
+    return (nes && nes->cpu) ? nes->cpu->GetCycleCount() : 0;
+}
+
+// ------------------------------------------------------------------ control
+
+void APU::Reset() {
+    ClearQueues();
+    renderClock = 0;
+    const float clock = static_cast<float>(nes->timing->cpuClock);
+    const int rate = ClampSamplingRate(config.sound.SamplingRate);
+    internal.ResetChip(clock, rate);
+    for (ExpansionSlot slot : kResetOrder)
+        if (expansion[slot]) expansion[slot]->ResetChip(clock, rate);
+    SetupRate();
+}
+
+void APU::SetupRate() {
+    const float clock = static_cast<float>(nes->timing->cpuClock);
+    const int rate = ClampSamplingRate(config.sound.SamplingRate);
+    internal.ConfigureRate(clock, rate);
+    for (ExpansionSlot slot : kResetOrder)
+        if (expansion[slot]) expansion[slot]->ConfigureRate(clock, rate);
+}
+
+void APU::Sync(int cycles) {
+    internal.AdvanceCpuTime(cycles);
+    if ((chipMask & kChipFds) && expansion[kSlotFds]) expansion[kSlotFds]->AdvanceCpuTime(cycles);
+    if ((chipMask & kChipMmc5) && expansion[kSlotMmc5]) expansion[kSlotMmc5]->AdvanceCpuTime(cycles);
+}
+
+void APU::ClearQueues() {
+    internalQueue.Clear();
+    expansionQueue.Clear();
+}
+
+// ------------------------------------------------------------------- queues
+
+void APU::Enqueue(bool expansionSide, uint16_t addr, uint8_t data) {
+    WriteQueue& q = expansionSide ? expansionQueue : internalQueue;
+    // A full ring (thousands of writes without a render call, as while sound
+    // is off) gives its oldest write to the chips now rather than lose it.
+    if (q.Full()) {
+        const ApuWriteEntry& oldest = q.entries[q.readIndex];
+        q.readIndex = (q.readIndex + 1) & (kQueueSize - 1);
+        if (expansionSide)
+            DispatchExpansion(oldest);
+        else
+            ApplyInternal(oldest);
+    }
+    q.entries[q.writeIndex] = ApuWriteEntry{CpuCycles(), addr, data};
+    q.writeIndex = (q.writeIndex + 1) & (kQueueSize - 1);
+}
+
+void APU::ApplyInternal(const ApuWriteEntry& e) {
+    if (e.addr >= 0x4000 && e.addr <= 0x401F) internal.WriteRegister(e.addr, e.data);
+}
+
+void APU::DispatchExpansion(const ApuWriteEntry& e) {
+    for (int slot = 0; slot < kExpansionSlots; slot++) {
+        APU_INTERFACE* chip = expansion[slot];
+        if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
+        // Address 0 replays a CPU read of $4800 (its address auto-increment).
+        if (slot == kSlotN106 && e.addr == 0)
+            chip->ReadRegister(0);
+        else
+            chip->WriteRegister(e.addr, e.data);
+    }
+}
+
+void APU::ApplyDue(uint32_t t) {
+    // Stamps wrap with the CPU's cycle count, so they are compared by their
+    // signed distance.
+    while (!internalQueue.Empty()) {
+        const ApuWriteEntry& e = internalQueue.entries[internalQueue.readIndex];
+        if (static_cast<int32_t>(e.time - t) > 0) break;
+        internalQueue.readIndex = (internalQueue.readIndex + 1) & (kQueueSize - 1);
+        ApplyInternal(e);
+    }
+    while (!expansionQueue.Empty()) {
+        const ApuWriteEntry& e = expansionQueue.entries[expansionQueue.readIndex];
+        if (static_cast<int32_t>(e.time - t) > 0) break;
+        expansionQueue.readIndex = (expansionQueue.readIndex + 1) & (kQueueSize - 1);
+        DispatchExpansion(e);
+    }
+}
+
+void APU::Flush() {
+    while (!internalQueue.Empty()) {
+        const ApuWriteEntry& e = internalQueue.entries[internalQueue.readIndex];
+        internalQueue.readIndex = (internalQueue.readIndex + 1) & (kQueueSize - 1);
+        ApplyInternal(e);
+    }
+    while (!expansionQueue.Empty()) {
+        const ApuWriteEntry& e = expansionQueue.entries[expansionQueue.readIndex];
+        expansionQueue.readIndex = (expansionQueue.readIndex + 1) & (kQueueSize - 1);
+        DispatchExpansion(e);
+    }
+}
+
+// ------------------------------------------------------------------ the bus
+
+void APU::Write(uint16_t addr, uint8_t data) {
+    if (addr < 0x4000 || addr > 0x401F) return;
+    internal.CpuWrite(addr, data);
+    Enqueue(false, addr, data);
+}
+
+uint8_t APU::Read(uint16_t addr) { return internal.CpuRead(addr); }
+
+void APU::QueueExpansionWrite(uint16_t addr, uint8_t data) {
+    Enqueue(true, addr, data);
+    // The disk-system ($4040-$40FF) and MMC5 ($5000-$5015) chips update their
+    // CPU-side copies here once they are built in.
+}
+
+uint8_t APU::ExpansionRead(uint16_t addr) {
+    if ((chipMask & kChipN106) && addr == 0x4800) Enqueue(true, 0, 0);
+    // The disk-system and MMC5 chips answer their CPU-side reads here once
+    // they are built in.
+    return 0;
+}
+
+int APU::GetChannelHz(int id) {
+    if (!channelEnable[kFlagMaster]) return 0;
+    if (id >= 0 && id <= 4) return channelEnable[id + 1] ? internal.ChannelHz(id) : 0;
+    for (int slot = 0; slot < kExpansionSlots; slot++) {
+        const ExpansionRow& row = kExpansionRows[slot];
+        if (id < row.hzBase || id >= row.hzBase + row.hzCount) continue;
+        if (!(chipMask & row.bit) || !expansion[slot]) return 0;
+        const int channel = id - row.hzBase;
+        const int flag = kFlagExpansion0 + (row.hzSingleFlag ? 0 : channel);
+        return channelEnable[flag] ? expansion[slot]->ChannelHz(channel) : 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- rendering
+
+int32_t APU::LowPass(int type, int32_t x, int32_t h[3]) {
+    int64_t y;
+    switch (type) {
+    case 1: y = (int64_t{x} + h[0]) / 2; break;
+    case 2:
+        y = (int64_t{x} + h[0] + h[1]) / 3;
+        h[1] = h[0];
+        break;
+    case 3:
+        y = (int64_t{x} + h[0] + h[1] + h[2]) / 4;
+        h[2] = h[1];
+        h[1] = h[0];
+        break;
+    case 4:
+        y = (int64_t{x} + 2 * int64_t{h[0]} + h[1]) / 4;
+        h[1] = h[0];
+        break;
+    default: return x;
+    }
+    h[0] = static_cast<int32_t>(y);
+    return h[0];
+}
+
+// The signed distance from the CPU's cycle count to the render clock, across
+// the wrap of the 32-bit count.
+double APU::ClockLead(uint32_t cpuNow) const {
+    double lead = renderClock - static_cast<double>(cpuNow);
+    if (lead > kClockWrap / 2) lead -= kClockWrap;
+    if (lead < -kClockWrap / 2) lead += kClockWrap;
+    return lead;
+}
+
+void APU::RenderSamples(void* buffer, int bytes) {
+    if (!buffer || bytes <= 0) return;
+    const int bits = ClampSamplingBits(config.sound.SamplingBits);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (!config.sound.Enable) {
+        std::memset(out, bits == 8 ? 0x80 : 0, static_cast<size_t>(bytes));
+        return;
+    }
+    const int rate = ClampSamplingRate(config.sound.SamplingRate);
+    const int count = bytes / (bits / 8);
+
+    // Mixer weights, once per call. The ini's volumes are 16-bit; computing
+    // in 64 bits keeps any of them from overflowing.
+    const int64_t master = channelEnable[kFlagMaster] ? config.sound.Volume[0] : 0;
+    auto weight = [&](int flag, int volumeIndex, int factor) -> int32_t {
+        if (!channelEnable[flag]) return 0;
+        return static_cast<int32_t>(master * config.sound.Volume[volumeIndex] * factor / 10000);
+    };
+    int32_t internalWeight[5];
+    for (int ch = 0; ch < 5; ch++)
+        internalWeight[ch] = weight(ch + 1, kInternalVolume[ch], kInternalFactor[ch]);
+    int32_t expansionWeight[kExpansionSlots][8] = {};
+    APU_INTERFACE* mixed[kExpansionSlots] = {};
+    for (int slot = 0; slot < kExpansionSlots; slot++) {
+        const ExpansionRow& row = kExpansionRows[slot];
+        if (!expansion[slot] || !(chipMask & row.bit)) continue;
+        mixed[slot] = expansion[slot];
+        for (int ch = 0; ch < row.channels; ch++)
+            expansionWeight[slot][ch] = weight(kFlagExpansion0 + ch, row.volumeIndex, row.factor);
+    }
+
+    // One sixtieth of a second of output covers one frame of CPU time, for
+    // NTSC and PAL alike.
+    const NesTiming& timing = *nes->timing;
+    const double clockStep = static_cast<double>(timing.masterPerFrame) * 60.0 / 12.0 / rate;
+    const uint32_t cpuNow = CpuCycles();
+    if (ClockLead(cpuNow) > 0) Flush();
+
+    const int filterType = config.sound.FilterType;
+    const double dcStep = 80.0 * kPi / rate;  // a one-pole high-pass at 40 Hz
+    double dc = GetDcLevel();
+
+    for (int i = 0; i < count; i++) {
+        ApplyDue(static_cast<uint32_t>(static_cast<uint64_t>(renderClock)));
+
+        int64_t sum = 0;
+        for (int ch = 0; ch < 5; ch++) sum += int64_t{internal.RenderChannel(ch)} * internalWeight[ch];
+        for (int slot = 0; slot < kExpansionSlots; slot++) {
+            APU_INTERFACE* chip = mixed[slot];
+            if (!chip) continue;
+            // The FME7 advances its shared noise and envelope through channel 3.
+            if (slot == kSlotFme7) chip->RenderChannel(3);
+            for (int ch = 0; ch < kExpansionRows[slot].channels; ch++)
+                sum += int64_t{chip->RenderChannel(ch)} * expansionWeight[slot][ch];
+        }
+
+        const int32_t y = LowPass(filterType, ClampToInt32(sum >> 8), lowPass);
+        double o = y - dc;
+        dc += dcStep * (y - dc);
+        if (o > 32767.0) o = 32767.0;
+        if (o < -32768.0) o = -32768.0;
+        const int16_t s = static_cast<int16_t>(static_cast<int32_t>(o));
+
+        if (bits == 16) {
+            out[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(s));
+            out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
+        } else {
+            out[i] = static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) ^ 0x80);
+        }
+        if (i < kRecentSamples) recentSamples[i] = s;
+        renderClock += clockStep;
+    }
+    SetDcLevel(dc);
+
+    // Resynchronise: a render clock far ahead (about half a frame) or far
+    // behind (about two frames, as when frames ran without a sound block)
+    // jumps to the CPU's time.
+    if (ClockLead(cpuNow) > timing.masterPerFrame / 24) renderClock = cpuNow;
+    if (-ClockLead(cpuNow) > timing.masterPerFrame / 6) renderClock = cpuNow;
+    if (renderClock >= kClockWrap) renderClock -= kClockWrap;
+}
+
+// --------------------------------------------------------------- save state
+
+void APU::SaveState(uint8_t* dst) {
+    Flush();
+    internal.SaveState(dst);
+    int pos = (APU_INTERNAL::kStateBytes + 15) & ~15;
+    for (int slot = 0; slot < kExpansionSlots; slot++) {
+        APU_INTERFACE* chip = expansion[slot];
+        if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
+        const int size = chip->StateBytes();
+        // Every chip at once would not fit the block; the rest are left out.
+        if (size < 0 || pos + size > kStateSize) break;
+        chip->SaveState(dst + pos);
+        pos += (size + 15) & ~15;
+    }
+}
+
+void APU::LoadState(const uint8_t* src) {
+    ClearQueues();
+    internal.LoadState(src);
+    int pos = (APU_INTERNAL::kStateBytes + 15) & ~15;
+    for (int slot = 0; slot < kExpansionSlots; slot++) {
+        APU_INTERFACE* chip = expansion[slot];
+        if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
+        const int size = chip->StateBytes();
+        if (size < 0 || pos + size > kStateSize) break;
+        chip->LoadState(src + pos);
+        pos += (size + 15) & ~15;
+    }
+}
