@@ -19,11 +19,13 @@ CLANG=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 build() { # dir, cmake options...
   local dir=build/$1; shift
   echo "=== building $dir"
+  local t0=$SECONDS
   mkdir -p "$dir"
   cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "$@" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log"; return 1; }
   grep -A3 'CMake Warning' "$dir/configure.log" || true
   cmake --build "$dir" -j "$JOBS"
+  echo "=== built $dir in $((SECONDS - t0)) s"
 }
 
 configs=("$@")

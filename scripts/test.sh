@@ -11,6 +11,7 @@ JOBS=${JOBS:-$(nproc)}
 start=$(date +%s)
 
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
+echo "=== setup done in $(( $(date +%s) - start )) s"
 bash scripts/build.sh || { echo "build failed"; exit 1; }
 
 LOGDIR=$ROOT/build/test-logs
@@ -19,9 +20,11 @@ rc=0
 run_ctest() { # name, dir, args...
   local name=$1 dir=$2; shift 2
   echo "=== $name tests ($dir)"
+  local t0=$SECONDS
   ctest --test-dir "$dir" --output-on-failure --no-tests=ignore -j "$JOBS" "$@" 2>&1 |
     tee "$LOGDIR/$name.log"
   [ "${PIPESTATUS[0]}" = 0 ] || rc=1
+  echo "=== $name tests took $((SECONDS - t0)) s"
 }
 run_ctest asan build/asan -LE 'release|fuzz'
 run_ctest native build/native -L release
