@@ -82,17 +82,34 @@ inline void AddWindow(uint8_t* groups, int pos, uint8_t bits) {
     groups[i + 1] |= static_cast<uint8_t>(static_cast<unsigned>(bits) << (8 - shift));
 }
 
-// The 2-bit colour index of pixel k (0 = leftmost) of a pattern row.
-inline int PixelIndex(uint8_t low, uint8_t high, int k) {
-    const int bit = 7 - k;
-    return ((low >> bit) & 1) | (((high >> bit) & 1) << 1);
+// Eight pixels are built at once as one 64-bit word (byte k = pixel k, the
+// leftmost pixel at the lowest address): spread[b] has byte k = $FF where bit
+// 7-k of b is set, so the two pattern planes select among four colours
+// broadcast over all eight bytes.
+struct PixelTables {
+    uint64_t spread[256];
+    PixelTables() {
+        for (int b = 0; b < 256; b++) {
+            uint8_t bytes[8];
+            for (int k = 0; k < 8; k++) bytes[k] = (b & (0x80 >> k)) ? 0xFF : 0x00;
+            std::memcpy(&spread[b], bytes, 8);
+        }
+    }
+};
+const PixelTables kPixelTables;
+
+// Palette bytes are cut to six bits here, so the ScreenBuffer holds 0-63
+// whatever a loaded state put into palette RAM.
+inline void LoadColours(uint64_t* colours, const uint8_t* palette) {
+    for (int i = 0; i < 16; i++) colours[i] = (palette[i] & 0x3Fu) * 0x0101010101010101ull;
 }
 
-// Palette bytes are masked on output so the ScreenBuffer holds 0-63 whatever a
-// loaded state put into palette RAM.
-inline void MakeTilePixels(uint8_t* pixels, uint8_t low, uint8_t high, int paletteBase) {
-    for (int k = 0; k < 8; k++)
-        pixels[k] = bgPalette[paletteBase + PixelIndex(low, high, k)] & 0x3F;
+// colours: the four broadcast colours of one palette.
+inline uint64_t RowPixels(uint8_t low, uint8_t high, const uint64_t* colours) {
+    const uint64_t lo = kPixelTables.spread[low];
+    const uint64_t hi = kPixelTables.spread[high];
+    return (colours[0] & ~(lo | hi)) | (colours[1] & lo & ~hi) | (colours[2] & ~lo & hi) |
+           (colours[3] & lo & hi);
 }
 
 }  // namespace
@@ -345,14 +362,19 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
     uint16_t v = loopyV;
     uint16_t patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
     int fy = fineY & 7;
+    uint64_t colours[16];
+    LoadColours(colours, bgPalette);
     uint32_t lastKey = 0xFFFFFFFFu;
     uint8_t lastMask = 0;
-    uint8_t pixels[8];
+    uint64_t pixels = 0;
 
     for (int i = 0; i < kTiles; i++) {
         if (kTileMode && i > 0) {
             owner->AdvanceMasterCycles(kTileMasterCycles);
+            // The CPU may have changed the pattern table or the palette.
             patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
+            LoadColours(colours, bgPalette);
+            lastKey = 0xFFFFFFFFu;
         }
         if (kLive) {
             v = loopyV;
@@ -367,11 +389,11 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
             const uint8_t* row = ppuPages[pattern >> 10] + (pattern & 0x3FF);
             const uint8_t low = row[0];
             const uint8_t high = row[8];
-            MakeTilePixels(pixels, low, high, attribute * 4);
+            pixels = RowPixels(low, high, colours + attribute * 4);
             lastMask = low | high;
             lastKey = key;
         }
-        std::memcpy(out, pixels, 8);
+        std::memcpy(out, &pixels, 8);
         bgMask[i] = lastMask;
         out += 8;
         if (chrLatchMode) owner->mapper->OnChrFetch(pattern);
@@ -388,23 +410,29 @@ template <bool kTileMode>
 void PPU::DrawExtendedTiles(uint8_t* out, uint8_t* bgMask) {
     Mapper* board = owner->mapper;
     uint16_t v = loopyV;
+    uint64_t colours[16];
+    LoadColours(colours, bgPalette);
     uint32_t lastKey = 0xFFFFFFFFu;
     uint8_t lastMask = 0;
-    uint8_t pixels[8];
+    uint64_t pixels = 0;
 
     for (int i = 0; i < kTiles; i++) {
-        if (kTileMode && i > 0) owner->AdvanceMasterCycles(kTileMasterCycles);
+        if (kTileMode && i > 0) {
+            owner->AdvanceMasterCycles(kTileMasterCycles);
+            LoadColours(colours, bgPalette);
+            lastKey = 0xFFFFFFFFu;
+        }
         uint8_t low = 0, high = 0, attr = 0;
         board->OnTileColumn(i);
         board->FetchTileExtended(static_cast<uint16_t>(0x2000 | (v & 0x0FFF)), low, high, attr);
         const int paletteBase = attr & 0x0C;
         const uint32_t key = low | high << 8 | static_cast<uint32_t>(paletteBase) << 16;
         if (key != lastKey) {
-            MakeTilePixels(pixels, low, high, paletteBase);
+            pixels = RowPixels(low, high, colours + paletteBase);
             lastMask = low | high;
             lastKey = key;
         }
-        std::memcpy(out, pixels, 8);
+        std::memcpy(out, &pixels, 8);
         bgMask[i] = lastMask;
         out += 8;
         v = NextColumn(v);
@@ -460,6 +488,8 @@ void PPU::DrawSprites(int line, uint8_t* row, const uint8_t* bgMask, int spriteM
     GroupMask covered = {};
     if (leftClip && !(ppuRegs[1] & kMaskSpriteLeft)) covered[0] = 0xFF;
 
+    uint64_t colours[16];
+    LoadColours(colours, spritePalette);
     uint8_t* const pixelRow = row + kScreenLeft;
     int count = 0;
     for (int s = 0; s < 64; s++) {
@@ -498,10 +528,12 @@ void PPU::DrawSprites(int line, uint8_t* row, const uint8_t* bgMask, int spriteM
         AddWindow(covered, x, opaque);
 
         if (draw) {
-            const uint8_t* palette = spritePalette + (attr & 3) * 4;
-            uint8_t* out = pixelRow + x;
-            for (int k = 0; k < 8; k++)
-                if (draw & (0x80 >> k)) out[k] = palette[PixelIndex(low, high, k)] & 0x3F;
+            // Bytes X..X+7 of the picture: at most byte 270 of the row.
+            const uint64_t keep = kPixelTables.spread[draw];
+            uint64_t pixels;
+            std::memcpy(&pixels, pixelRow + x, 8);
+            pixels = (pixels & ~keep) | (RowPixels(low, high, colours + (attr & 3) * 4) & keep);
+            std::memcpy(pixelRow + x, &pixels, 8);
         }
 
         if (++count > 7 && !spriteMax) break;

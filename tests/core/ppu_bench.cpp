@@ -15,6 +15,7 @@ namespace {
 
 std::unique_ptr<ppu_test::Machine> BusyMachine() {
     auto m = std::make_unique<ppu_test::Machine>();
+    m->board.recording = false;
     // Pattern tables: pseudo-random rows, so tiles are rarely identical.
     uint32_t seed = 12345;
     for (int i = 0; i < 0x2000; i++) {
@@ -76,7 +77,6 @@ BENCHMARK(BM_DrawBusyFrame)->Arg(1)->Arg(0);
 // The same frame with the board told of every pattern fetch (CHR-latch boards).
 void BM_DrawBusyFrameChrLatch(benchmark::State& state) {
     auto m = BusyMachine();
-    m->board.recording = false;
     m->ppu.chrLatchMode = 1;
     for (auto _ : state) {
         DrawFrame(m->ppu, 1);
