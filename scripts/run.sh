@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds everything, then starts the program under wine64 on the current X
+# Builds the Windows program, then starts the program under wine64 on the current X
 # display, opening FILE when one is given.
 # Usage: scripts/run.sh [FILE]
 set -euo pipefail
@@ -17,7 +17,7 @@ if [ $# -gt 0 ]; then
 fi
 
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh win64
 
 exe=$ROOT/build/win64/bin/Quenatrix.exe
 if [ ! -f "$exe" ]; then
@@ -29,5 +29,8 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "        Run it from a desktop session, or: xvfb-run -a scripts/run.sh $*" >&2
   exit 2
 fi
+# A prefix of its own: the test prefix is tuned for a display without a
+# window manager.
+export WINEPREFIX=$ROOT/build/wineprefix-run QX_WINE_UNMANAGED=0
 cd "$(dirname "$exe")"
 exec bash "$ROOT/scripts/wine-run.sh" "$exe" "${arg[@]}"

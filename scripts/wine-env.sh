@@ -59,15 +59,15 @@ qx_wine_prefix() {
       rm -rf "$WINEPREFIX"
       qx_detached "$QX_WINE" wineboot -i
       local reg=$WINEPREFIX/qx-settings.reg
-      cat > "$reg" <<'REG'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\Software\Wine\Direct3D]
-"renderer"="gdi"
-REG
+      {
+        printf 'REGEDIT4\n\n'
+        # Tests run without a window manager: unmanaged windows get their
+        # caption and close without a 2 s wait. A desktop keeps the default.
+        if [ "${QX_WINE_UNMANAGED:-1}" = 1 ]; then
+          printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n\n'
+        fi
+        printf '[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n"renderer"="gdi"\n'
+      } > "$reg"
       qx_detached "$QX_WINE" regedit /S "$reg"
       qx_detached "$QX_WINESERVER" -w
       touch "$WINEPREFIX/.qx-ready"
