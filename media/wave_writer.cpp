@@ -1,0 +1,94 @@
+#include "media/wave_writer.h"
+
+#include <cstring>
+
+namespace {
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+// Both sizes in the header are 32-bit.
+constexpr uint64_t kMaxWaveFileLength = 0xFFFFFFFFull;
+
+}  // namespace
+
+WaveWriter::WaveWriter() {
+  std::memset(header_, 0, sizeof header_);
+  std::memcpy(header_ + 0, "RIFF", 4);
+  std::memcpy(header_ + 8, "WAVE", 4);
+  std::memcpy(header_ + 12, "fmt ", 4);
+  Put32(header_ + 16, 16);
+  Put16(header_ + 20, 1);  // PCM
+  std::memcpy(header_ + 36, "data", 4);
+}
+
+WaveWriter::~WaveWriter() { Close(); }
+
+int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, int stereo) {
+  Close();
+  std::FILE* fp = path ? std::fopen(path, "wb") : nullptr;
+  if (!fp) return 0;
+  uint32_t channels = stereo ? 2 : 1;
+  uint32_t blockAlign = static_cast<uint32_t>(bitsPerSample) / 8 * channels;
+  Put16(header_ + 22, channels);
+  Put32(header_ + 24, static_cast<uint32_t>(samplesPerSecond));
+  Put32(header_ + 28, static_cast<uint32_t>(samplesPerSecond) * blockAlign);
+  Put16(header_ + 32, blockAlign);
+  Put16(header_ + 34, static_cast<uint32_t>(bitsPerSample));
+  SetHeaderSizes(0);
+  file_ = fp;
+  fileLength_ = 0;
+  failed_ = false;
+  if (std::fwrite(header_, 1, kWaveHeaderSize, fp) != kWaveHeaderSize) {
+    // The file exists but cannot take even the header: no recording.
+    std::fclose(fp);
+    file_ = nullptr;
+    std::remove(path);
+    return 0;
+  }
+  fileLength_ = kWaveHeaderSize;
+  return 1;
+}
+
+int WaveWriter::Write(const void* data, uint32_t bytes) {
+  if (!file_ || bytes == 0) return 1;
+  bool fits = fileLength_ + bytes <= kMaxWaveFileLength;
+  size_t written = fits ? std::fwrite(data, 1, bytes, file_) : 0;
+  fileLength_ += written;
+  if (written == bytes) return 1;
+  // A gap would shift everything after it in time: end the recording here.
+  Close();
+  failed_ = true;
+  return 0;
+}
+
+int WaveWriter::Close() {
+  if (!file_) return 1;
+  std::FILE* fp = file_;
+  file_ = nullptr;
+  SetHeaderSizes(static_cast<uint32_t>(fileLength_));
+  bool ok = std::fflush(fp) == 0;
+  ok = std::fseek(fp, 0, SEEK_SET) == 0 && ok;
+  ok = ok && std::fwrite(header_, 1, kWaveHeaderSize, fp) == kWaveHeaderSize;
+  ok = std::fclose(fp) == 0 && ok;
+  if (!ok) failed_ = true;
+  return ok ? 1 : 0;
+}
+
+bool WaveWriter::TakeFailure() {
+  bool failed = failed_;
+  failed_ = false;
+  return failed;
+}
+
+void WaveWriter::SetHeaderSizes(uint32_t fileLength) {
+  Put32(header_ + 4, fileLength >= 8 ? fileLength - 8 : 0);
+  Put32(header_ + 40, fileLength >= kWaveHeaderSize ? fileLength - kWaveHeaderSize : 0);
+}

@@ -1,0 +1,45 @@
+// The WAV recorder: the sound the player hears, written as the stream plays
+// it into a canonical 44-byte RIFF/WAVE header followed by the raw samples
+// (8-bit unsigned or 16-bit signed little-endian).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int kWaveHeaderSize = 44;
+
+class WaveWriter {
+ public:
+  WaveWriter();
+  // Closes an open recording.
+  ~WaveWriter();
+  WaveWriter(const WaveWriter&) = delete;
+  WaveWriter& operator=(const WaveWriter&) = delete;
+
+  // Starts a recording: finalises one still open, creates (truncates) the
+  // file and writes the header with the sizes still 0. Non-zero on success;
+  // 0 when the file cannot be created, and nothing is recorded.
+  int Open(const char* path, int samplesPerSecond, int bitsPerSample, int stereo);
+  // Appends samples while recording (1); does nothing otherwise (1). A write
+  // that fails, or that would take the file past what a WAV header can
+  // describe, finalises the recording with what was written and returns 0.
+  int Write(const void* data, uint32_t bytes);
+  // Finalises an open recording: fills both sizes into the header and
+  // rewrites it at the start of the file. 1 on success or when nothing is
+  // open; 0 when the header or the close failed.
+  int Close();
+
+  bool IsRecording() const { return file_ != nullptr; }
+  // True once after a write or a close failed, so the caller can tell the
+  // player that the recording is incomplete.
+  bool TakeFailure();
+
+  const uint8_t* Header() const { return header_; }
+
+ private:
+  void SetHeaderSizes(uint32_t fileLength);
+
+  uint8_t header_[kWaveHeaderSize];
+  std::FILE* file_ = nullptr;
+  uint64_t fileLength_ = 0;  // bytes written so far, header included
+  bool failed_ = false;
+};
