@@ -6,10 +6,10 @@
 // put its creator into its row.
 const BoardRow kBoardTable[] = {
     {0, CreateMapper000},
-    {1, nullptr},  // Mapper001
+    {1, CreateMapper001},
     {2, CreateMapper002},
     {3, CreateMapper003},
-    {4, nullptr},  // Mapper004
+    {4, CreateMapper004},
     {5, nullptr},  // Mapper005
     {6, nullptr},  // Mapper006
     {7, CreateMapper007},
@@ -86,7 +86,7 @@ const BoardRow kBoardTable[] = {
     {99, nullptr},  // Mapper099
     {100, nullptr},  // Mapper100
     {101, CreateMapper101},
-    {105, nullptr},  // Mapper105
+    {105, CreateMapper105},
     {107, CreateMapper107},
     {108, CreateMapper108},
     {109, nullptr},  // Mapper109

@@ -104,6 +104,7 @@ BoardMachine::BoardMachine(ROM& loaded, int number) : rom(&loaded) {
 void BoardMachine::Start() {
     nes.rom = rom;
     nes.ppu = &ppu;
+    nes.cpu = &cpu;
     nes.renderMethod = 3;
     PowerOnMap(*rom);
     ppu.Reset();
@@ -116,6 +117,7 @@ void BoardMachine::Start() {
 BoardMachine::~BoardMachine() {
     nes.rom = nullptr;
     nes.ppu = nullptr;
+    nes.cpu = nullptr;
     nes.mapper = nullptr;
 }
 

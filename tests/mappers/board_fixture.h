@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/clip_player.h"
+#include "core/cpu.h"
 #include "core/nes.h"
 #include "core/ppu.h"
 #include "core/rom.h"
@@ -65,6 +66,8 @@ public:
 
     NES nes{NES::Bare{}};
     PPU ppu{&nes};
+    // Never run; boards raise and clear their IRQ lines on it.
+    CPU cpu{&nes};
     std::unique_ptr<ROM> ownRom;
     ROM* rom = nullptr;
     std::unique_ptr<Mapper> board;

@@ -1,0 +1,34 @@
+#pragma once
+// What the boards with the one-bit serial register port share: shifting in
+// the five bits of a register value and the mirroring bits of the control
+// register.
+
+#include <cstdint>
+
+#include "core/memory_map.h"
+
+namespace mmc1 {
+
+// Control register bits 2 and 3: 16 KB PRG mode with the fixed bank at $C000,
+// the state a write with bit 7 set restores.
+constexpr uint8_t kControlResetBits = 0x0C;
+
+// Takes bit 0 of `data` as the next bit of the value, first bit in bit 0.
+// Returns true on the fifth bit, with the completed value in `value`; the
+// caller stores it and clears count and value.
+inline bool ShiftIn(uint8_t& count, uint8_t& value, uint8_t data) {
+    if (data & 1) value = static_cast<uint8_t>(value | (1u << count));
+    count = static_cast<uint8_t>(count + 1);
+    return count >= 5;
+}
+
+// Control bit 1 picks between the two-screen layouts (bit 0: 0 vertical,
+// 1 horizontal) and the single screens (bit 0: 0 low, 1 high).
+inline void ApplyMirroring(uint8_t control) {
+    if (control & 0x02)
+        SetMirroring((control & 0x01) ? kMirrorHorizontal : kMirrorVertical);
+    else
+        SetMirroring((control & 0x01) ? kMirrorSingleHigh : kMirrorSingleLow);
+}
+
+}  // namespace mmc1
