@@ -296,7 +296,7 @@ void Config::SetVsUnisystemDefaults() {
 
 bool Config::IsPadButtonDown(int pad, int button) const {
   if (pad < 0 || pad >= 4 || !ValidButton(button)) return false;
-  const InputState& state = GetInputState();
+  const InputState& state = GetInputTable();
   const uint16_t* keys = controller.Keys[pad];
   if (!chatWindowActive) return BindingDown(state, keys, button);
   // The chat window has the keyboard: only joystick codes count.
@@ -308,10 +308,10 @@ bool Config::IsPadButtonDown(int pad, int button) const {
 
 bool Config::IsKeyDown(int index, const uint16_t* keys) const {
   if (keys == nullptr || !ValidButton(index)) return false;
-  return BindingDown(GetInputState(), keys, index);
+  return BindingDown(GetInputTable(), keys, index);
 }
 
 bool Config::IsExpansionKeyDown(int device, int button) const {
   if (device < 0 || device >= 4 || !ValidButton(button)) return false;
-  return BindingDown(GetInputState(), controller.ExpansionKeys[device], button);
+  return BindingDown(GetInputTable(), controller.ExpansionKeys[device], button);
 }

@@ -36,8 +36,9 @@ struct InputState {
 static_assert(sizeof(InputState) == 1280, "the input table is 1280 bytes");
 
 // The one process-wide table. Zero-initialised at load time, so it is safe
-// to read from any static constructor.
-inline InputState& GetInputState() {
+// to read from any static constructor. (Not named GetInputState: winuser.h
+// declares a function of that name.)
+inline InputState& GetInputTable() {
   static InputState state;
   return state;
 }

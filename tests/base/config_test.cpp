@@ -293,11 +293,11 @@ TEST(ConfigExtraSound, ClipSlotsMapToTheirKeys) {
 class KeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GetInputState().Clear();
+    GetInputTable().Clear();
     c = Fresh();
   }
-  void TearDown() override { GetInputState().Clear(); }
-  static void Press(uint16_t code) { GetInputState().code[code] = 0x80; }
+  void TearDown() override { GetInputTable().Clear(); }
+  static void Press(uint16_t code) { GetInputTable().code[code] = 0x80; }
 
   std::unique_ptr<Config> c;
 };
@@ -343,7 +343,7 @@ TEST_F(KeyTest, PadButtonReadsPrimaryAndAlternate) {
       {"code past the table in chat", 0xFFFF, 0x1000, 0, true, false},
   };
   for (const Case& k : cases) {
-    GetInputState().Clear();
+    GetInputTable().Clear();
     if (k.pressed) Press(k.pressed);
     c->chatWindowActive = k.chat ? 1 : 0;
     for (int pad = 0; pad < 4; ++pad) {
@@ -360,7 +360,7 @@ TEST_F(KeyTest, ArrowKeysOnlyAnswerToJoystickWhileChatting) {
                              JoystickInputCode(0, 1), JoystickInputCode(0, 0)};
   for (int b = 0; b < 4; ++b) c->controller.Keys[0][b + kAlternateOffset] = stick[b];
   for (int b = 0; b < 4; ++b) {
-    GetInputState().Clear();
+    GetInputTable().Clear();
     Press(c->controller.Keys[0][b]);
     c->chatWindowActive = 0;
     EXPECT_TRUE(c->IsPadButtonDown(0, b)) << b;
@@ -398,7 +398,7 @@ TEST_F(KeyTest, OneKeyBoundToTwoButtonsMakesBothTrue) {
 }
 
 TEST_F(KeyTest, OutOfRangeArgumentsAreNotPressed) {
-  std::memset(GetInputState().code, 0x80, sizeof GetInputState().code);
+  std::memset(GetInputTable().code, 0x80, sizeof GetInputTable().code);
   EXPECT_FALSE(c->IsPadButtonDown(4, 0));
   EXPECT_FALSE(c->IsPadButtonDown(-1, 0));
   EXPECT_FALSE(c->IsPadButtonDown(0, 32));
@@ -409,7 +409,7 @@ TEST_F(KeyTest, OutOfRangeArgumentsAreNotPressed) {
 }
 
 TEST(InputStateTest, ShortcutCodesAreBoundedToTheTable) {
-  InputState& state = GetInputState();
+  InputState& state = GetInputTable();
   state.Clear();
   state.code[0x1E] = 0x80;
   state.code[1279] = 0x80;

@@ -34,13 +34,13 @@ protected:
         config.controller.Keys[1][kPadA] = kKeyP2A;
         config.emulation.FourPlayer = 0;
         config.chatWindowActive = 0;
-        GetInputState().Clear();
+        GetInputTable().Clear();
     }
     void TearDown() override {
         config = *saved;
-        GetInputState().Clear();
+        GetInputTable().Clear();
     }
-    void Press(uint16_t code, bool down = true) { GetInputState().code[code] = down ? 0x80 : 0; }
+    void Press(uint16_t code, bool down = true) { GetInputTable().code[code] = down ? 0x80 : 0; }
 
     // A pad attached to a machine with an image of the given header flags.
     PAD& MakePad(uint8_t flags7 = 0) {
@@ -77,7 +77,7 @@ TEST_F(PadTest, HostPollBuildsPadBytes) {
     };
     PAD& p = MakePad();
     for (const Case& c : cases) {
-        GetInputState().Clear();
+        GetInputTable().Clear();
         for (uint16_t k : c.keys) Press(k);
         p.PollHost();
         EXPECT_EQ(p.pads[0], c.pad1) << "keys " << c.keys.size();
@@ -250,7 +250,7 @@ TEST_F(PadTest, NsfKeysCancelOpposites) {
         {{0}, 0x01}, {{1, 3}, 0x0A}, {{2, 3}, 0x00}, {{4, 5, 0}, 0x01}, {{5}, 0x20},
     };
     for (const Case& c : cases) {
-        GetInputState().Clear();
+        GetInputTable().Clear();
         for (int k : c.keys) Press(uint16_t(0x30 + k));
         p.PollHost();
         EXPECT_EQ(p.nsfKeys, c.bits);
