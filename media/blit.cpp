@@ -1,0 +1,173 @@
+#include "media/blit.h"
+
+#include <cstring>
+
+#include "core/ppu.h"
+
+namespace {
+
+template <int Bytes>
+inline void PutPixel(uint8_t* d, uint32_t v) {
+    if constexpr (Bytes == 2) {
+        const uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(d, &w, 2);
+    } else if constexpr (Bytes == 3) {
+        d[0] = static_cast<uint8_t>(v);
+        d[1] = static_cast<uint8_t>(v >> 8);
+        d[2] = static_cast<uint8_t>(v >> 16);
+    } else {
+        std::memcpy(d, &v, 4);
+    }
+}
+
+struct LineTables {
+    const uint32_t* first;
+    const uint32_t* dimmed;
+};
+
+LineTables TablesForLine(const ColorTables& t, uint8_t attribute) {
+    const int row = attribute & kLineEmphasisMask;
+    if (attribute & kLineMonochrome) return {t.monoPixel[row], t.monoDimPixel[row]};
+    return {t.colorPixel[row], t.dimPixel[row]};
+}
+
+// The 16/24/32-bit family. Source pixels are compared four at a time with
+// the shadow copy, so a still picture costs one comparison per group and no
+// surface write; a line whose attribute changed is redrawn whole.
+template <int Bytes, bool TwoLines, bool DoubleX, bool DimSecond>
+void RenderShadowed(const BlitFrame& f, const BlitSurface& s, int fullRedraw) {
+    for (int y = 0; y < kScreenLines; ++y) {
+        const uint8_t a = f.lineAttributes[y];
+        uint8_t* record = f.shadow + y * kShadowRecordBytes;
+        const bool dirty = fullRedraw || record[0] != a;
+        if (dirty) record[0] = a;
+        const LineTables lt = TablesForLine(*f.tables, a);
+        const uint32_t* second = DimSecond ? lt.dimmed : lt.first;
+        const uint8_t* src = f.screen + y * kScreenPitch;
+        uint8_t* out0 = s.bits + static_cast<intptr_t>(TwoLines ? 2 * y : y) * s.pitch;
+        uint8_t* out1 = out0 + s.pitch;
+        uint8_t* shadowPixels = record + 4;
+        for (int x = 0; x < kScreenWidth; x += 4) {
+            if (!dirty && std::memcmp(src + x, shadowPixels + x, 4) == 0) continue;
+            std::memcpy(shadowPixels + x, src + x, 4);
+            for (int k = x; k < x + 4; ++k) {
+                const uint8_t p = src[k];
+                const uint32_t v = lt.first[p];
+                if constexpr (DoubleX) {
+                    PutPixel<Bytes>(out0 + (2 * k) * Bytes, v);
+                    PutPixel<Bytes>(out0 + (2 * k + 1) * Bytes, v);
+                    if constexpr (TwoLines) {
+                        const uint32_t w = second[p];
+                        PutPixel<Bytes>(out1 + (2 * k) * Bytes, w);
+                        PutPixel<Bytes>(out1 + (2 * k + 1) * Bytes, w);
+                    }
+                } else {
+                    PutPixel<Bytes>(out0 + k * Bytes, v);
+                    if constexpr (TwoLines) PutPixel<Bytes>(out1 + k * Bytes, second[p]);
+                }
+            }
+        }
+    }
+}
+
+// 8-bit screens show palette entries 64 + p (normal) and 128 + p (dimmed);
+// there is nothing to compare, so every frame is drawn whole.
+template <bool TwoLines, bool DoubleX, bool DimSecond>
+void Render8(const BlitFrame& f, const BlitSurface& s, int) {
+    for (int y = 0; y < kScreenLines; ++y) {
+        const uint8_t* src = f.screen + y * kScreenPitch;
+        uint8_t* out0 = s.bits + static_cast<intptr_t>(TwoLines ? 2 * y : y) * s.pitch;
+        uint8_t* out1 = out0 + s.pitch;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const uint8_t first = static_cast<uint8_t>(64 + src[x]);
+            const uint8_t second = static_cast<uint8_t>((DimSecond ? 128 : 64) + src[x]);
+            if constexpr (DoubleX) {
+                out0[2 * x] = out0[2 * x + 1] = first;
+                if constexpr (TwoLines) out1[2 * x] = out1[2 * x + 1] = second;
+            } else {
+                out0[x] = first;
+                if constexpr (TwoLines) out1[x] = second;
+            }
+        }
+    }
+}
+
+template <typename Out>
+void ConvertFrame(const BlitFrame& f, uint8_t* out, int linePitch, bool use555) {
+    for (int y = 0; y < kScreenLines; ++y) {
+        const uint8_t a = f.lineAttributes[y];
+        const int row = a & kLineEmphasisMask;
+        const bool mono = (a & kLineMonochrome) != 0;
+        const uint32_t* table = use555 ? (mono ? f.tables->mono555[row] : f.tables->color555[row])
+                                       : (mono ? f.tables->monoPixel[row] : f.tables->colorPixel[row]);
+        const uint8_t* src = f.screen + y * kScreenPitch;
+        uint8_t* line = out + static_cast<intptr_t>(y) * linePitch;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Out v = static_cast<Out>(table[src[x]]);
+            std::memcpy(line + x * sizeof(Out), &v, sizeof(Out));
+        }
+    }
+}
+
+}  // namespace
+
+void RenderNormal8(const BlitFrame& f, const BlitSurface& s, int r) { Render8<false, false, false>(f, s, r); }
+void RenderScanline8(const BlitFrame& f, const BlitSurface& s, int r) { Render8<true, false, true>(f, s, r); }
+void RenderDouble8(const BlitFrame& f, const BlitSurface& s, int r) { Render8<true, true, false>(f, s, r); }
+void RenderDoubleScanline8(const BlitFrame& f, const BlitSurface& s, int r) { Render8<true, true, true>(f, s, r); }
+
+void RenderNormal16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, false, false, false>(f, s, r); }
+void RenderNormal24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, false, false, false>(f, s, r); }
+void RenderNormal32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, false, false, false>(f, s, r); }
+void RenderScanline16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, true, false, true>(f, s, r); }
+void RenderScanline24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, true, false, true>(f, s, r); }
+void RenderScanline32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, true, false, true>(f, s, r); }
+void RenderDouble16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, true, true, false>(f, s, r); }
+void RenderDouble24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, true, true, false>(f, s, r); }
+void RenderDouble32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, true, true, false>(f, s, r); }
+void RenderDoubleScanline16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, true, true, true>(f, s, r); }
+void RenderDoubleScanline24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, true, true, true>(f, s, r); }
+void RenderDoubleScanline32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, true, true, true>(f, s, r); }
+
+// Rows 4-9 are the 2x filters. Filters act only on 16- and 32-bit screens; the
+// other depths, and for now every depth, get the plain doubled picture.
+const Blitter RendererTable[kRendererRows][4] = {
+    {RenderNormal8, RenderNormal16, RenderNormal24, RenderNormal32},
+    {RenderScanline8, RenderScanline16, RenderScanline24, RenderScanline32},
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},
+    {RenderDoubleScanline8, RenderDoubleScanline16, RenderDoubleScanline24, RenderDoubleScanline32},
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // 2xSaI
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // Super2xSaI
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // SuperEagle
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // Scale2x
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // hq2x
+    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // lq2x
+};
+
+int RendererColumn(int bitCount) {
+    switch (bitCount) {
+        case 8: return 0;
+        case 16: return 1;
+        case 24: return 2;
+        case 32: return 3;
+        default: return -1;
+    }
+}
+
+int RendererRow(int graphicsFilter, int hasMmx, int doubleSize, int scanlineMode) {
+    if (graphicsFilter >= 1 && graphicsFilter <= 6 && hasMmx) return 3 + graphicsFilter;
+    if (doubleSize) return scanlineMode ? 3 : 2;
+    return scanlineMode ? 1 : 0;
+}
+
+bool DrawFrame(int row, int bitCount, const BlitFrame& frame, const BlitSurface& surface,
+               int fullRedraw) {
+    const int column = RendererColumn(bitCount);
+    if (column < 0 || row < 0 || row >= kRendererRows) return false;
+    RendererTable[row][column](frame, surface, fullRedraw);
+    return true;
+}
+
+void ConvertFrame16(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint16_t>(frame, out, 512, false); }
+void ConvertFrame555(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint16_t>(frame, out, 512, true); }
+void ConvertFrame32(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint32_t>(frame, out, 1024, false); }
