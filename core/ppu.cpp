@@ -405,6 +405,49 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
     if (kLive) loopyV = startV;
 }
 
+void PPU::DrawPatternTilesPlain(uint8_t* out, uint8_t* bgMask) {
+    const uint16_t v = loopyV;
+    const uint16_t patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
+    const int fy = fineY & 7;
+    uint64_t colours[16];
+    LoadColours(colours, bgPalette);
+    // Coarse Y is fixed for the line; coarse X and the horizontal name
+    // table step as NextColumn would step v.
+    const int rowBase = v & 0x3E0;
+    const int attrRow = 0x3C0 + ((v >> 4) & 0x38);
+    const int attrShift = (v >> 4) & 4;
+    int column = v & 0x1F;
+    int table = (v >> 10) & 3;
+    const uint8_t* nameTable = ppuPages[8 + table];
+    uint32_t lastKey = 0xFFFFFFFFu;
+    uint8_t lastMask = 0;
+    uint64_t pixels = 0;
+
+    for (int i = 0; i < kTiles; i++) {
+        const uint16_t pattern =
+            static_cast<uint16_t>(nameTable[rowBase + column] * 16 + patternBase + fy);
+        const int attribute =
+            (nameTable[attrRow + (column >> 2)] >> (attrShift + (column & 2))) & 3;
+        const uint32_t key = pattern | static_cast<uint32_t>(attribute) << 16;
+        if (key != lastKey) {
+            const uint8_t* row = ppuPages[pattern >> 10] + (pattern & 0x3FF);
+            const uint8_t low = row[0];
+            const uint8_t high = row[8];
+            pixels = RowPixels(low, high, colours + attribute * 4);
+            lastMask = low | high;
+            lastKey = key;
+        }
+        std::memcpy(out, &pixels, 8);
+        bgMask[i] = lastMask;
+        out += 8;
+        if (++column == 32) {
+            column = 0;
+            table ^= 1;
+            nameTable = ppuPages[8 + table];
+        }
+    }
+}
+
 // Background supplied tile by tile by the board.
 template <bool kTileMode>
 void PPU::DrawExtendedTiles(uint8_t* out, uint8_t* bgMask) {
@@ -465,7 +508,10 @@ void PPU::DrawLine(int line, int spriteMax, int leftClip) {
             else
                 DrawPatternTiles<true, false>(out, bgMask);
         } else {
-            DrawPatternTiles<false, false>(out, bgMask);
+            if (chrLatchMode)
+                DrawPatternTiles<false, false>(out, bgMask);
+            else
+                DrawPatternTilesPlain(out, bgMask);
         }
         // The masks stay as fetched: hidden background still hits sprite 0
         // and still hides sprites that sit behind it.

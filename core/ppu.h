@@ -98,6 +98,9 @@ private:
 
     template <bool kTileMode, bool kLive>
     void DrawPatternTiles(uint8_t* out, uint8_t* bgMask);
+    // The common case: no CPU between the tiles, no live address, no CHR
+    // latch. Walks the name-table row by pointer instead of stepping v.
+    void DrawPatternTilesPlain(uint8_t* out, uint8_t* bgMask);
     template <bool kTileMode>
     void DrawExtendedTiles(uint8_t* out, uint8_t* bgMask);
     void DrawSprites(int line, uint8_t* row, const uint8_t* bgMask, int spriteMax, int leftClip);
