@@ -37,7 +37,7 @@ qx_add_test(NAME wnd_win_test
 
 qx_add_test(NAME lang_resources_test
   SOURCES tests/base/lang_resources_test.cpp
-  DEPS wnd messages LIBS version WHERE windows GUI)
+  DEPS wnd messages LIBS version comctl32 WHERE windows GUI)
 if(TARGET lang_resources_test)
   add_dependencies(lang_resources_test english_qlp)
 endif()
