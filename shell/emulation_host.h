@@ -1,0 +1,111 @@
+// What the emulation thread drives besides the machine: the renderer, the
+// input object, the sound stream, the clock, the main window, and the
+// netplay and shortcut-key layers. Each is a small interface so that the
+// thread runs the same code in the program (bound to the DirectX objects by
+// shell/emulation_host_win.h) and in tests (bound to fakes). A null pointer
+// in EmulationHost stands for a part that does nothing.
+#pragma once
+#include <cstdint>
+
+class WaveWriter;
+
+// The renderer, as the thread uses it once per pass.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // The buffers the PPU draws into; null when there are none yet.
+  virtual uint8_t* ScreenBuffer() = 0;
+  virtual uint8_t* LineAttributes() = 0;
+  virtual void Render() = 0;
+  virtual void Present() = 0;
+  // The frame-rate text, or null to clear it.
+  virtual void SetInfoText(const char* text) = 0;
+  virtual void SetDiskLamp(bool on) = 0;
+  // An on-screen message shown for a while, or null to clear it.
+  virtual void ShowMessage(const char* text) = 0;
+  // Full screen: flip to the GDI surface so windows can be seen (on) or back.
+  virtual int SetDialogMode(int on) = 0;
+  // True while a light gun is the expansion controller; the aim is -1, -1
+  // when the mouse is outside the picture.
+  virtual bool ZapperMode() = 0;
+  virtual void AimZapperFromMouse(int* x, int* y) = 0;
+};
+
+// The keyboard and controllers: rewrites the input table.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual void Poll() = 0;
+};
+
+// Renders `bytes` bytes of samples into `buffer` (the machine's sound unit).
+using SampleRenderer = void (*)(void* context, void* buffer, int bytes);
+
+// The looping sound stream.
+class SoundSink {
+ public:
+  virtual ~SoundSink() = default;
+  virtual void StartStream() = 0;
+  virtual void PauseStream() = 0;
+  virtual void ResumeStream() = 0;
+  virtual void StopStream() = 0;
+  virtual void GetStreamFormat(int* rate, int* bits) = 0;
+  // The sound step of one frame: when the stream plays, is not paused and a
+  // new block is due, renders it in place and hands the same bytes to the
+  // recorder (which drops them unless it records). 1 when a block was filled.
+  virtual int FillStreamBlock(SampleRenderer render, void* context, WaveWriter* recorder) = 0;
+};
+
+// The pacing clock's source: the millisecond tick count and a sleep.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  virtual uint32_t Now() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+};
+
+// Messages the thread posts to the main window it was started with. The
+// window may be null (tests, tools); the port then decides where the report
+// goes.
+class MainWindowPort {
+ public:
+  virtual ~MainWindowPort() = default;
+  // FatalError: the text stays valid until the thread is resumed.
+  virtual void PostFatalError(void* window, const char* text) = 0;
+  virtual void PostChatLinesReady(void* window, int wParam) = 0;
+};
+
+// The netplay session and the direct link as the thread asks about them.
+// The defaults describe a program with no link at all.
+class LinkPort {
+ public:
+  virtual ~LinkPort() = default;
+  // 0 no netplay game, 1 an own netplay game, 2 a Kaillera game.
+  virtual int NetplayState() { return 0; }
+  // A netplay game runs or the direct link is connected.
+  virtual bool IsLinkBusy() { return false; }
+  // A host or join handshake has completed (the worker result is +1).
+  virtual bool HandshakeCompleted() { return false; }
+  // Raises the session's stop request, so that a blocked exchange returns.
+  virtual void RaiseStopRequest() {}
+  // Closes the direct link (nothing when it is not open).
+  virtual void CloseDirectLink() {}
+};
+
+// The shortcut keys, polled once per pass (every 20 ms while paused).
+class ShortcutPoller {
+ public:
+  virtual ~ShortcutPoller() = default;
+  virtual void PollShortcutKeys() = 0;
+};
+
+struct EmulationHost {
+  FrameSink* video = nullptr;
+  InputSource* input = nullptr;
+  SoundSink* sound = nullptr;
+  WaveWriter* recorder = nullptr;
+  HostClock* clock = nullptr;  // null: the system's tick count and sleep
+  MainWindowPort* window = nullptr;
+  LinkPort* link = nullptr;
+  ShortcutPoller* shortcuts = nullptr;
+};

@@ -1,0 +1,614 @@
+#include "shell/emulation_thread.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "base/config.h"
+#include "base/messages.h"
+#include "core/apu.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "mappers/mapper.h"
+#include "media/input_state.h"
+#include "media/wave_writer.h"
+
+const int kThreadPriorityTable[kPriorityCount] = {-15, -2, -1, 0, 1, 2, 15};
+
+const char* const kSoundChannelName[kSoundChannelNames] = {
+    "Master ", "Rectangle 1", "Rectangle 2", "Triangle ", "Noise ", "DPCM ", "Ex CH1 ",
+    "Ex CH2 ", "Ex CH3 ", "Ex CH4 ", "Ex CH5 ", "Ex CH6 ", "Ex CH7 ", "Ex CH8 ",
+};
+
+std::atomic<int> ChatTypingFlag{0};
+
+EmulationThread emulationThread;
+
+namespace {
+
+// The held throttle key is the shortcut of menu command 36882, whose binding
+// lives in this slot (its alternate 128 slots further on).
+constexpr int kThrottleHoldSlot = 24;
+
+constexpr const char* kDiskSideText[8] = {
+    "Change Disk1 SideA.", "Change Disk1 SideB.", "Change Disk2 SideA.", "Change Disk2 SideB.",
+    "Change Disk3 SideA.", "Change Disk3 SideB.", "Change Disk4 SideA.", "Change Disk4 SideB.",
+};
+
+// Parts of the machine that are still being written (state files, movies,
+// tape, barcode, screenshots) are reached through these calls: each calls the
+// NES operation of that name when the machine has it, and otherwise does
+// nothing and reports failure, so the commands work as soon as the
+// operation is there.
+#define QX_MACHINE_OPERATION(Call, Operation, Fallback)                                   \
+  template <class M, class... A>                                                         \
+  auto Call##Impl(int, M& m, A&&... a) -> decltype(m.Operation(std::forward<A>(a)...)) { \
+    return m.Operation(std::forward<A>(a)...);                                           \
+  }                                                                                      \
+  template <class M, class... A>                                                         \
+  auto Call##Impl(long, M&, A&&...) {                                                    \
+    return Fallback;                                                                     \
+  }                                                                                      \
+  template <class... A>                                                                  \
+  auto Call(NES& m, A&&... a) {                                                          \
+    return Call##Impl(0, m, std::forward<A>(a)...);                                      \
+  }
+
+QX_MACHINE_OPERATION(LoadStateFile, LoadStateFile, 0)
+QX_MACHINE_OPERATION(SaveStateFile, SaveStateFile, 0)
+QX_MACHINE_OPERATION(SaveScreenshot, SaveScreenshot, 0)
+QX_MACHINE_OPERATION(StartMoviePlay, StartMoviePlay, 0)
+QX_MACHINE_OPERATION(StartMovieRecord, StartMovieRecord, 0)
+QX_MACHINE_OPERATION(AppendMovieRecord, AppendMovieRecord, 0)
+QX_MACHINE_OPERATION(StartTapePlay, StartTapePlay, 0)
+QX_MACHINE_OPERATION(StartTapeRecord, StartTapeRecord, 0)
+QX_MACHINE_OPERATION(StopTape, StopTape, void())
+QX_MACHINE_OPERATION(SetBarcode, SetBarcode, void())
+QX_MACHINE_OPERATION(StartAutomaticMovie, StartAutomaticMovie, void())
+QX_MACHINE_OPERATION(MovieFrame, MovieFrame, void())
+
+#undef QX_MACHINE_OPERATION
+
+// Stand-ins for the parts a host leaves out.
+class NullFrameSink final : public FrameSink {
+ public:
+  uint8_t* ScreenBuffer() override { return nullptr; }
+  uint8_t* LineAttributes() override { return nullptr; }
+  void Render() override {}
+  void Present() override {}
+  void SetInfoText(const char*) override {}
+  void SetDiskLamp(bool) override {}
+  void ShowMessage(const char*) override {}
+  int SetDialogMode(int) override { return 1; }
+  bool ZapperMode() override { return false; }
+  void AimZapperFromMouse(int* x, int* y) override { *x = *y = -1; }
+};
+
+class NullInput final : public InputSource {
+ public:
+  void Poll() override {}
+};
+
+class NullSound final : public SoundSink {
+ public:
+  void StartStream() override {}
+  void PauseStream() override {}
+  void ResumeStream() override {}
+  void StopStream() override {}
+  void GetStreamFormat(int* rate, int* bits) override {
+    *rate = 22050;
+    *bits = 16;
+  }
+  int FillStreamBlock(SampleRenderer, void*, WaveWriter*) override { return 0; }
+};
+
+class SystemClock final : public HostClock {
+ public:
+  uint32_t Now() override { return SystemMilliseconds(); }
+  void Sleep(uint32_t ms) override { SleepMilliseconds(ms); }
+};
+
+class NullWindow final : public MainWindowPort {
+ public:
+  void PostFatalError(void*, const char*) override {}
+  void PostChatLinesReady(void*, int) override {}
+};
+
+class NullShortcuts final : public ShortcutPoller {
+ public:
+  void PollShortcutKeys() override {}
+};
+
+NullFrameSink nullVideo;
+NullInput nullInput;
+NullSound nullSound;
+SystemClock systemClock;
+NullWindow nullWindow;
+LinkPort noLink;
+NullShortcuts nullShortcuts;
+
+// An automatic recording (one the player did not ask for) is running.
+bool AutomaticMovieRuns(const NES* nes) {
+  return nes && nes->autoMovie && (nes->movieRecord || nes->moviePlay);
+}
+
+void RenderFromApu(void* context, void* buffer, int bytes) {
+  static_cast<APU*>(context)->RenderSamples(buffer, bytes);
+}
+
+}  // namespace
+
+EmulationThread::~EmulationThread() { Stop(); }
+
+void EmulationThread::SetHost(const EmulationHost& host) {
+  host_ = host;
+  if (!host_.video) host_.video = &nullVideo;
+  if (!host_.input) host_.input = &nullInput;
+  if (!host_.sound) host_.sound = &nullSound;
+  if (!host_.clock) host_.clock = &systemClock;
+  if (!host_.window) host_.window = &nullWindow;
+  if (!host_.link) host_.link = &noLink;
+  if (!host_.shortcuts) host_.shortcuts = &nullShortcuts;
+}
+
+// ---------------------------------------------------------------------------
+// The user-interface side.
+
+int EmulationThread::Start(void* window, NES* machine) {
+  Stop();
+  if (!host_.video) SetHost(host_);
+  if (!mailbox_.Open()) return 0;
+  window_ = window;
+  machine_ = machine;
+  // The start command waits in the slot for the thread to come up.
+  mailbox_.Post(kEmuStart, nullptr, -1);
+  state_ = kEmuStateNone;
+  pauseCount_ = 0;
+  if (!thread_.Start(&EmulationThread::ThreadProc, this)) {
+    mailbox_.Close();
+    return 0;
+  }
+  thread_.SetPriority(kThreadPriorityTable[priorityIndex_]);
+  mailbox_.WaitAcknowledge();
+  state_ = kEmuStateRunning;
+  return 1;
+}
+
+void EmulationThread::Stop() {
+  if (state_ == kEmuStateNone) return;
+  if (host_.link->NetplayState() != 0) host_.link->RaiseStopRequest();
+  // The exit command is not acknowledged: the end of the thread is.
+  mailbox_.Post(kEmuExit, nullptr, -1);
+  thread_.Join();
+  state_ = kEmuStateNone;
+  mailbox_.Close();
+  host_.link->CloseDirectLink();
+}
+
+void EmulationThread::Pause() {
+  if (state_ == kEmuStateNone) return;
+  if (state_ == kEmuStateRunning) {
+    mailbox_.Send(kEmuPause, nullptr, -1);
+    state_ = kEmuStatePaused;
+  }
+  pauseCount_++;
+}
+
+void EmulationThread::Resume() {
+  if (state_ != kEmuStatePaused) return;
+  if (--pauseCount_ > 0) return;
+  pauseCount_ = 0;
+  mailbox_.Send(kEmuResume, nullptr, -1);
+  state_ = kEmuStateRunning;
+}
+
+void EmulationThread::SendCommand(int code, const void* pointer, int integer) {
+  if (state_ == kEmuStateNone) return;
+  mailbox_.Send(code, pointer, integer);
+}
+
+void EmulationThread::SetPriority(int index) {
+  if (index < 0) index = 0;
+  if (index >= kPriorityCount) index = kPriorityCount - 1;
+  priorityIndex_ = index;
+  if (thread_.Exists()) thread_.SetPriority(kThreadPriorityTable[index]);
+}
+
+// ---------------------------------------------------------------------------
+// The thread.
+
+void EmulationThread::ThreadProc(void* self) { static_cast<EmulationThread*>(self)->Run(); }
+
+void EmulationThread::Run() {
+  local_ = Locals{};
+  local_.meter.Reset();
+  for (;;) {
+    local_.oneFrame = false;
+    const MailboxCommand command = mailbox_.Take();
+    if (command.code == kEmuExit) {
+      Exit();
+      return;
+    }
+    if (command.code != kEmuNone) {
+      try {
+        Execute(command);
+      } catch (const char* text) {
+        Report(text);
+        mailbox_.Acknowledge();
+      } catch (...) {
+        Report(GetMessageText(kMsgUnexpectedError));
+        mailbox_.Acknowledge();
+      }
+    }
+    if (local_.threadPaused) {
+      host_.input->Poll();
+      host_.shortcuts->PollShortcutKeys();
+      host_.clock->Sleep(20);
+      continue;
+    }
+    try {
+      RunPass();
+    } catch (const char* text) {
+      Report(text);
+    } catch (...) {
+      Report(GetMessageText(kMsgUnexpectedError));
+    }
+  }
+}
+
+// An error inside the thread: tell the main window and idle until resumed.
+void EmulationThread::Report(const char* text) {
+  std::snprintf(fatalErrorText_, sizeof fatalErrorText_, "%s", text ? text : "");
+  host_.window->PostFatalError(window_, fatalErrorText_);
+  local_.pacing.Restart(host_.clock->Now());
+  local_.threadPaused = true;
+}
+
+void EmulationThread::Exit() {
+  ChatTypingFlag.exchange(0);
+  // Ending a netplay game here belongs to the netplay layer; without one no
+  // game can run.
+  try {
+    if (AutomaticMovieRuns(machine_)) machine_->StopMovie();
+  } catch (...) {
+    // The thread ends whatever the movie file did.
+  }
+  host_.sound->StopStream();
+  if (host_.recorder) host_.recorder->Close();
+}
+
+void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
+
+void EmulationThread::ShowFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(messageText_, sizeof messageText_, format, args);
+  va_end(args);
+  host_.video->ShowMessage(messageText_);
+}
+
+void EmulationThread::HandBuffers() {
+  if (machine_ && machine_->ppu)
+    machine_->ppu->SetScreenBuffers(host_.video->ScreenBuffer(), host_.video->LineAttributes());
+}
+
+void EmulationThread::StopAutomaticMovie() {
+  if (AutomaticMovieRuns(machine_)) machine_->StopMovie();
+}
+
+void EmulationThread::ApplyDiskCommand(int value) {
+  NES* nes = machine_;
+  if (!nes) return;
+  const int n = value & 0xFF;
+  const int sides = nes->GetDiskSideCount();
+  if (n == 0) {
+    if (sides >= 1) {
+      nes->ExecuteCommand(kCmdEjectDisk);
+      Show("Disk Eject.");
+    }
+  } else if (n <= 8 && sides > n - 1) {
+    nes->ExecuteCommand(kCmdEjectDisk + n);
+    Show(kDiskSideText[n - 1]);
+  }
+}
+
+void EmulationThread::Execute(const MailboxCommand& c) {
+  NES* nes = machine_;
+  LinkPort& link = *host_.link;
+  const bool busy = link.IsLinkBusy();
+  // On the direct link (busy, no netplay game) commands that change the
+  // machine travel to both sides and run there in step.
+  const bool directLink = busy && link.NetplayState() == 0;
+
+  switch (c.code) {
+    case kEmuStart:
+      autoMovieDeclined_ = false;
+      Show("Emulation start.");
+      host_.sound->StartStream();
+      local_.pacing.Restart(host_.clock->Now());
+      HandBuffers();
+      mailbox_.Acknowledge();
+      return;
+    case kEmuPause:
+      host_.sound->PauseStream();
+      local_.threadPaused = true;
+      break;
+    case kEmuResume:
+      if (!local_.userPause) host_.sound->ResumeStream();
+      local_.pacing.Restart(host_.clock->Now());
+      local_.threadPaused = false;
+      mailbox_.Acknowledge();
+      return;
+    case kEmuShowMessage:
+      Show(c.Text());
+      break;
+    case kEmuDialogMode:
+      host_.video->SetDialogMode(c.Value());
+      break;
+    case kEmuUserPause:
+      if (busy) break;
+      local_.userPause = !local_.userPause;
+      if (local_.userPause)
+        host_.sound->PauseStream();
+      else if (!local_.threadPaused)
+        host_.sound->ResumeStream();
+      Show("Pause.");
+      break;
+    case kEmuOneFrame:
+      if (busy) break;
+      local_.userPause = true;
+      host_.sound->PauseStream();
+      local_.oneFrame = true;
+      Show("One Frame.");
+      break;
+    case kEmuThrottle:
+      if (busy) break;
+      local_.throttle = !local_.throttle;
+      Show(local_.throttle ? "Throttle ON." : "Throttle OFF.");
+      break;
+    case kEmuFrameSkipAuto:
+      if (busy) break;
+      Show("FrameSkip Auto.");
+      local_.frameSkip = 0;
+      break;
+    case kEmuFrameSkipUp:
+      if (busy) break;
+      if (local_.frameSkip < kMaxFrameSkip) local_.frameSkip++;
+      ShowFormat("FrameSkip %d", local_.frameSkip);
+      break;
+    case kEmuFrameSkipDown:
+      if (busy) break;
+      if (local_.frameSkip != 0) local_.frameSkip--;
+      if (local_.frameSkip > 0)
+        ShowFormat("FrameSkip %d", local_.frameSkip);
+      else
+        Show("FrameSkip Auto.");
+      break;
+    case kEmuHardReset:
+    case kEmuSoftReset:
+      if (!nes) break;
+      if (directLink) {
+        directLinkQueue_.push_back({c.code, 0});
+      } else if (!busy && !nes->moviePlay) {
+        const bool hard = c.code == kEmuHardReset;
+        nes->ExecuteCommand(hard ? kCmdHardReset : kCmdSoftReset);
+        Show(hard ? "Hardware reset." : "Software reset.");
+      }
+      break;
+    case kEmuDirectLinkStart:
+    case kEmuNetplayStarted:
+    case kEmuNetplayEnd:
+      // Served by the netplay layer; no link can start without it.
+      break;
+    case kEmuStopAutoMovie:
+      StopAutomaticMovie();
+      break;
+    case kEmuStateLoad:
+      if (!nes) break;
+      if (!busy) {
+        StopAutomaticMovie();
+        if (LoadStateFile(*nes, c.Text())) {
+          if (c.integer < 0)
+            Show("State Load.");
+          else
+            ShowFormat("State Load #%d", c.integer);
+        }
+      } else if (directLink) {
+        directLinkQueue_.push_back({kEmuStateLoad, 0});
+      }
+      // In a netplay game the host sends its state to the peers: served by
+      // the netplay layer.
+      break;
+    case kEmuStateSave:
+      if (!nes) break;
+      if (directLink) {
+        directLinkQueue_.push_back({kEmuStateSave, 0});
+      } else if (SaveStateFile(*nes, c.Text())) {
+        if (c.integer < 0)
+          Show("State Save.");
+        else
+          ShowFormat("State Save #%d", c.integer);
+      }
+      break;
+    case kEmuDisk:
+      if (!nes) break;
+      if (!busy)
+        ApplyDiskCommand(c.Value());
+      else if (directLink)
+        directLinkQueue_.push_back({kEmuDisk, c.Value()});
+      break;
+    case kEmuExpansion:
+      if (!nes || busy) break;
+      StopAutomaticMovie();
+      nes->ExecuteCommandArg(kCmdSetExpansion, c.Value());
+      break;
+    case kEmuSoundChannel: {
+      if (!nes) break;
+      const int channel = c.Value();
+      const int enabled = nes->ExecuteCommandArg(kCmdToggleChannel, channel);
+      // Channels past the named ones have no text to show.
+      if (channel >= 0 && channel < kSoundChannelNames)
+        ShowFormat(enabled ? "%s Enable." : "%s Mute.", kSoundChannelName[channel]);
+      break;
+    }
+    case kEmuScreenshot:
+      if (nes && SaveScreenshot(*nes)) Show("Snap shot.");
+      break;
+    case kEmuMoviePlay:
+      if (nes && !busy && StartMoviePlay(*nes, c.Text(), 0)) Show("Movie replay.");
+      break;
+    case kEmuMovieRecord:
+      if (nes && !busy && StartMovieRecord(*nes, c.Text(), 0)) Show("Movie record.");
+      break;
+    case kEmuMovieAppend:
+      if (nes && !busy && AppendMovieRecord(*nes, c.Text())) Show("Movie append record.");
+      break;
+    case kEmuMovieStop:
+      if (nes && (!busy || AutomaticMovieRuns(nes))) {
+        autoMovieDeclined_ = AutomaticMovieRuns(nes);
+        nes->StopMovie();
+      }
+      break;
+    case kEmuWaveStart:
+      if (nes && host_.recorder) {
+        int rate = 0, bits = 0;
+        host_.sound->GetStreamFormat(&rate, &bits);
+        host_.recorder->Open(c.Text(), rate, bits, 0);
+      }
+      Show("Wave recording start.");
+      break;
+    case kEmuWaveStop:
+      if (!nes) break;
+      if (host_.recorder) host_.recorder->Close();
+      Show("Wave recording stop.");
+      break;
+    case kEmuTapePlay:
+      if (nes && !busy && StartTapePlay(*nes, c.Text())) Show("Tape play.");
+      break;
+    case kEmuTapeRecord:
+      if (nes && !busy && StartTapeRecord(*nes, c.Text())) Show("Tape record.");
+      break;
+    case kEmuTapeStop:
+      if (nes && !busy) StopTape(*nes);
+      break;
+    case kEmuBarcode:
+      if (!nes || busy) break;
+      StopAutomaticMovie();
+      SetBarcode(*nes, c.Text(), c.integer);
+      break;
+    case kEmuTurboFileBank:
+      if (!nes || busy) break;
+      StopAutomaticMovie();
+      nes->turboFileBank = c.Value();
+      break;
+    default:
+      // Unknown codes are acknowledged and ignored.
+      break;
+  }
+  mailbox_.Acknowledge();
+}
+
+// ---------------------------------------------------------------------------
+// The pass of frames.
+
+bool EmulationThread::ThrottleKeyDown() const {
+  const InputState& input = GetInputTable();
+  const uint16_t* table = config.shortcut.Tbl;
+  return input.IsDown(table[kThrottleHoldSlot] & kShortcutCodeMask) ||
+         input.IsDown(table[kThrottleHoldSlot + kShortcutAlternateOffset] & kShortcutCodeMask);
+}
+
+void EmulationThread::StreamSoundFrame(bool skip) {
+  if (!machine_ || !machine_->apu || skip) return;
+  host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
+}
+
+bool EmulationThread::StepFrameInput() {
+  NES& nes = *machine_;
+  host_.input->Poll();
+  if (host_.video->ZapperMode()) {
+    int x = -1, y = -1;
+    host_.video->AimZapperFromMouse(&x, &y);
+    nes.zapperX = x;
+    nes.zapperY = y;
+  }
+  nes.pad->PollHost();
+
+  // The netplay exchange and the direct link's lockstep step are served by
+  // the netplay layer; without it the machine runs offline.
+  if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) StartAutomaticMovie(nes, 0);
+  if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
+  MovieFrame(nes);
+  return true;
+}
+
+bool EmulationThread::RunOneFrame(bool draw) {
+  if (!StepFrameInput()) return false;
+  machine_->RunFrame(draw ? 1 : 0);
+  return true;
+}
+
+void EmulationThread::RunPass() {
+  NES* nes = machine_;
+  Locals& l = local_;
+  l.skipRun = false;
+  l.catchUp = false;
+
+  PacingInputs in;
+  in.settings = PacingSettingsFrom(config);
+  in.linkBusy = host_.link->IsLinkBusy();
+  in.throttle = !in.linkBusy && (l.throttle || ThrottleKeyDown());
+  in.frameSkip = l.frameSkip;
+  in.diskAccess = nes && nes->diskAccess != 0;
+  const NesTiming& timing = (nes && nes->timing) ? *nes->timing : kNtscTiming;
+  in.framesPerSecond = timing.framesPerSecond;
+  in.framePeriodMs = timing.framePeriodMs;
+
+  // 1. Frame count and period.
+  const PassPlan plan = PlanPass(l.pacing, in, host_.clock->Now());
+  if (in.linkBusy && host_.link->NetplayState() != 0) l.stallCount = 0;
+  const double period = plan.period;
+
+  // 2. Frames: all but the last undrawn, each with its sound step.
+  if ((!l.userPause || l.oneFrame) && nes) {
+    HandBuffers();
+    if (!l.oneFrame) {
+      for (int i = 1; i < plan.frames; i++) {
+        if (!l.skipRun && !RunOneFrame(false)) {
+          l.threadPaused = true;
+          return;
+        }
+        if (!l.catchUp) l.pacing.accumulator += period;
+        l.catchUp = false;
+        StreamSoundFrame(l.userPause);
+      }
+    }
+    if (!l.skipRun && !RunOneFrame(true)) {
+      l.threadPaused = true;
+      return;
+    }
+    l.pacing.accumulator += period;
+  } else {
+    host_.input->Poll();
+    l.pacing.accumulator += FramesToRun(plan) * period;
+  }
+
+  // 3-6. Shortcut keys, disk lamp, picture, sound.
+  host_.shortcuts->PollShortcutKeys();
+  host_.video->SetDiskLamp(config.graphics.DiskAccessLamp != 0 && nes && nes->mapper &&
+                           nes->mapper->QueryExternal(1) != 0);
+  host_.video->Render();
+  StreamSoundFrame(l.userPause);
+
+  // 7-8. Sleep to the deadline, then show the picture.
+  host_.clock->Sleep(SleepAfterPass(l.pacing, plan, host_.clock->Now()));
+  host_.video->Present();
+
+  // 9. Frame rate.
+  const bool display = config.graphics.FPSDisp != 0;
+  l.meter.Tick(host_.clock->Now(), display);
+  host_.video->SetInfoText(display ? l.meter.Format(infoText_, sizeof infoText_) : nullptr);
+}
