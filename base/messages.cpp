@@ -1,5 +1,7 @@
 #include "base/messages.h"
 
+#include <cstring>
+
 constexpr int MessageTable[kMessageCount + 1] = {
     1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 20, 21,
     22, 23, 32, 33, 34, 37, 36, 35, 40, 39, 38, 48, 49, 0};
@@ -66,4 +68,11 @@ const char* BuiltInMessageText(int number) {
     if (kBuiltInIds[i] == number) return kBuiltInTexts[i];
   }
   return "";
+}
+
+void LoadBuiltInMessageTexts() {
+  for (int i = 0; i < kMessageCount; i++) {
+    std::strncpy(messageTexts[i], kBuiltInTexts[i], kMessageTextSize - 1);
+    messageTexts[i][kMessageTextSize - 1] = 0;
+  }
 }

@@ -59,3 +59,7 @@ char* MessageSlotBuffer(int index);
 // The English text built into the program for a message id ("" when none);
 // the same text English.qlp carries.
 const char* BuiltInMessageText(int number);
+
+// Puts the built-in English text into every slot: for Windows tools that run
+// without a language plug-in (the native build starts that way).
+void LoadBuiltInMessageTexts();

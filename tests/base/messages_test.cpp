@@ -59,6 +59,12 @@ TEST(MessagesTest, TheTextIsTheSlotItselfNotACopy) {
   std::strcpy(slot, saved.c_str());
 }
 
+TEST(MessagesTest, BuiltInTextsCanBePutBackIntoEverySlot) {
+  for (int i = 0; i < kMessageCount; i++) std::strcpy(MessageSlotBuffer(i), "other language");
+  LoadBuiltInMessageTexts();
+  for (int id : kExpectedOrder) EXPECT_STREQ(GetMessageText(id), BuiltInMessageText(id)) << id;
+}
+
 TEST(MessagesTest, FormattedMessagesTakeOneArgumentOfTheirKind) {
   // Callers sprintf message 4 with a path and message 20 with a number.
   std::string open = GetMessageText(kMsgCannotOpenFile);
