@@ -10,3 +10,8 @@ qx_add_test(NAME link_parser_test SOURCES tests/shell/link_parser_test.cpp DEPS 
             WHERE both)
 qx_add_test(NAME recent_list_test SOURCES tests/shell/recent_list_test.cpp DEPS recent_list
             WHERE both)
+
+# The generated cartridges of the game-opening tests, checked headless.
+qx_add_test(NAME open_test_roms_test
+            SOURCES tests/shell/open_test_roms_test.cpp tests/shell/open_test_roms.cpp
+            DEPS nes WHERE both)

@@ -1,0 +1,24 @@
+// Small iNES images made by the tests of game opening: a still picture, a
+// pad viewer, and files the header probe refuses or questions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A cartridge (board 0, 16 KiB PRG, 8 KiB CHR) that draws a full screen of
+// varied tiles and palettes once and then stands still.
+std::vector<uint8_t> StillPictureRom();
+
+// A cartridge that colours the backdrop with pad 1's byte every frame:
+// palette index (pad & 0x3F), so no key gives index 0 and A gives index 1.
+std::vector<uint8_t> PadViewerRom();
+// The backdrop index the pad viewer shows for a pad byte.
+inline int PadViewerColor(uint8_t pad) { return pad & 0x3F; }
+
+// The still picture with header bytes 8-15 not all zero (the probe asks).
+std::vector<uint8_t> DirtyHeaderRom();
+// A file whose first bytes are no image the loader knows (probe result 17).
+std::vector<uint8_t> NotARom();
+
+// Writes data to path whole; false on failure.
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& data);

@@ -1,0 +1,116 @@
+// The generated test cartridges behave as the game-opening tests rely on:
+// the still picture stands still and is varied, the pad viewer shows the pad
+// byte, and the header probe answers each file as expected.
+#include "tests/shell/open_test_roms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "core/rom.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+#ifdef _WIN32
+  return std::string(".\\") + name;
+#else
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/qx_open_" + name;
+#endif
+}
+
+class OpenTestRoms : public ::testing::Test {
+ protected:
+  NES& Build(const char* name, const std::vector<uint8_t>& image) {
+    path = TempPath(name);
+    EXPECT_TRUE(WriteBytes(path, image));
+    nes = std::make_unique<NES>(path.c_str(), true);
+    nes->ppu->SetScreenBuffers(screen.data(), attributes.data());
+    return *nes;
+  }
+  void TearDown() override {
+    nes.reset();
+    if (!path.empty()) std::remove(path.c_str());
+  }
+  void Run(int frames, PadSyncWord pad = 0) {
+    for (int i = 0; i < frames; i++) {
+      nes->pad->SetSyncWord(pad);
+      nes->RunFrame(1);
+    }
+  }
+  uint8_t Pixel(int x, int y) const { return screen[size_t(y) * kScreenPitch + kScreenLeft + x]; }
+  std::vector<uint8_t> Picture() const {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < kScreenLines; y++)
+      for (int x = 0; x < kScreenWidth; x++) out.push_back(Pixel(x, y));
+    return out;
+  }
+
+  std::string path;
+  std::unique_ptr<NES> nes;
+  std::vector<uint8_t> screen = std::vector<uint8_t>(kScreenBytes, 0);
+  std::vector<uint8_t> attributes = std::vector<uint8_t>(kScreenLines, 0);
+};
+
+TEST_F(OpenTestRoms, StillPictureStandsStillAndIsVaried) {
+  Build("still.nes", StillPictureRom());
+  Run(10);
+  std::vector<uint8_t> early = Picture();
+  Run(110);
+  std::vector<uint8_t> late = Picture();
+  EXPECT_EQ(early, late);
+  std::set<uint8_t> colors(late.begin(), late.end());
+  EXPECT_GE(colors.size(), 10u);
+  // Neighbouring lines differ: a picture that is off by a line is caught.
+  int differing = 0;
+  for (int y = 1; y < kScreenLines; y++)
+    for (int x = 0; x < kScreenWidth; x++) differing += Pixel(x, y) != Pixel(x, y - 1);
+  EXPECT_GT(differing, kScreenWidth * kScreenLines / 4);
+}
+
+TEST_F(OpenTestRoms, PadViewerShowsThePadByte) {
+  Build("pad.nes", PadViewerRom());
+  Run(5);
+  EXPECT_EQ(Pixel(128, 120), PadViewerColor(0));
+  for (uint8_t pad : {uint8_t(kPadBitA), uint8_t(kPadBitB), uint8_t(kPadBitStart), uint8_t(0)}) {
+    SCOPED_TRACE(int(pad));
+    Run(3, pad);
+    EXPECT_EQ(Pixel(16, 16), PadViewerColor(pad));
+    EXPECT_EQ(Pixel(200, 230), PadViewerColor(pad));
+  }
+  EXPECT_NE(PadViewerColor(kPadBitA), PadViewerColor(0));
+}
+
+TEST(OpenTestRomFiles, ProbeAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int probe;
+  } cases[] = {
+      {"probe_still.nes", StillPictureRom(), 0},
+      {"probe_pad.nes", PadViewerRom(), 0},
+      {"probe_dirty.nes", DirtyHeaderRom(), kMsgDirtyHeader},
+      {"probe_text.nes", NotARom(), kMsgUnsupportedFormat},
+      {"probe_short.nes", std::vector<uint8_t>{'N', 'E', 'S', 0x1A, 1}, kMsgReadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteBytes(path, c.data));
+    EXPECT_EQ(ProbeRomFile(path.c_str()), c.probe);
+    std::remove(path.c_str());
+  }
+  EXPECT_EQ(ProbeRomFile(TempPath("missing.nes").c_str()), kMsgCannotOpenFile);
+}
+
+}  // namespace
