@@ -13,3 +13,15 @@ qx_add_test(NAME sound_test
           tests/media/wave_writer_test.cpp
   DEPS sound WHERE both)
 qx_add_fuzz(NAME wave_data_fuzz SOURCES tests/media/wave_data_fuzz.cpp DEPS sound SECONDS 10)
+
+# Under wine: with the harness's ALSA null sink as the sound card, and once
+# more with wine's audio drivers turned off, as on a machine without one.
+qx_add_test(NAME dsound_win_test SOURCES tests/media/dsound_win_test.cpp
+  DEPS sound WHERE windows GUI)
+if(TARGET dsound_win_test AND QX_CAN_RUN_WINDOWS)
+  add_test(NAME dsound_win_no_device_test
+    COMMAND dsound_win_test --gtest_filter=DirectSoundTest.NoSoundCardGoesOnSilently)
+  set_tests_properties(dsound_win_no_device_test PROPERTIES
+    ENVIRONMENT "QX_DSOUND_TEST_NO_DEVICE=1;WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+    TIMEOUT 120 RESOURCE_LOCK display LABELS "windows;gui")
+endif()

@@ -36,7 +36,9 @@ std::string TempPath(const char* name) { return testing::TempDir() + name; }
 Bytes ExpectedHeader(uint32_t dataBytes, uint16_t channels, uint32_t rate, uint16_t bits) {
   uint16_t align = static_cast<uint16_t>(bits / 8 * channels);
   Bytes h;
-  auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+  auto id = [&](const char* s) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(s[i]));
+  };
   auto u16 = [&](uint32_t v) {
     h.push_back(static_cast<uint8_t>(v));
     h.push_back(static_cast<uint8_t>(v >> 8));

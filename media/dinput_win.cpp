@@ -1,0 +1,219 @@
+#define DIRECTINPUT_VERSION 0x0800
+#include "media/dinput_win.h"
+
+#include <dinput.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "base/com_win.h"
+#include "base/config.h"
+
+static_assert(sizeof(JoystickReading) == sizeof(DIJOYSTATE), "joystick state layout");
+static_assert(offsetof(JoystickReading, hat) == offsetof(DIJOYSTATE, rgdwPOV), "hat offset");
+static_assert(offsetof(JoystickReading, button) == offsetof(DIJOYSTATE, rgbButtons), "button offset");
+
+namespace {
+
+void ShowErrorBox(HWND owner, const char* text) {
+  MessageBoxA(owner, text, "ERROR", MB_OK | MB_ICONERROR);
+}
+
+CDirectInput::ErrorReporter errorReporter = ShowErrorBox;
+
+// A device whose input was taken away (lost) or that was never acquired is
+// acquired again before one more try.
+bool NeedsAcquire(HRESULT hr) { return hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED; }
+
+template <class T>
+void ReleaseInterface(T*& p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+void CDirectInput::SetErrorReporter(ErrorReporter reporter) {
+  errorReporter = reporter ? reporter : ShowErrorBox;
+}
+
+CDirectInput::CDirectInput() {
+  comTaken_ = ComInit() == S_OK;
+  GetInputTable().Clear();
+}
+
+CDirectInput::~CDirectInput() {
+  Release();
+  if (comTaken_) ComUninit();
+}
+
+bool CDirectInput::HasController(int slot) const {
+  return slot >= 0 && slot < kJoystickCount && controllers_[slot] != nullptr;
+}
+
+int CDirectInput::Init(HWND window, HINSTANCE instance) {
+  const char* failure = nullptr;
+  do {
+    void* created = nullptr;
+    if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created,
+                                  nullptr))) {
+      failure = "CDirectInput:DirectInput8Create failed.";
+      break;
+    }
+    directInput_ = static_cast<IDirectInput8A*>(created);
+
+    if (FAILED(directInput_->CreateDevice(GUID_SysKeyboard, &keyboard_, nullptr))) {
+      keyboard_ = nullptr;
+      failure = "CDirectInput:CreateDevice failed.";
+      break;
+    }
+    if (FAILED(keyboard_->SetDataFormat(&c_dfDIKeyboard))) {
+      failure = "CDirectInput:SetDataFormat failed.";
+      break;
+    }
+    if (FAILED(keyboard_->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
+      failure = "CDirectInput:SetCooperativeLevel failed.";
+      break;
+    }
+    keyboard_->Acquire();  // may fail until the window is active; Poll tries again
+
+    controllerCount = 0;
+    directInput_->EnumDevices(DI8DEVCLASS_GAMECTRL, EnumControllerCallback, this,
+                              DIEDFL_ATTACHEDONLY);
+    if (controllerCount != 0) {
+      for (IDirectInputDevice8A* device : controllers_) {
+        if (device &&
+            FAILED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
+          failure = "CDirectInput:SetCooperativeLevel failed.";
+          break;
+        }
+      }
+    }
+  } while (false);
+
+  if (failure) {
+    Release();
+    errorReporter(window, failure);
+    return 0;
+  }
+  return 1;
+}
+
+BOOL CALLBACK CDirectInput::EnumControllerCallback(const DIDEVICEINSTANCEA* instance,
+                                                   void* context) {
+  return static_cast<CDirectInput*>(context)->AddController(instance);
+}
+
+BOOL CDirectInput::AddController(const DIDEVICEINSTANCEA* instance) {
+  IDirectInputDevice8A* device = nullptr;
+  if (FAILED(directInput_->CreateDevice(instance->guidInstance, &device, nullptr))) {
+    return DIENUM_STOP;
+  }
+  if (FAILED(device->SetDataFormat(&c_dfDIJoystick))) {
+    device->Release();
+    return DIENUM_STOP;
+  }
+  DIPROPDWORD id = {};
+  bool noJoystickId = config.general.NoJoystickID != 0;
+  if (!noJoystickId) {
+    id.diph.dwSize = sizeof id;
+    id.diph.dwHeaderSize = sizeof id.diph;
+    id.diph.dwHow = DIPH_DEVICE;
+    if (FAILED(device->GetProperty(DIPROP_JOYSTICKID, &id.diph))) {
+      device->Release();
+      return DIENUM_STOP;
+    }
+  }
+  int slot = ControllerSlot(noJoystickId, controllerCount, id.dwData);
+  // Two devices claiming one slot would leak the first: the later one is
+  // ignored like a slot past the table.
+  if (slot < 0 || controllers_[slot]) {
+    device->Release();
+    ++controllerCount;
+    return DIENUM_CONTINUE;
+  }
+  controllers_[slot] = device;
+
+  static const DWORD kAxes[] = {DIJOFS_X,  DIJOFS_Y,  DIJOFS_Z,         DIJOFS_RX,
+                                DIJOFS_RY, DIJOFS_RZ, DIJOFS_SLIDER(0), DIJOFS_SLIDER(1)};
+  for (DWORD offset : kAxes) {
+    DIPROPRANGE range = {};
+    range.diph.dwSize = sizeof range;
+    range.diph.dwHeaderSize = sizeof range.diph;
+    range.diph.dwObj = offset;
+    range.diph.dwHow = DIPH_BYOFFSET;
+    range.lMin = -kAxisRange;
+    range.lMax = kAxisRange;
+    device->SetProperty(DIPROP_RANGE, &range.diph);  // a device without the axis refuses
+  }
+  std::snprintf(deviceName[slot], kDeviceNameSize, "%s", instance->tszInstanceName);
+  ++controllerCount;
+  return DIENUM_CONTINUE;
+}
+
+void CDirectInput::Poll() {
+  InputState& state = GetInputTable();
+  state.Clear();
+  if (!directInput_) return;
+  ReadKeyboard(state);
+  for (int slot = 0; slot < kJoystickCount; ++slot) {
+    if (controllers_[slot]) ReadController(slot, state);
+  }
+}
+
+void CDirectInput::ReadKeyboard(InputState& state) {
+  uint8_t keys[256];
+  bool read = false;
+  if (keyboard_) {
+    HRESULT hr = keyboard_->GetDeviceState(sizeof keys, keys);
+    if (NeedsAcquire(hr)) {
+      keyboard_->Acquire();
+      hr = keyboard_->GetDeviceState(sizeof keys, keys);
+    }
+    read = SUCCEEDED(hr);
+  }
+  MapKeyboardState(read ? keys : nullptr, (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0, state);
+}
+
+void CDirectInput::ReadController(int slot, InputState& state) {
+  IDirectInputDevice8A* device = controllers_[slot];
+  HRESULT hr = device->Poll();
+  if (NeedsAcquire(hr)) {
+    device->Acquire();
+    device->Poll();
+  }
+  DIJOYSTATE js;
+  bool read = SUCCEEDED(device->GetDeviceState(sizeof js, &js));
+  JoystickReading reading;
+  if (read) std::memcpy(&reading, &js, sizeof reading);
+  MapJoystickState(slot, read ? &reading : nullptr, axisDisable[slot], state, axes[slot]);
+}
+
+void CDirectInput::AcquireAll() {
+  if (!directInput_) return;
+  if (keyboard_) keyboard_->Acquire();
+  for (IDirectInputDevice8A* device : controllers_) {
+    if (device) device->Acquire();
+  }
+}
+
+void CDirectInput::UnacquireAll() {
+  if (!directInput_) return;
+  if (keyboard_) keyboard_->Unacquire();
+  for (IDirectInputDevice8A* device : controllers_) {
+    if (device) device->Unacquire();
+  }
+}
+
+void CDirectInput::Release() {
+  for (IDirectInputDevice8A*& device : controllers_) {
+    if (device) device->Unacquire();
+    ReleaseInterface(device);
+  }
+  if (keyboard_) keyboard_->Unacquire();
+  ReleaseInterface(keyboard_);
+  ReleaseInterface(directInput_);
+}

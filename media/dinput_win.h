@@ -1,0 +1,72 @@
+// The input object: the system keyboard and up to 16 game controllers read
+// through DirectInput 8 into the process-wide input table
+// (media/input_state.h).
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "media/input_map.h"
+#include "media/key_names.h"
+#include "media/input_state.h"
+
+struct IDirectInput8A;
+struct IDirectInputDevice8A;
+struct DIDEVICEINSTANCEA;
+
+constexpr int kDeviceNameSize = 260;
+
+class CDirectInput {
+ public:
+  // Takes a COM reference; no devices yet.
+  CDirectInput();
+  // Releases the devices and gives the COM reference back.
+  virtual ~CDirectInput();
+  CDirectInput(const CDirectInput&) = delete;
+  CDirectInput& operator=(const CDirectInput&) = delete;
+
+  // Creates DirectInput, the keyboard device and one device per attached
+  // game controller. 1 on success; on failure everything is released, the
+  // error is shown in a box titled "ERROR" and 0 is returned.
+  int Init(HWND window, HINSTANCE instance);
+  // Rewrites the input table from the devices; without DirectInput it only
+  // clears it. A lost device is re-acquired here.
+  void Poll();
+  // The display name of an InputCode (see InputCodeName).
+  static const char* GetInputName(unsigned code) { return InputCodeName(code); }
+  // Main window activation and deactivation.
+  void AcquireAll();
+  void UnacquireAll();
+  void Release();
+
+  bool HasDirectInput() const { return directInput_ != nullptr; }
+  bool HasKeyboard() const { return keyboard_ != nullptr; }
+  bool HasController(int slot) const;
+  const InputState& State() const { return GetInputTable(); }
+
+  // How set-up errors reach the user: a message box titled "ERROR" unless a
+  // test puts its own reporter in (null restores the box).
+  using ErrorReporter = void (*)(HWND owner, const char* text);
+  static void SetErrorReporter(ErrorReporter reporter);
+
+  // Controllers enumerated at Init, those that were dropped included.
+  int controllerCount = 0;
+  // Raw axes of the last poll, per controller slot (joystick-axis dialog).
+  JoystickAxes axes[kJoystickCount] = {};
+  // The DirectInput instance name of each controller slot.
+  char deviceName[kJoystickCount][kDeviceNameSize] = {};
+  // Per controller slot, JoystickAxisBit bits of axes that never count;
+  // copied from the General setting "JoyAxisSetting" by the main window.
+  uint16_t axisDisable[kJoystickCount] = {};
+
+ private:
+  static BOOL CALLBACK EnumControllerCallback(const DIDEVICEINSTANCEA* instance, void* context);
+  BOOL AddController(const DIDEVICEINSTANCEA* instance);
+  void ReadKeyboard(InputState& state);
+  void ReadController(int slot, InputState& state);
+
+  IDirectInput8A* directInput_ = nullptr;
+  IDirectInputDevice8A* keyboard_ = nullptr;
+  IDirectInputDevice8A* controllers_[kJoystickCount] = {};
+  bool comTaken_ = false;
+};

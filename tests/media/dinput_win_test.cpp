@@ -1,0 +1,165 @@
+// The input object under wine: the keyboard device is created and polled,
+// and a key sent to the window through the X server reaches the input table.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/dinput_win.h"
+
+namespace {
+
+std::vector<std::string> reported;
+
+void Capture(HWND, const char* text) { reported.push_back(text); }
+
+LRESULT CALLBACK TestWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+class DirectInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    reported.clear();
+    CDirectInput::SetErrorReporter(Capture);
+    instance_ = GetModuleHandleA(nullptr);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = TestWndProc;
+    wc.hInstance = instance_;
+    wc.lpszClassName = "QxDirectInputTest";
+    RegisterClassA(&wc);
+    std::snprintf(title_, sizeof title_, "QxDirectInputTest %lu", GetCurrentProcessId());
+    window_ = CreateWindowA("QxDirectInputTest", title_, WS_OVERLAPPEDWINDOW, 40, 40, 320, 240,
+                            nullptr, nullptr, instance_, nullptr);
+    ASSERT_NE(window_, nullptr) << "no window: is there an X display?";
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    Pump();
+  }
+  void TearDown() override {
+    CDirectInput::SetErrorReporter(nullptr);
+    if (window_) DestroyWindow(window_);
+    Pump();
+    UnregisterClassA("QxDirectInputTest", instance_);
+  }
+
+  HINSTANCE instance_ = nullptr;
+  HWND window_ = nullptr;
+  char title_[64] = {};
+};
+
+int DownCount(const InputState& state) {
+  int n = 0;
+  for (uint8_t b : state.code) n += b != 0;
+  return n;
+}
+
+TEST_F(DirectInputTest, WithoutDevicesPollOnlyClears) {
+  CDirectInput input;
+  EXPECT_FALSE(input.HasDirectInput());
+  std::memset(GetInputTable().code, 0x80, sizeof GetInputTable().code);
+  input.Poll();
+  EXPECT_EQ(DownCount(input.State()), 0);
+  input.AcquireAll();  // nothing to acquire: no effect
+  input.UnacquireAll();
+  EXPECT_STREQ(CDirectInput::GetInputName(0x1E), "A");
+  EXPECT_STREQ(CDirectInput::GetInputName(256 + 64 + 20), "J:1 B:04");
+  EXPECT_EQ(CDirectInput::GetInputName(0x3A), nullptr);
+}
+
+TEST_F(DirectInputTest, KeyboardDeviceIsCreatedAndPolled) {
+  CDirectInput input;
+  ASSERT_EQ(input.Init(window_, instance_), 1) << (reported.empty() ? "" : reported[0]);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_TRUE(input.HasDirectInput());
+  EXPECT_TRUE(input.HasKeyboard());
+  // Wine offers no game controllers here; whatever it lists stays in the table.
+  EXPECT_GE(input.controllerCount, 0);
+  for (int slot = 0; slot < kJoystickCount; ++slot) {
+    if (!input.HasController(slot)) {
+      EXPECT_EQ(input.deviceName[slot][0], '\0');
+    }
+  }
+  std::memset(GetInputTable().code, 0x80, sizeof GetInputTable().code);
+  input.Poll();
+  EXPECT_EQ(DownCount(input.State()), 0) << "keys down with nobody typing";
+  input.UnacquireAll();
+  input.Poll();  // re-acquires the keyboard by itself
+  input.AcquireAll();
+  input.Release();
+  EXPECT_FALSE(input.HasDirectInput());
+  EXPECT_FALSE(input.HasKeyboard());
+  input.Poll();
+  EXPECT_EQ(DownCount(input.State()), 0);
+}
+
+// Runs an X program from the wine process. Wine starts Unix programs but
+// gives no exit code for them, so callers wait for the effect instead.
+bool StartUnixProgram(const std::string& commandLine) {
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Polls until the code reaches `down`, at most about 15 s.
+bool WaitForCode(CDirectInput& input, int code, bool down) {
+  for (int i = 0; i < 1500; ++i) {
+    Pump();
+    input.Poll();
+    if ((input.State().code[code] != 0) == down) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+TEST_F(DirectInputTest, KeySentToTheWindowReachesTheTable) {
+  const char* xdotool = "/usr/bin/xdotool";
+  if (GetFileAttributesA(xdotool) == INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesA("Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "xdotool is not installed: the key test is skipped";
+  }
+  CDirectInput input;
+  ASSERT_EQ(input.Init(window_, instance_), 1);
+  input.AcquireAll();
+
+  // Focus our window (found by its unique title), then hold the A key down.
+  std::string find = std::string(xdotool) + " search --sync --onlyvisible --name \"" + title_ +
+                     "\" windowfocus --sync";
+  ASSERT_TRUE(StartUnixProgram(find + " keydown a")) << "cannot start xdotool";
+  ASSERT_TRUE(WaitForCode(input, 0x1E, true)) << "the A key never reached the input table";
+  EXPECT_EQ(input.State().code[0x1E], 0x80);
+  EXPECT_EQ(input.State().code[0x30], 0);  // B stays up
+
+  ASSERT_TRUE(StartUnixProgram(find + " keyup a"));
+  EXPECT_TRUE(WaitForCode(input, 0x1E, false)) << "the A key never came back up";
+
+  // The right Ctrl key sets both Ctrl bytes.
+  ASSERT_TRUE(StartUnixProgram(find + " keydown Control_R"));
+  ASSERT_TRUE(WaitForCode(input, 0x9D, true)) << "right Ctrl never arrived";
+  EXPECT_EQ(input.State().code[0x1D], 0x80);
+  ASSERT_TRUE(StartUnixProgram(find + " keyup Control_R"));
+  EXPECT_TRUE(WaitForCode(input, 0x9D, false));
+  EXPECT_EQ(input.State().code[0x1D], 0);
+}
+
+}  // namespace
