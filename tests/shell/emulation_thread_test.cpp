@@ -1,0 +1,709 @@
+// The emulation thread with a real machine and fake renderer, input, sound,
+// clock, main window and link. The fake clock advances by what the thread
+// sleeps, so passes follow the pacing exactly but run as fast as the host.
+
+#include "shell/emulation_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "base/messages.h"
+#include "core/apu.h"
+#include "core/expad.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "media/wave_writer.h"
+#include "tests/core/test_images.h"
+
+namespace {
+
+// Everything the fakes see, in order, for the tests that care about order.
+class EventLog {
+ public:
+  void Add(const std::string& e) {
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.push_back(e);
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+  }
+  int IndexOf(const std::string& e) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < events_.size(); i++)
+      if (events_[i] == e) return int(i);
+    return -1;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> events_;
+};
+
+class FakeVideo : public FrameSink {
+ public:
+  uint8_t* ScreenBuffer() override { return screen; }
+  uint8_t* LineAttributes() override { return attributes; }
+  void Render() override {
+    // Runs on the emulation thread, where the machine may be read.
+    if (machine) cycles = machine->masterCycles;
+    renders++;
+  }
+  void Present() override { presents++; }
+  void SetInfoText(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    info = text ? text : "(none)";
+  }
+  void SetDiskLamp(bool on) override { lamp = on; }
+  void ShowMessage(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    messages.push_back(text ? text : "(null)");
+  }
+  int SetDialogMode(int on) override {
+    if (throwText) throw throwText;
+    if (throwOther) throw 42;
+    dialogMode = on;
+    return 1;
+  }
+  bool ZapperMode() override { return false; }
+  void AimZapperFromMouse(int* x, int* y) override { *x = *y = -1; }
+
+  std::vector<std::string> Messages() {
+    std::lock_guard<std::mutex> hold(lock);
+    return messages;
+  }
+  std::string LastMessage() {
+    std::lock_guard<std::mutex> hold(lock);
+    return messages.empty() ? "" : messages.back();
+  }
+  size_t MessageCount() {
+    std::lock_guard<std::mutex> hold(lock);
+    return messages.size();
+  }
+  std::string Info() {
+    std::lock_guard<std::mutex> hold(lock);
+    return info;
+  }
+
+  uint8_t screen[kScreenBytes] = {};
+  uint8_t attributes[kScreenLines] = {};
+  NES* machine = nullptr;
+  std::atomic<uint64_t> cycles{0};
+  std::atomic<int> renders{0}, presents{0}, dialogMode{-1};
+  std::atomic<bool> lamp{false};
+  const char* throwText = nullptr;
+  bool throwOther = false;
+
+ private:
+  std::mutex lock;
+  std::vector<std::string> messages;
+  std::string info;
+};
+
+class FakeInput : public InputSource {
+ public:
+  void Poll() override { polls++; }
+  std::atomic<int> polls{0};
+};
+
+class FakeSound : public SoundSink {
+ public:
+  explicit FakeSound(EventLog* log) : log_(log) {}
+  void StartStream() override {
+    starts++;
+    playing = true;
+    paused = false;
+  }
+  void PauseStream() override {
+    if (playing && !paused) pauses++;
+    paused = true;
+  }
+  void ResumeStream() override {
+    if (playing && paused) resumes++;
+    paused = false;
+  }
+  void StopStream() override {
+    stops++;
+    playing = false;
+    log_->Add("stream stopped");
+  }
+  void GetStreamFormat(int* rate, int* bits) override {
+    *rate = 22050;
+    *bits = 16;
+  }
+  int FillStreamBlock(SampleRenderer render, void* context, WaveWriter* recorder) override {
+    if (!playing || paused) return 0;
+    uint8_t block[1470];
+    render(context, block, sizeof block);
+    if (recorder) recorder->Write(block, sizeof block);
+    blocks++;
+    return 1;
+  }
+
+  std::atomic<int> starts{0}, pauses{0}, resumes{0}, stops{0}, blocks{0};
+  std::atomic<bool> playing{false}, paused{false};
+
+ private:
+  EventLog* log_;
+};
+
+class FastClock : public HostClock {
+ public:
+  uint32_t Now() override { return now; }
+  void Sleep(uint32_t ms) override {
+    now += ms;
+    SleepMilliseconds(ms ? 1 : 0);
+  }
+  std::atomic<uint32_t> now{100000};
+};
+
+class FakeWindow : public MainWindowPort {
+ public:
+  void PostFatalError(void* window, const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    errors.push_back(text);
+    windows.push_back(window);
+    count++;
+  }
+  void PostChatLinesReady(void*, int) override {}
+  std::string Error(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return i < errors.size() ? errors[i] : "";
+  }
+  void* WindowOf(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return i < windows.size() ? windows[i] : nullptr;
+  }
+  std::atomic<int> count{0};
+
+ private:
+  std::mutex lock;
+  std::vector<std::string> errors;
+  std::vector<void*> windows;
+};
+
+class FakeLink : public LinkPort {
+ public:
+  explicit FakeLink(EventLog* log) : log_(log) {}
+  int NetplayState() override { return netplayState; }
+  bool IsLinkBusy() override { return busy; }
+  void RaiseStopRequest() override { log_->Add("stop request"); }
+  void CloseDirectLink() override { log_->Add("link closed"); }
+  std::atomic<int> netplayState{0};
+  std::atomic<bool> busy{false};
+
+ private:
+  EventLog* log_;
+};
+
+// Waits (bounded, so a broken thread fails instead of hanging) until the
+// condition holds.
+template <class Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 20000; i++) {
+    if (pred()) return true;
+    SleepMilliseconds(1);
+  }
+  return pred();
+}
+
+// An endless loop at $8000; the machine runs frames touching nothing.
+std::vector<uint8_t> LoopImage() {
+  std::vector<uint8_t> img = MakeInes(1, 1);
+  img[16] = 0x4C;  // JMP $8000
+  img[17] = 0x00;
+  img[18] = 0x80;
+  img[16 + 16384 - 4] = 0x00;  // reset vector
+  img[16 + 16384 - 3] = 0x80;
+  return img;
+}
+
+// A jam opcode at the reset address: the first frame throws.
+std::vector<uint8_t> JamImage() {
+  std::vector<uint8_t> img = LoopImage();
+  img[16] = 0x02;
+  return img;
+}
+
+class EmulationThreadTest : public ::testing::Test {
+ protected:
+  EmulationThreadTest() : sound(&log), link(&log) {}
+
+  void SetUp() override {
+    saved = std::make_unique<Config>(config);
+    config.emulation.IllegalOp = 0;
+    config.emulation.AutoFrameSkip = 1;
+    config.graphics.FPSDisp = 0;
+    EmulationHost host;
+    host.video = &video;
+    host.input = &input;
+    host.sound = &sound;
+    host.recorder = &recorder;
+    host.clock = &clock;
+    host.window = &window;
+    host.link = &link;
+    thread.SetHost(host);
+  }
+  void TearDown() override {
+    thread.Stop();
+    nes.reset();
+    config = *saved;
+  }
+
+  NES* Machine(const std::string& name, const std::vector<uint8_t>& image) {
+    const std::string path = WriteTempFile(name, image);
+    nes = std::make_unique<NES>(path.c_str(), true);
+    video.machine = nes.get();
+    return nes.get();
+  }
+  void StartLoop() {
+    ASSERT_EQ(thread.Start(&windowToken, Machine("qx_thread_loop.nes", LoopImage())), 1);
+  }
+  // Lets the thread run a few more passes.
+  void Passes(int n) {
+    const int target = video.renders + n;
+    ASSERT_TRUE(WaitFor([&] { return video.renders >= target; }));
+  }
+
+  EventLog log;
+  FakeVideo video;
+  FakeInput input;
+  FakeSound sound;
+  WaveWriter recorder;
+  FastClock clock;
+  FakeWindow window;
+  FakeLink link;
+  EmulationThread thread;
+  std::unique_ptr<NES> nes;
+  std::unique_ptr<Config> saved;
+  int windowToken = 0;
+};
+
+TEST_F(EmulationThreadTest, StartRunsFramesAndStopEndsTheThread) {
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+  StartLoop();
+  EXPECT_EQ(thread.State(), kEmuStateRunning);
+  EXPECT_TRUE(thread.Exists());
+  EXPECT_EQ(thread.Machine(), nes.get());
+  EXPECT_EQ(thread.Window(), &windowToken);
+  ASSERT_EQ(video.MessageCount(), 1u);
+  EXPECT_EQ(video.LastMessage(), "Emulation start.");
+  EXPECT_EQ(sound.starts, 1);
+
+  Passes(5);
+  EXPECT_GT(video.cycles, 0u) << "frames ran";
+  EXPECT_GT(sound.blocks, 0) << "sound streamed";
+  EXPECT_GT(input.polls, 0);
+  EXPECT_EQ(video.Info(), "(none)") << "FPSDisp off clears the text";
+
+  thread.Pause();
+  EXPECT_EQ(nes->ppu->screenBuffer, video.screen) << "the PPU draws into the renderer";
+  EXPECT_EQ(nes->ppu->lineAttributes, video.attributes);
+  thread.Resume();
+
+  thread.Stop();
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+  EXPECT_FALSE(thread.Exists());
+  EXPECT_EQ(sound.stops, 1);
+  EXPECT_EQ(window.count, 0);
+  const int renders = video.renders;
+  thread.SendCode(kEmuShowMessage);  // nothing without a thread
+  thread.Stop();                     // a second stop does nothing
+  EXPECT_EQ(video.renders, renders);
+
+  // A new thread after the old one ended.
+  ASSERT_EQ(thread.Start(nullptr, nes.get()), 1);
+  Passes(2);
+  EXPECT_EQ(sound.starts, 2);
+}
+
+TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
+  StartLoop();
+  struct Case {
+    int code;
+    int value;
+    const char* message;  // null: nothing shown
+  } cases[] = {
+      {kEmuThrottle, 0, "Throttle ON."},
+      {kEmuThrottle, 0, "Throttle OFF."},
+      {kEmuFrameSkipUp, 0, "FrameSkip 1"},
+      {kEmuFrameSkipUp, 0, "FrameSkip 2"},
+      {kEmuFrameSkipDown, 0, "FrameSkip 1"},
+      {kEmuFrameSkipDown, 0, "FrameSkip Auto."},
+      {kEmuFrameSkipDown, 0, "FrameSkip Auto."},
+      {kEmuFrameSkipUp, 0, "FrameSkip 1"},
+      {kEmuFrameSkipAuto, 0, "FrameSkip Auto."},
+      {kEmuSoundChannel, 3, "Triangle  Mute."},
+      {kEmuSoundChannel, 3, "Triangle  Enable."},
+      {kEmuSoundChannel, 1, "Rectangle 1 Mute."},
+      {kEmuSoundChannel, 1, "Rectangle 1 Enable."},
+      {kEmuSoundChannel, 0, "Master  Mute."},
+      {kEmuSoundChannel, 0, "Master  Enable."},
+      {kEmuSoundChannel, 99, nullptr},  // no such channel
+      {kEmuDisk, 0, nullptr},           // a cartridge has no disk
+      {kEmuDisk, 2, nullptr},
+      {kEmuStopAutoMovie, 0, nullptr},
+      {kEmuMovieStop, 0, nullptr},
+      {kEmuSoftReset, 0, "Software reset."},
+      {kEmuHardReset, 0, "Hardware reset."},
+      {kEmuDirectLinkStart, 0, nullptr},  // no link without netplay
+      {kEmuNetplayStarted, 0, nullptr},
+      {kEmuNetplayEnd, 0, nullptr},
+      {99, 0, nullptr},  // unknown codes are acknowledged and ignored
+      {-7, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const size_t before = video.MessageCount();
+    thread.SendCodeValue(c.code, c.value);
+    if (c.message) {
+      ASSERT_EQ(video.MessageCount(), before + 1);
+      EXPECT_EQ(video.LastMessage(), c.message);
+    } else {
+      EXPECT_EQ(video.MessageCount(), before);
+    }
+  }
+
+  thread.SendCommand(kEmuShowMessage, "Hello there.", -1);
+  EXPECT_EQ(video.LastMessage(), "Hello there.");
+  thread.SendCodeValue(kEmuDialogMode, 1);
+  EXPECT_EQ(video.dialogMode, 1);
+  thread.SendCodeValue(kEmuDialogMode, 0);
+  EXPECT_EQ(video.dialogMode, 0);
+
+  thread.SendCodeValue(kEmuExpansion, kExpPaddle);
+  thread.SendCodeValue(kEmuTurboFileBank, 2);
+  thread.Pause();
+  EXPECT_EQ(nes->pad->expansionType, kExpPaddle);
+  EXPECT_EQ(nes->turboFileBank, 2);
+  EXPECT_EQ(thread.State(), kEmuStatePaused);
+
+  // A hard reset clears the console's RAM, a soft one keeps it.
+  nes->WriteBus(0x0010, 0x5A);
+  thread.Resume();
+  thread.SendCode(kEmuSoftReset);
+  thread.Pause();
+  EXPECT_EQ(nes->ReadBus(0x0010), 0x5A);
+  thread.Resume();
+  thread.SendCode(kEmuHardReset);
+  thread.Pause();
+  EXPECT_EQ(nes->ReadBus(0x0010), 0x00);
+  EXPECT_EQ(window.count, 0);
+}
+
+TEST_F(EmulationThreadTest, FrameSkipStopsAtTwenty) {
+  StartLoop();
+  for (int i = 0; i < 25; i++) thread.SendCode(kEmuFrameSkipUp);
+  EXPECT_EQ(video.LastMessage(), "FrameSkip 20");
+  Passes(3);  // 21 frames per pass
+  thread.SendCode(kEmuFrameSkipDown);
+  EXPECT_EQ(video.LastMessage(), "FrameSkip 19");
+}
+
+TEST_F(EmulationThreadTest, ResetIsRefusedDuringMoviePlayback) {
+  StartLoop();
+  thread.Pause();
+  nes->moviePlay = 1;
+  nes->WriteBus(0x0010, 0x77);
+  thread.Resume();
+  const size_t before = video.MessageCount();
+  thread.SendCode(kEmuHardReset);
+  thread.SendCode(kEmuSoftReset);
+  EXPECT_EQ(video.MessageCount(), before);
+  thread.Pause();
+  EXPECT_EQ(nes->ReadBus(0x0010), 0x77);
+  nes->moviePlay = 0;
+}
+
+TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
+  // State files, screenshots, movies, tape and barcode: the thread calls
+  // the machine's operation when there is one; here only the round trip
+  // through the mailbox is checked.
+  StartLoop();
+  const std::string missing = TestTempDir() + "qx_thread_no_such_file";
+  const int codes[] = {kEmuStateLoad,  kEmuStateSave,   kEmuScreenshot, kEmuMoviePlay,
+                       kEmuMovieRecord, kEmuMovieAppend, kEmuTapePlay,   kEmuTapeRecord,
+                       kEmuTapeStop,   kEmuBarcode};
+  for (int code : codes) thread.SendCommand(code, missing.c_str(), 3);
+  thread.SendCommand(kEmuBarcode, "4901234567894", 13);
+  thread.Stop();
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+}
+
+TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_rec.wav";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Wave recording start.");
+  EXPECT_TRUE(recorder.IsRecording());
+  const int blocks = sound.blocks;
+  ASSERT_TRUE(WaitFor([&] { return sound.blocks >= blocks + 3; }));
+  thread.SendCode(kEmuWaveStop);
+  EXPECT_EQ(video.LastMessage(), "Wave recording stop.");
+  EXPECT_FALSE(recorder.IsRecording());
+
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  uint8_t header[44];
+  ASSERT_EQ(std::fread(header, 1, 44, fp), 44u);
+  std::fseek(fp, 0, SEEK_END);
+  const long size = std::ftell(fp);
+  std::fclose(fp);
+  auto u32 = [&](int at) {
+    return uint32_t(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24);
+  };
+  EXPECT_EQ(u32(24), 22050u);
+  EXPECT_EQ(header[34], 16);
+  EXPECT_EQ(header[22], 1) << "mono";
+  EXPECT_EQ(u32(40), uint32_t(size - 44));
+  EXPECT_GE(size - 44, 3 * 1470);
+  EXPECT_EQ((size - 44) % 1470, 0) << "whole stream blocks";
+  std::remove(path.c_str());
+}
+
+TEST_F(EmulationThreadTest, PauseNests) {
+  thread.Pause();  // no thread: the count is left alone
+  EXPECT_EQ(thread.PauseCount(), 0);
+  thread.Resume();
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+
+  StartLoop();
+  Passes(2);
+  thread.Pause();
+  thread.Pause();
+  EXPECT_EQ(thread.State(), kEmuStatePaused);
+  EXPECT_EQ(thread.PauseCount(), 2);
+  EXPECT_EQ(sound.pauses, 1);
+  thread.Resume();
+  EXPECT_EQ(thread.State(), kEmuStatePaused) << "one resume for each pause";
+  EXPECT_EQ(thread.PauseCount(), 1);
+
+  // Paused: commands are carried out at once, and no frame runs.
+  const int renders = video.renders;
+  thread.SendCommand(kEmuShowMessage, "while paused", -1);
+  EXPECT_EQ(video.LastMessage(), "while paused");
+  thread.SendCode(kEmuThrottle);
+  EXPECT_EQ(video.LastMessage(), "Throttle ON.");
+  const int polls = input.polls;
+  ASSERT_TRUE(WaitFor([&] { return input.polls >= polls + 3; })) << "input is still polled";
+  EXPECT_EQ(video.renders, renders);
+
+  thread.Resume();
+  EXPECT_EQ(thread.State(), kEmuStateRunning);
+  EXPECT_EQ(thread.PauseCount(), 0);
+  EXPECT_EQ(sound.resumes, 1);
+  Passes(2);
+  thread.Resume();  // not paused: nothing
+  EXPECT_EQ(thread.PauseCount(), 0);
+}
+
+TEST_F(EmulationThreadTest, ExitWhilePaused) {
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_exit.wav";
+  thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
+  thread.Pause();
+  thread.Pause();
+  ChatTypingFlag = 1;
+  thread.Stop();
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+  EXPECT_EQ(sound.stops, 1);
+  EXPECT_FALSE(recorder.IsRecording()) << "the exit closes the recording";
+  EXPECT_EQ(ChatTypingFlag.load(), 0);
+  std::remove(path.c_str());
+}
+
+TEST_F(EmulationThreadTest, UserPauseStopsFramesButNotThePicture) {
+  StartLoop();
+  thread.SendCode(kEmuUserPause);
+  EXPECT_EQ(video.LastMessage(), "Pause.");
+  EXPECT_EQ(sound.pauses, 1);
+  Passes(2);
+  const uint64_t held = video.cycles;
+  const int blocks = sound.blocks;
+  Passes(5);
+  EXPECT_EQ(video.cycles, held) << "nothing is emulated";
+  EXPECT_EQ(sound.blocks, blocks) << "no sound is streamed";
+
+  thread.SendCode(kEmuOneFrame);
+  EXPECT_EQ(video.LastMessage(), "One Frame.");
+  Passes(3);
+  const uint64_t stepped = video.cycles;
+  EXPECT_GT(stepped, held);
+  EXPECT_LE(stepped - held, uint64_t(nes->timing->masterPerFrame) * 3 / 2) << "one frame";
+  Passes(3);
+  EXPECT_EQ(video.cycles, stepped);
+
+  // A thread pause and resume does not lift the user pause or its silence.
+  thread.Pause();
+  thread.Resume();
+  EXPECT_EQ(sound.resumes, 0);
+  Passes(3);
+  EXPECT_EQ(video.cycles, stepped);
+
+  thread.SendCode(kEmuUserPause);
+  EXPECT_EQ(sound.resumes, 1);
+  Passes(3);
+  EXPECT_GT(video.cycles, stepped);
+}
+
+TEST_F(EmulationThreadTest, ErrorInAFrameStopsTheGameAndReportsTheText) {
+  ASSERT_EQ(thread.Start(&windowToken, Machine("qx_thread_jam.nes", JamImage())), 1);
+  ASSERT_TRUE(WaitFor([&] { return window.count >= 1; }));
+  const std::string text = GetMessageText(kMsgIllegalOpcode);
+  EXPECT_EQ(window.Error(0), text);
+  EXPECT_EQ(window.WindowOf(0), &windowToken);
+  EXPECT_STREQ(thread.FatalErrorText(), text.c_str());
+
+  // The thread idles until resumed: commands still work, frames do not run.
+  const int renders = video.renders;
+  thread.SendCommand(kEmuShowMessage, "idle", -1);
+  EXPECT_EQ(video.LastMessage(), "idle");
+  const int polls = input.polls;
+  ASSERT_TRUE(WaitFor([&] { return input.polls >= polls + 2; }));
+  EXPECT_EQ(video.renders, renders);
+  EXPECT_EQ(window.count, 1);
+  EXPECT_EQ(thread.State(), kEmuStateRunning) << "the mailbox state is the sender's";
+
+  // Pause and resume restarts it; the jam throws again.
+  thread.Pause();
+  thread.Resume();
+  ASSERT_TRUE(WaitFor([&] { return window.count >= 2; }));
+  thread.Stop();
+  EXPECT_EQ(thread.State(), kEmuStateNone);
+}
+
+TEST_F(EmulationThreadTest, ErrorInACommandIsReportedAndAcknowledged) {
+  StartLoop();
+  video.throwText = "Surface lost.";
+  thread.SendCodeValue(kEmuDialogMode, 1);  // returns: the error acknowledges
+  ASSERT_EQ(window.count, 1);
+  EXPECT_EQ(window.Error(0), "Surface lost.");
+  video.throwText = nullptr;
+  video.throwOther = true;
+  thread.SendCodeValue(kEmuDialogMode, 1);
+  ASSERT_EQ(window.count, 2);
+  EXPECT_EQ(window.Error(1), GetMessageText(kMsgUnexpectedError));
+  video.throwOther = false;
+
+  // Long texts are cut to the buffer.
+  std::string longText(2000, 'x');
+  video.throwText = longText.c_str();
+  thread.SendCodeValue(kEmuDialogMode, 1);
+  video.throwText = nullptr;
+  ASSERT_EQ(window.count, 3);
+  EXPECT_EQ(std::strlen(thread.FatalErrorText()), size_t(kFatalErrorTextSize - 1));
+
+  const int renders = video.renders;
+  thread.SendCode(kEmuThrottle);
+  EXPECT_EQ(video.renders, renders) << "paused after the error";
+  thread.Pause();
+  thread.Resume();
+  Passes(2);
+}
+
+TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
+  link.busy = true;  // connected direct link: no netplay game
+  StartLoop();
+  const size_t before = video.MessageCount();
+  const int refused[] = {kEmuUserPause,   kEmuOneFrame,    kEmuThrottle,   kEmuFrameSkipAuto,
+                         kEmuFrameSkipUp, kEmuFrameSkipDown, kEmuExpansion, kEmuMoviePlay,
+                         kEmuMovieRecord, kEmuMovieAppend, kEmuTapePlay,   kEmuTapeRecord,
+                         kEmuTapeStop,    kEmuBarcode,     kEmuTurboFileBank};
+  for (int code : refused) thread.SendCodeValue(code, 1);
+  EXPECT_EQ(video.MessageCount(), before);
+  EXPECT_EQ(sound.pauses, 0);
+
+  thread.SendCode(kEmuHardReset);
+  thread.SendCode(kEmuSoftReset);
+  thread.SendCommand(kEmuStateLoad, "x.qst", 2);
+  thread.SendCommand(kEmuStateSave, "x.qst", 2);
+  thread.SendCodeValue(kEmuDisk, 0x103);
+  EXPECT_EQ(video.MessageCount(), before);
+  thread.Pause();
+  EXPECT_EQ(nes->turboFileBank, 0);
+  EXPECT_EQ(nes->pad->expansionType, kExpNone);
+  auto& queue = thread.DirectLinkCommandQueue();
+  ASSERT_EQ(queue.size(), 5u);
+  const DirectLinkCommand want[] = {{12, 0}, {13, 0}, {18, 0}, {19, 0}, {20, 0x103}};
+  for (size_t i = 0; i < 5; i++) {
+    EXPECT_EQ(queue[i].command, want[i].command);
+    EXPECT_EQ(queue[i].argument, want[i].argument);
+  }
+  queue.clear();
+
+  // In a netplay game resets are neither run nor queued.
+  link.netplayState = 1;
+  thread.SendCode(kEmuHardReset);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(video.MessageCount(), before);
+}
+
+TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
+  StartLoop();
+  link.netplayState = 1;
+  thread.Stop();
+  const int request = log.IndexOf("stop request");
+  const int stream = log.IndexOf("stream stopped");
+  const int closed = log.IndexOf("link closed");
+  ASSERT_GE(request, 0);
+  ASSERT_GE(stream, 0);
+  ASSERT_GE(closed, 0);
+  EXPECT_LT(request, stream) << "a blocked exchange must return before the thread can exit";
+  EXPECT_LT(stream, closed);
+
+  link.netplayState = 0;
+  StartLoop();
+  thread.Stop();
+  EXPECT_EQ(log.All().size(), 5u) << "no stop request without a netplay game";
+}
+
+TEST_F(EmulationThreadTest, PriorityIndexes) {
+  EXPECT_EQ(thread.PriorityIndex(), kDefaultPriorityIndex);
+  thread.SetPriority(5);
+  StartLoop();
+  EXPECT_EQ(thread.AppliedPriority(), kThreadPriorityTable[5]);
+  struct Case {
+    int index, stored;
+  } cases[] = {{0, 0}, {3, 3}, {6, 6}, {9, 6}, {-2, 0}, {2, 2}};
+  for (const Case& c : cases) {
+    thread.SetPriority(c.index);
+    EXPECT_EQ(thread.PriorityIndex(), c.stored);
+    EXPECT_EQ(thread.AppliedPriority(), kThreadPriorityTable[c.stored]);
+  }
+  thread.Stop();
+  thread.SetPriority(1);
+  EXPECT_EQ(thread.PriorityIndex(), 1);
+}
+
+TEST_F(EmulationThreadTest, FrameRateText) {
+  config.graphics.FPSDisp = 1;
+  StartLoop();
+  Passes(70);  // the ring wraps after 32 passes
+  thread.Pause();
+  const std::string info = video.Info();
+  ASSERT_EQ(info.compare(0, 4, "FPS:"), 0) << info;
+  const double fps = std::atof(info.c_str() + 4);
+  EXPECT_NEAR(fps, 60.0, 1.0) << "the fake clock runs at the machine's rate";
+  thread.Resume();
+}
+
+TEST_F(EmulationThreadTest, NoMachine) {
+  ASSERT_EQ(thread.Start(nullptr, nullptr), 1);
+  Passes(3);  // passes render and present without frames
+  for (int code = kEmuHardReset; code <= kEmuTurboFileBank; code++) thread.SendCodeValue(code, 1);
+  thread.Stop();
+  EXPECT_EQ(window.count, 0);
+}
+
+}  // namespace
