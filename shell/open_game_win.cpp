@@ -1,0 +1,258 @@
+// The main window's side of getting a game on screen: every route by which a
+// file or a link reaches the program (the Open dialog, the recent entries,
+// dropped files, the command line and a second instance) ends here, and so
+// does closing the game.
+#include "shell/open_game_win.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/app_paths.h"
+#include "base/archive.h"
+#include "base/config.h"
+#include "base/messages.h"
+#include "base/messages_win.h"
+#include "base/paths.h"
+#include "core/nes.h"
+#include "core/rom.h"
+#include "lang/resource_ids.h"
+#include "shell/emulation_thread.h"
+#include "shell/link_parser.h"
+#include "shell/main_frame_win.h"
+#include "shell/media_objects_win.h"
+#include "shell/open_game.h"
+#include "shell/recent_list.h"
+#include "shell/startup.h"
+
+char OpenErrorText[kOpenErrorTextSize];
+
+namespace {
+
+const char kQuestionCaption[] = "Quenatrix";
+
+// The netplay session answers these once it exists: the local side watches
+// a netplay game as a spectator (NetplayState not 0, own index 4), and a
+// netplay game or the direct link is active. Until then neither is true.
+bool IsNetplaySpectator() { return false; }
+bool IsNetplayActive() { return false; }
+
+bool AskYesNo(HWND window, int messageNumber) {
+  return MessageBoxA(window, GetMessageText(messageNumber), kQuestionCaption,
+                     MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+// The game runs again after a dialog, also when other pauses were pending.
+// Each Resume lowers the count by one, so this ends; the bound only guards
+// against a thread that never leaves the paused state.
+void ResumeFully() {
+  for (int i = 0; i < 1024 && emulationThread.State() == kEmuStatePaused; i++)
+    emulationThread.Resume();
+}
+
+// The Open dialog starting in `folder`; true with the chosen file in `file`.
+bool AskForRomFile(HWND owner, const std::string& folder, char (&file)[MAX_PATH]) {
+  char title[256] = {};
+  LoadResString(IDS_OPEN_ROM_TITLE, title, sizeof title);
+  file[0] = '\0';
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kOpenRomFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrInitialDir = folder.c_str();
+  ofn.lpstrTitle = title[0] != '\0' ? title : nullptr;
+  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  return GetOpenFileNameA(&ofn) != FALSE;
+}
+
+std::string RomFolder() {
+  if (config.path.RomPathUse) return MakeFullPath(GetProgramFolder(), config.path.RomPath);
+  return GetProgramFolder();
+}
+
+}  // namespace
+
+void PostOpenFailure(HWND window, const char* text) {
+  std::snprintf(OpenErrorText, sizeof OpenErrorText, "%s", text != nullptr ? text : "");
+  PostMessageA(window, MainFrameMessage::FatalError, 0, reinterpret_cast<LPARAM>(OpenErrorText));
+}
+
+void CMainFrame::OpenLinkOrFile(const char* text) {
+  // No file has an empty name; a second instance never sends one.
+  if (text == nullptr || text[0] == '\0') return;
+  NetplayLink link;
+  LinkCheck check = ParseNetplayLink(text, &link);
+  switch (check) {
+    case LinkCheck::kNotALink:
+      OpenRom(text, false);
+      break;
+    case LinkCheck::kValid:
+      StartNetplay(link.address.c_str(), link.udp);
+      break;
+    default:
+      MessageBoxA(hWnd, LinkCheckMessage(check), kLinkMessageCaption, MB_OK);
+      break;
+  }
+}
+
+void CMainFrame::StartNetplay(const char* address, int udp) {
+  // The netplay join takes the link here once the netplay layer exists.
+}
+
+void CMainFrame::OpenRom(const char* path, bool skipProbe) {
+  if (path == nullptr || IsNetplaySpectator()) return;
+  // A copy: the path may live in a buffer that goes with the old game.
+  const std::string file = path;
+  // The cheat search and barcode windows are closed here once they exist.
+
+  if (!skipProbe) {
+    int probe = ProbeRomFile(file.c_str());
+    switch (ActionForProbe(probe)) {
+      case ProbeAction::kFail:
+        PostOpenFailure(hWnd, ProbeFailureText(probe, file.c_str()).c_str());
+        return;
+      case ProbeAction::kAsk:
+        if (!AskYesNo(hWnd, probe)) return;
+        break;
+      case ProbeAction::kOpen:
+        break;
+    }
+  }
+
+  emulationThread.Stop();
+  delete nes;
+  nes = nullptr;
+  try {
+    nes = new NES(file.c_str(), false);
+  } catch (const std::bad_alloc&) {
+    PostOpenFailure(hWnd, FormatMessageWithText(kMsgCannotOpenFile, file.c_str()));
+    return;
+  } catch (const char* text) {
+    PostOpenFailure(hWnd, text != nullptr ? text : GetMessageText(kMsgUnexpectedError));
+    return;
+  } catch (...) {
+    PostOpenFailure(hWnd, GetMessageText(kMsgUnexpectedError));
+    return;
+  }
+
+  AddRecentFile(file.c_str());
+  if (IsFullScreen()) {
+    // No thread runs now, so the renderer is switched directly.
+    directDraw.SetDialogMode(0);
+    ShowMenuBar(false);
+  } else if (config.emulation.LoadFullscreen) {
+    PostMessageA(hWnd, WM_COMMAND, IDM_FULLSCREEN, 0);
+  }
+  SetWindowTextA(hWnd, GameWindowTitle(nes->rom != nullptr ? nes->rom->baseName : "").c_str());
+  if (!emulationThread.Start(hWnd, nes)) PostOpenFailure(hWnd, GetMessageText(kMsgUnexpectedError));
+}
+
+void CMainFrame::CloseRom() {
+  emulationThread.Stop();
+  delete nes;
+  nes = nullptr;
+  if (hWnd != nullptr) SetWindowTextA(hWnd, kProgramTitle);
+}
+
+void CMainFrame::OnCloseGame() {
+  // The chat, cheat-search, debug-view and barcode windows are closed here
+  // once they exist.
+  if (emulationThread.Exists() || nes != nullptr) {
+    CloseRom();
+    InvalidateRect(hWnd, nullptr, TRUE);
+  }
+  if (IsFullScreen()) {
+    // No thread is left: the menu bar comes back over the GDI surface.
+    directDraw.SetDialogMode(1);
+    ShowMenuBar(true);
+    DrawMenuBar(hWnd);
+  }
+}
+
+void CMainFrame::OnOpenFile() {
+  if (IsNetplaySpectator()) return;
+  const bool thread = emulationThread.Exists();
+  if (thread) emulationThread.Pause();
+  if (thread) SetDialogModeIfFullscreen(1);
+  char file[MAX_PATH];
+  if (AskForRomFile(hWnd, RomFolder(), file)) {
+    OpenRom(file, false);
+    if (IsFullScreen() && emulationThread.Exists()) ShowMenuBar(false);
+  } else if (thread) {
+    SetDialogModeIfFullscreen(0);
+  }
+  ResumeFully();
+}
+
+void CMainFrame::OnOpenRecentFolder(int index) {
+  const std::string folder = GetRecentFolder(index);
+  const bool thread = emulationThread.Exists();
+  if (thread) emulationThread.Pause();
+  if (thread) SetDialogModeIfFullscreen(1);
+  char file[MAX_PATH];
+  if (AskForRomFile(hWnd, folder, file)) {
+    OpenRom(file, false);
+  } else if (thread) {
+    SetDialogModeIfFullscreen(0);
+  }
+  ResumeFully();
+}
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+  SetForegroundWindow(hWnd);
+  char file[MAX_PATH] = {};
+  UINT length = DragQueryFileA(drop, 0, file, sizeof file);
+  DragFinish(drop);
+  if (length == 0 || length >= sizeof file) return;
+
+  int probe = ProbeRomFile(file);
+  if (probe == 0) {
+    OpenRom(file, true);
+    return;
+  }
+  if (probe == kMsgDirtyHeader) {
+    if (AskYesNo(hWnd, kMsgDirtyHeader)) OpenRom(file, true);
+    return;
+  }
+  // No game image: perhaps a state or a movie of the running game.
+  if (!emulationThread.Exists() || IsNetplayActive()) return;
+  switch (RecogniseDroppedFile(file)) {
+    case DroppedFileKind::kState:
+      // Loaded through the thread's state command once save states exist.
+      break;
+    case DroppedFileKind::kMovie:
+      // Played through the thread's movie command once movies exist.
+      break;
+    case DroppedFileKind::kOther:
+      break;
+  }
+}
+
+bool CMainFrame::OnOpenCommand(int identifier) {
+  if (identifier == IDM_OPEN) {
+    OnOpenFile();
+    return true;
+  }
+  if (identifier == IDM_CLOSE) {
+    OnCloseGame();
+    return true;
+  }
+  if (identifier >= kRecentFileCommand && identifier < kRecentFileCommand + kRecentCount) {
+    // A copy: the list changes as the file opens.
+    const std::string file = GetRecentFile(identifier - kRecentFileCommand);
+    if (!file.empty()) OpenRom(file.c_str(), false);
+    return true;
+  }
+  if (identifier >= kRecentFolderCommand && identifier < kRecentFolderCommand + kRecentCount) {
+    OnOpenRecentFolder(identifier - kRecentFolderCommand);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,12 @@
+// Opening games, files and links in the main window (the CMainFrame
+// operations live in shell/open_game_win.cpp).
+#pragma once
+#include <windows.h>
+
+// A caught opening failure waits here until the main window's FatalError
+// handler shows it; its address travels as the message's lParam.
+constexpr int kOpenErrorTextSize = 1024;
+extern char OpenErrorText[kOpenErrorTextSize];
+
+// Copies the text into OpenErrorText and posts FatalError to the window.
+void PostOpenFailure(HWND window, const char* text);
