@@ -1,0 +1,478 @@
+#include "shell/main_frame_win.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/config.h"
+#include "base/messages.h"
+#include "base/messages_win.h"
+#include "core/nes.h"
+#include "lang/resource_ids.h"
+#include "shell/chat_settings_dlg_win.h"
+#include "shell/emulation_thread.h"
+#include "shell/media_objects_win.h"
+#include "shell/recent_list_win.h"
+#include "shell/startup.h"
+
+CMainFrame* MainFrame = nullptr;
+HMENU MainMenuHandle = nullptr;
+int MainShowCommand = SW_SHOWNORMAL;
+
+namespace {
+
+// The netplay layer answers this once it exists: a netplay or Kaillera game
+// runs, or the direct link is connected. Until then no link is ever active.
+bool IsNetplayActive() { return false; }
+
+// The commands whose features arrive with the netplay layer: grayed until
+// then, and they do nothing.
+bool IsNetplayCommand(UINT id) {
+  switch (id) {
+    case IDM_NETPLAY_START:
+    case IDM_NETPLAY_END:
+    case IDM_NETPLAY_CHAT:
+    case IDM_KAILLERA:
+    case IDM_CHAT_WINDOW:
+    case IDM_MATTERBRIDGE:
+    case IDM_NETPLAY_ENCRYPTION:
+      return true;
+  }
+  return false;
+}
+
+// Texts handed to the emulation thread's message command must outlive the
+// command; one command is in flight at a time.
+char commandText[64];
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+    : nes(nullptr),
+      stateSlot(0),
+      menu(nullptr),
+      menuVisible(false),
+      active(false),
+      applicationActive(false),
+      focused(false),
+      enabled(false),
+      maximized(false),
+      cursorAway(false),
+      cursorShown(true),
+      shortcutsEnabled(false),
+      lastMouseMove(0),
+      timerId(0),
+      normalRect(),
+      savedStyle(0),
+      savedExStyle(0),
+      savedPlacement() {
+  savedPlacement.length = sizeof savedPlacement;
+}
+
+CMainFrame::~CMainFrame() {
+  // The embedded tool windows (chat window first, launcher last) are
+  // destroyed here in reverse order of construction once they exist.
+  Destroy();
+  if (MainFrame == this) MainFrame = nullptr;
+}
+
+int CMainFrame::Create(HWND parent) {
+  nes = nullptr;
+  menu = nullptr;
+  MainMenuHandle = nullptr;
+
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = CWnd::SharedWindowProc;
+  wc.hInstance = ProgramModule;
+  wc.hIcon = static_cast<HICON>(LoadImageA(ProgramModule, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  wc.hIconSm = static_cast<HICON>(LoadImageA(ProgramModule, MAKEINTRESOURCEA(IDI_PROGRAM),
+                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = nullptr;
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = kMainWindowClass;
+  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
+
+  HWND window = CreateWindowExA(WS_EX_CLIENTEDGE, kMainWindowClass, kProgramTitle,
+                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, parent, nullptr, ProgramModule, this);
+  if (window == nullptr) {
+    hWnd = nullptr;
+    return 0;
+  }
+  MainWindowHandle = window;
+  MainFrame = this;
+  stateSlot = 0;
+  return 1;
+}
+
+void CMainFrame::Destroy() {
+  if (hWnd != nullptr && IsWindow(hWnd)) DestroyWindow(hWnd);
+  hWnd = nullptr;
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  // On-screen chat typing takes its keys here once the chat commands exist.
+  return FALSE;
+}
+
+bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
+
+void CMainFrame::EnableShortcuts(bool on) { shortcutsEnabled = on; }
+
+bool CMainFrame::MayPauseOnFocus() const {
+  return config.emulation.Background == 0 && !IsNetplayActive();
+}
+
+void CMainFrame::Activate() {
+  active = true;
+  if (MayPauseOnFocus()) emulationThread.Resume();
+  directInput.AcquireAll();
+}
+
+void CMainFrame::Deactivate() {
+  if (active) {
+    active = false;
+    if (MayPauseOnFocus()) emulationThread.Pause();
+  }
+  directInput.UnacquireAll();
+}
+
+LRESULT CMainFrame::OnActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  bool minimized = HIWORD(wParam) != 0;
+  if (minimized) {
+    Deactivate();
+  } else if (lParam != 0) {
+    // A change between this program's own windows.
+  } else if (LOWORD(wParam) != WA_INACTIVE) {
+    Activate();
+  } else {
+    Deactivate();
+  }
+  return DefWindowProcA(hwnd, WM_ACTIVATE, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnActivateApp(WPARAM wParam) {
+  if (wParam != 0) {
+    applicationActive = true;
+    if (!active) {
+      active = true;
+      if (MayPauseOnFocus()) emulationThread.Resume();
+    }
+    directInput.AcquireAll();
+  } else {
+    applicationActive = false;
+    Deactivate();
+  }
+  return 0;
+}
+
+void CMainFrame::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hWnd, &paint);
+  bool repaint = false;
+  if (!emulationThread.Exists()) {
+    RECT client;
+    GetClientRect(hWnd, &client);
+    SetBkColor(dc, RGB(0, 0, 0));
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+  } else if (emulationThread.State() == kEmuStatePaused) {
+    repaint = true;
+  }
+  EndPaint(hWnd, &paint);
+  if (repaint) directDraw.Repaint();
+}
+
+void CMainFrame::OnClose() {
+  HWND window = hWnd;
+  emulationThread.Stop();
+  // The chat bridge and the direct link are shut down here once they exist.
+  CloseRom();
+  // The shortcut-key thread is told to end here once it exists.
+  if (timerId != 0) KillTimer(window, timerId);
+  timerId = 0;
+  DragAcceptFiles(window, FALSE);
+  DestroyWindow(window);
+  hWnd = nullptr;
+  // The tool windows (search, launcher, chat, views, barcode, palette
+  // editor) are destroyed here in that order once they exist.
+  config.general.WindowZoom = maximized ? 1 : 0;
+  config.general.WindowPos.left = normalRect.left;
+  config.general.WindowPos.top = normalRect.top;
+  config.general.WindowPos.right = normalRect.right;
+  config.general.WindowPos.bottom = normalRect.bottom;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id != kMainTimerId) return;
+  // The chat bridge's incoming lines are taken here once it exists.
+  if (cursorAway || !focused || emulationThread.State() != kEmuStateRunning) return;
+  POINT cursor;
+  RECT window;
+  if (!GetCursorPos(&cursor) || !GetWindowRect(hWnd, &window) || !PtInRect(&window, cursor))
+    return;
+  if (timeGetTime() - lastMouseMove >= kCursorHideDelay) SetCursor(nullptr);
+}
+
+LRESULT CMainFrame::OnFatalError(const char* text) {
+  // The text may live in the emulation thread's buffer: keep a copy before
+  // the thread goes.
+  char message[kFatalErrorTextSize] = {};
+  if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
+  // The tool windows that need a machine are destroyed here once they exist.
+  emulationThread.Stop();
+  delete nes;
+  nes = nullptr;
+  SetWindowTextA(hWnd, kProgramTitle);
+  MessageBoxA(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
+  InvalidateRect(hWnd, nullptr, TRUE);
+  if (IsFullScreen()) {
+    directDraw.SetDialogMode(1);
+    if (!menuVisible) ShowMenuBar(true);
+  }
+  return 0;
+}
+
+LRESULT CMainFrame::OnQuery(WPARAM item) {
+  switch (static_cast<int>(item)) {
+    case kQueryEmulationState:
+      return emulationThread.State();
+    case kQueryPauseCount:
+      return emulationThread.PauseCount();
+    case kQueryFullScreen:
+      return config.general.fullScreenActive;
+    case kQueryMaximized:
+      return maximized ? 1 : 0;
+    case kQueryMenuVisible:
+      return menuVisible ? 1 : 0;
+    case kQueryHasMachine:
+      return nes != nullptr ? 1 : 0;
+    case kQueryActive:
+      return active ? 1 : 0;
+    case kQueryShortcutsEnabled:
+      return shortcutsEnabled ? 1 : 0;
+  }
+  return -1;
+}
+
+// Opening and closing games: shell/open_game_win.cpp.
+
+void CMainFrame::OnCommand(int identifier) {
+  if (OnOpenCommand(identifier)) return;
+  if (identifier >= IDM_ZOOM_FIRST && identifier <= IDM_ZOOM_FIRST + 3) {
+    if (IsFullScreen()) return;
+    config.general.ScreenZoom = identifier - IDM_ZOOM_FIRST;
+    ApplyWindowZoom();
+    std::snprintf(commandText, sizeof commandText, "Screen Zoom *%d",
+                  identifier - IDM_ZOOM_FIRST + 1);
+    emulationThread.SendCommand(kEmuShowMessage, commandText, -1);
+    return;
+  }
+  switch (identifier) {
+    case IDM_EXIT:
+      PostMessageA(hWnd, WM_CLOSE, 0, 0);
+      break;
+    case IDM_FULLSCREEN:
+      ToggleFullscreen();
+      break;
+    case IDM_AUTO_MOVIE_CHAT:
+      if (IsNetplayActive()) break;
+      emulationThread.Pause();
+      if (!menuVisible) SetDialogModeIfFullscreen(1);
+      ShowAutoMovieChatDialog(hWnd);
+      if (!menuVisible) SetDialogModeIfFullscreen(0);
+      emulationThread.SendCode(kEmuStopAutoMovie);
+      emulationThread.Resume();
+      break;
+    default:
+      // The netplay items do nothing until the netplay layer exists; the
+      // other menu commands are dispatched here as they arrive.
+      break;
+  }
+}
+
+void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
+  UINT id = GetMenuItemID(popup, position);
+  if (IsNetplayCommand(id)) EnableMenuItem(popup, position, MF_BYPOSITION | MF_GRAYED);
+}
+
+void CMainFrame::UpdateMenuShortcutTexts() {
+  // The key texts of the shortcut table are written into the menu here once
+  // the shortcut keys exist.
+}
+
+LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate() == 0 ? 0 : -1;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      if (wParam == SIZE_RESTORED) {
+        maximized = false;
+      } else if (wParam == SIZE_MAXIMIZED) {
+        maximized = true;
+        WINDOWPLACEMENT placement = {};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(hwnd, &placement)) normalRect = placement.rcNormalPosition;
+      }
+      break;
+    case WM_ACTIVATE:
+      return OnActivate(hwnd, wParam, lParam);
+    case WM_ACTIVATEAPP:
+      OnActivateApp(wParam);
+      break;
+    case WM_SETFOCUS:
+      focused = true;
+      if (IsFullScreen() && emulationThread.Exists() && !menuVisible)
+        emulationThread.SendCodeValue(kEmuDialogMode, 0);
+      break;
+    case WM_KILLFOCUS:
+      focused = false;
+      break;
+    case WM_ENABLE:
+      if (wParam) {
+        emulationThread.Resume();
+        enabled = true;
+        EnableShortcuts(true);
+      } else {
+        emulationThread.Pause();
+        enabled = false;
+        EnableShortcuts(false);
+      }
+      break;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && emulationThread.State() == kEmuStateRunning) {
+        if (directDraw.zapperMode) {
+          SetCursor(nullptr);
+          cursorAway = true;
+          return 1;
+        }
+        cursorAway = false;
+        lastMouseMove = timeGetTime();
+      } else {
+        cursorAway = true;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 128;
+      info->ptMinTrackSize.y = 128;
+      return 0;
+    }
+    case WM_COPYDATA: {
+      auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (data != nullptr && IsCopyDataText(data->lpData, data->cbData))
+        OpenLinkOrFile(static_cast<const char*>(data->lpData));
+      return 0;
+    }
+    case WM_DISPLAYCHANGE:
+      if (!IsFullScreen()) {
+        emulationThread.Pause();
+        directDraw.CheckCooperativeLevel();
+        InvalidateRect(hwnd, nullptr, TRUE);
+        emulationThread.Resume();
+      }
+      break;
+    case WM_KEYDOWN:
+      if (ChatTypingFlag.load() != 0) return 0;
+      if (IsFullScreen() && wParam == VK_ESCAPE && (lParam & 0x40000000) == 0) {
+        ShowMenuBar(!menuVisible);
+        return 0;
+      }
+      break;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_SYSCOMMAND:
+      if (emulationThread.Exists() &&
+          ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
+        return 1;
+      break;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_INITMENU:
+      if (menu != nullptr) UpdateRecentMenus(menu);
+      DrawMenuBar(hwnd);
+      break;
+    case WM_INITMENUPOPUP:
+      if (HIWORD(lParam) == 0) {
+        HMENU popup = reinterpret_cast<HMENU>(wParam);
+        int count = GetMenuItemCount(popup);
+        for (int i = 0; i < count; i++) UpdateMenuItem(popup, i);
+      }
+      break;
+    case WM_MENUCHAR:
+      return MNC_CLOSE << 16;
+    case WM_ENTERMENULOOP:
+      EnableShortcuts(false);
+      emulationThread.Pause();
+      break;
+    case WM_EXITMENULOOP:
+      EnableShortcuts(true);
+      emulationThread.Resume();
+      break;
+    case WM_EXITSIZEMOVE:
+      if (!IsFullScreen()) GetWindowRect(hwnd, &normalRect);
+      break;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_QUERYNEWPALETTE:
+      directDraw.ApplyWindowPalette();
+      return 0;
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) != hwnd) directDraw.ApplyWindowPalette();
+      break;
+
+    case MainFrameMessage::FatalError:
+      return OnFatalError(reinterpret_cast<const char*>(lParam));
+    case MainFrameMessage::OpenPath:
+      OpenLinkOrFile(reinterpret_cast<const char*>(lParam));
+      return 0;
+    case MainFrameMessage::OpenLauncherRom:
+      if (lParam != 0) OpenRom(reinterpret_cast<const char*>(lParam), false);
+      return 0;
+    case MainFrameMessage::EnableHotkeys:
+      EnableShortcuts(wParam != 0 && enabled);
+      return 0;
+    case MainFrameMessage::LegacyClosed:
+      // The direct link's own close is added with the link.
+      PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
+                   reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkClosed)));
+      return 0;
+    case MainFrameMessage::LegacyFailed:
+      PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
+                   reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkFailed)));
+      return 0;
+    case MainFrameMessage::KailleraAbort:
+      emulationThread.Resume();
+      return 0;
+    case MainFrameMessage::PlaceChatWindow:
+    case MainFrameMessage::SocketEvent:
+    case MainFrameMessage::KailleraStart:
+    case MainFrameMessage::KailleraLoadRom:
+    case MainFrameMessage::ChatLinesReady:
+    case MainFrameMessage::SendChatLine:
+      // Served by the netplay and chat layers once they exist.
+      return 0;
+    case MainFrameMessage::Query:
+      return OnQuery(wParam);
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}

@@ -1,0 +1,145 @@
+// The main window: the game picture, the menu, and the receiver of every
+// private MainFrameMessage. One object lives on WinMain's frame for the whole
+// run.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "base/wnd_win.h"
+
+class NES;
+
+// Private messages of the main window (WM_APP plus an offset). The numbers
+// are shared with the threads, dialogs and libraries that post them.
+namespace MainFrameMessage {
+constexpr UINT FatalError = WM_APP + 0x00;       // lParam: text
+constexpr UINT OpenPath = WM_APP + 0x01;         // lParam: path or link
+constexpr UINT OpenLauncherRom = WM_APP + 0x02;  // lParam: 260-character path buffer
+constexpr UINT EnableHotkeys = WM_APP + 0x03;    // wParam: 0 off, else on
+constexpr UINT PlaceChatWindow = WM_APP + 0x04;
+constexpr UINT SocketEvent = WM_APP + 0x64;
+constexpr UINT LegacyClosed = WM_APP + 0x70;
+constexpr UINT LegacyFailed = WM_APP + 0x71;
+constexpr UINT KailleraStart = WM_APP + 0x82;
+constexpr UINT KailleraLoadRom = WM_APP + 0x83;  // lParam: path; result: the machine or 0
+constexpr UINT KailleraAbort = WM_APP + 0x84;
+constexpr UINT ChatLinesReady = WM_APP + 0x85;   // wParam
+constexpr UINT SendChatLine = WM_APP + 0x86;     // lParam: text
+// Test driver only: the answer is one value of the window's state, chosen
+// by wParam (MainFrameQuery).
+constexpr UINT Query = WM_APP + 0x7F0;
+}  // namespace MainFrameMessage
+
+// What MainFrameMessage::Query answers, by wParam.
+enum MainFrameQuery : int {
+  kQueryEmulationState = 0,  // the emulation thread's state: 0 none, 1 running, 2 paused
+  kQueryPauseCount = 1,      // its pause nesting count
+  kQueryFullScreen = 2,      // the full-screen word
+  kQueryMaximized = 3,
+  kQueryMenuVisible = 4,
+  kQueryHasMachine = 5,
+  kQueryActive = 6,
+  kQueryShortcutsEnabled = 7,
+};
+
+// The one-second timer of the main window.
+constexpr UINT_PTR kMainTimerId = 1;
+constexpr UINT kMainTimerPeriod = 1000;
+// The cursor is hidden over a running game after this long without movement.
+constexpr DWORD kCursorHideDelay = 1500;
+
+class CMainFrame : public CWnd {
+ public:
+  CMainFrame();
+  // Destroys the embedded windows in reverse order, then the main window
+  // itself when it still exists.
+  ~CMainFrame() override;
+
+  // Registers the window class and creates the window; 0 when either fails
+  // (the device set-up of OnCreate failing included).
+  int Create(HWND parent) override;
+  void Destroy() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Opening a game, a file or a link: every route (the command line, a
+  // second instance, dropped files) ends here (shell/open_game_win.cpp).
+  void OpenLinkOrFile(const char* text);
+  // Stops the running game, builds the machine for the file and starts the
+  // emulation thread. skipProbe: the file is known to be good.
+  void OpenRom(const char* path, bool skipProbe);
+  // Stops the emulation thread and deletes the machine (its backups are
+  // written by its destructor).
+  void CloseRom();
+  void OnDropFiles(HDROP drop);
+  // The Open, Close and recent-list menu commands; false for any other.
+  bool OnOpenCommand(int identifier);
+  void OnOpenFile();
+  void OnOpenRecentFolder(int index);
+  void OnCloseGame();
+  // A checked netplay link ("host:port", UDP flag) for the netplay join.
+  void StartNetplay(const char* address, int udp);
+
+  // Screen modes (shell/screen_mode_win.cpp).
+  int OnCreate();
+  void ToggleFullscreen();
+  void ShowMenuBar(bool show);
+  void SetDialogModeIfFullscreen(int on);
+  void ApplyWindowZoom();
+
+  // Menu commands.
+  void OnCommand(int identifier);
+  void UpdateMenuItem(HMENU menu, int position);
+  void UpdateMenuShortcutTexts();
+
+  // Shortcut polling (the shortcut-key poll reads this flag).
+  void EnableShortcuts(bool on);
+
+  bool IsFullScreen() const;
+  NES* Machine() const { return nes; }
+  HMENU Menu() const { return menu; }
+
+  // The current machine (null without a game) and the state slot.
+  NES* nes;
+  int stateSlot;
+
+ private:
+  LRESULT OnActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);
+  LRESULT OnActivateApp(WPARAM wParam);
+  void OnClose();
+  void OnPaint();
+  void OnTimer(UINT_PTR id);
+  LRESULT OnFatalError(const char* text);
+  LRESULT OnQuery(WPARAM item);
+  void Activate();
+  void Deactivate();
+  bool MayPauseOnFocus() const;
+
+  HMENU menu;
+  bool menuVisible;
+  // Flags of the window's attention and state.
+  bool active;
+  bool applicationActive;
+  bool focused;
+  bool enabled;
+  bool maximized;
+  bool cursorAway;
+  bool cursorShown;
+  bool shortcutsEnabled;
+  DWORD lastMouseMove;
+  UINT_PTR timerId;
+  // The normal window rectangle, stored into Config at close.
+  RECT normalRect;
+  // The windowed state to return to from full screen.
+  LONG_PTR savedStyle;
+  LONG_PTR savedExStyle;
+  WINDOWPLACEMENT savedPlacement;
+};
+
+// The process-wide main window object and its menu (null until created).
+extern CMainFrame* MainFrame;
+extern HMENU MainMenuHandle;
+// The show command of the first ShowWindow: SW_SHOWMAXIMIZED when the stored
+// placement says maximized.
+extern int MainShowCommand;

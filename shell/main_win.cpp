@@ -1,0 +1,136 @@
+// The process entry: start-up in order, the message loop and shutdown.
+#include <windows.h>
+#include <commctrl.h>
+#include <mmsystem.h>
+
+#include <string>
+
+#include "base/app_paths.h"
+#include "base/config.h"
+#include "base/language_plugin_win.h"
+#include "base/messages_win.h"
+#include "base/profile.h"
+#include "base/wnd_win.h"
+#include "shell/main_frame_win.h"
+#include "shell/media_objects_win.h"
+#include "shell/recent_list.h"
+#include "shell/startup.h"
+#include "shell/startup_win.h"
+
+namespace {
+
+// The system timer resolution of 1 ms for the life of the process, and the
+// performance-counter frequency.
+class TimerResolution {
+ public:
+  TimerResolution() {
+    began_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    QueryPerformanceFrequency(&frequency_);
+  }
+  ~TimerResolution() {
+    if (began_) timeEndPeriod(1);
+  }
+
+ private:
+  bool began_ = false;
+  LARGE_INTEGER frequency_ = {};
+};
+TimerResolution timerResolution;
+
+void FreePlugin() {
+  if (PluginModule != nullptr) FreeLibrary(PluginModule);
+  PluginModule = nullptr;
+}
+
+// Start-up failures before the main window runs: the devices and the
+// plug-in go, and the process ends with -1.
+int FailStartup() {
+  ReleaseMediaObjects();
+  FreePlugin();
+  return -1;
+}
+
+int RunMessageLoop() {
+  MSG msg = {};
+  for (;;) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    if (msg.hwnd != nullptr && msg.hwnd == MainWindowHandle) {
+      CWnd* frame = CWnd::FromHandle(msg.hwnd);
+      if (frame != nullptr && frame->PreTranslateMessage(&msg)) continue;
+    }
+    if (ModelessList::OfferMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                   int showCommand) {
+  if (!RunStartupMalwareCheck()) return -1;
+
+  CMainFrame mainFrame;
+  MainFrame = &mainFrame;
+
+  // Lives until the loop ends: the open-path message carries its address.
+  const std::string argument = TrimArgument(commandLine);
+  SetProgramFolderFromModule();
+  ProgramModule = instance;
+  MainShowCommand = showCommand;
+
+  Profile::SetFile(kSettingsFileName);
+  if (ScanLanguagePlugins(GetProgramFolder()) == 0) {
+    MessageBoxA(nullptr, kLanguagePluginNotFoundText, "Quenatrix", MB_OK | MB_ICONERROR);
+    return FailStartup();
+  }
+  PluginModule = LoadLanguagePlugin();
+  if (PluginModule == nullptr) {
+    MessageBoxA(nullptr, kLanguagePluginLoadFailedText, "Quenatrix", MB_OK | MB_ICONERROR);
+    return FailStartup();
+  }
+  LoadMessageTable();
+  InitCommonControls();
+  Profile::SetFile(kSettingsFileName);
+  config.Load();
+
+  AviConvertArgument aviConvert = ParseAviConvertArgument(argument);
+  if (aviConvert.isAviConvert) {
+    // The conversion dialog runs here, alone, once it exists; no window
+    // class, no mutex and no settings saved in this mode.
+    FreePlugin();
+    return 0;
+  }
+
+  LoadRecentLists();
+  if (HandOffToRunningInstance(argument, config.general.DoubleExecute)) {
+    FreePlugin();
+    return 0;
+  }
+
+  if (!mainFrame.Create(nullptr)) return FailStartup();
+  ShowWindow(MainWindowHandle, MainShowCommand);
+  UpdateWindow(MainWindowHandle);
+  InstallMessageFilterHook();
+
+  // The launcher opens first when the setting asks for it; it arrives with
+  // the launcher window.
+  if (config.general.StartupLauncher) PostMessageA(MainWindowHandle, WM_COMMAND, 32784, 0);
+  const std::string openPath = UnquoteArgument(argument);
+  if (!openPath.empty())
+    PostMessageA(MainWindowHandle, MainFrameMessage::OpenPath, 0,
+                 reinterpret_cast<LPARAM>(openPath.c_str()));
+
+  int exitCode = RunMessageLoop();
+
+  RemoveMessageFilterHook();
+  Profile::SetFile(kSettingsFileName);
+  config.Save();
+  SaveRecentLists();
+  ReleaseMediaObjects();
+  ReleaseInstanceMutex();
+  FreePlugin();
+  return exitCode;
+}

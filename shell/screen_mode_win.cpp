@@ -1,0 +1,220 @@
+// The main window's device set-up at creation, the window zoom, and the
+// switch between the window and exclusive full screen.
+#include <windows.h>
+#include <imm.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/app_paths.h"
+#include "base/config.h"
+#include "base/messages_win.h"
+#include "base/paths.h"
+#include "shell/emulation_thread.h"
+#include "shell/main_frame_win.h"
+#include "shell/main_menu_win.h"
+#include "shell/media_objects_win.h"
+#include "shell/screen_mode.h"
+
+namespace {
+
+// The Graphics settings the renderer keeps copies of (the device options
+// UseHEL and SystemMemory are copied before the device exists).
+void CopyRendererOptions(CDirectDraw& renderer, const ConfigGraphics& g) {
+  renderer.syncDraw = g.SyncDraw;
+  renderer.aspect = g.Aspect;
+  renderer.allLine = g.AllLine;
+  renderer.maxZoom = g.MaxZoom;
+  renderer.tvFrame = g.TVFrameMode;
+  renderer.scanlineMode = g.ScanlineMode;
+  renderer.scanlineColor = g.ScanlineColor;
+  renderer.windowVSync = g.WindowVSync;
+  renderer.doubleSize = g.DoubleSize;
+  renderer.graphicsFilter = g.GraphicsFilter;
+  renderer.fullRedraw = 1;
+}
+
+RECT ToRect(const ConfigRect& r) {
+  RECT rect = {r.left, r.top, r.right, r.bottom};
+  return rect;
+}
+
+ConfigRect ToConfigRect(const RECT& r) {
+  ConfigRect rect = {r.left, r.top, r.right, r.bottom};
+  return rect;
+}
+
+}  // namespace
+
+int CMainFrame::OnCreate() {
+  const ConfigGraphics& g = config.graphics;
+  directDraw.systemMemory = g.SystemMemory;
+  directDraw.useHel = g.UseHEL;
+  directDraw.fullRedraw = 1;
+
+  if (!directDraw.InitDirectDraw(hWnd)) return -1;
+  // Without a sound device the program runs silent: every sound call then
+  // does nothing. The device's own box has told the user why.
+  bool sound = directSound.Init(hWnd) != 0;
+  if (!directInput.Init(hWnd, ProgramModule)) return -1;
+
+  CopyRendererOptions(directDraw, g);
+  if (!directDraw.CreateSurfaces(0)) return -1;
+  if (g.PaletteUse)
+    directDraw.LoadPaletteFile(MakeFullPath(GetProgramFolder(), g.PaletteFile).c_str());
+
+  if (sound) {
+    directSound.SetStreamFormat(config.sound.SamplingRate, config.sound.SamplingBits);
+    directSound.bufferFactor = config.sound.BufferSize;
+    // A clip that does not load leaves its slot empty.
+    directSound.LoadClips(config.extraSound, GetProgramFolder());
+  }
+  static_assert(sizeof directInput.axisDisable == sizeof config.general.JoyAxisSetting,
+                "16 axis masks");
+  std::memcpy(directInput.axisDisable, config.general.JoyAxisSetting,
+              sizeof directInput.axisDisable);
+  if (sound && !directSound.CreateStreamBuffer()) return -1;
+  directDraw.BuildColorTables();
+  // The direct link starts the sockets layer here once it exists.
+
+  menu = LoadMainMenu();
+  SetMenu(hWnd, menu);
+  MainMenuHandle = menu;
+  menuVisible = true;
+  UpdateMenuShortcutTexts();
+
+  const ConfigRect& stored = config.general.WindowPos;
+  if (IsUsableWindowRect(stored)) {
+    maximized = config.general.WindowZoom != 0;
+    if (maximized) MainShowCommand = SW_SHOWMAXIMIZED;
+    normalRect = ToRect(stored);
+    SetWindowPos(hWnd, nullptr, stored.left, stored.top, stored.right - stored.left,
+                 stored.bottom - stored.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    maximized = false;
+    ApplyWindowZoom();
+  }
+  savedStyle = GetWindowLongPtrA(hWnd, GWL_STYLE);
+  savedExStyle = GetWindowLongPtrA(hWnd, GWL_EXSTYLE);
+
+  ImmAssociateContext(hWnd, nullptr);
+  DragAcceptFiles(hWnd, TRUE);
+
+  active = true;
+  applicationActive = true;
+  focused = true;
+  cursorShown = true;
+  enabled = true;
+  EnableShortcuts(true);
+  lastMouseMove = 0;
+
+  // The chat bridge starts here once it exists.
+  timerId = SetTimer(hWnd, kMainTimerId, kMainTimerPeriod, nullptr);
+  // The shortcut-key thread starts here once it exists.
+  return 0;
+}
+
+void CMainFrame::ApplyWindowZoom() {
+  if (IsFullScreen() || hWnd == nullptr) return;
+  WindowSize want =
+      ZoomClientSize(config.general.ScreenZoom, config.graphics.Aspect, config.graphics.AllLine);
+  // A second pass when the menu bar wrapped to another height.
+  for (int pass = 0; pass < 2; pass++) {
+    RECT window, client;
+    GetWindowRect(hWnd, &window);
+    GetClientRect(hWnd, &client);
+    WindowSize size = WindowSizeForClient(want, ToConfigRect(window), client.right, client.bottom);
+    SetWindowPos(hWnd, nullptr, window.left, window.top, size.width, size.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(hWnd, &client);
+    if (client.bottom == want.height) break;
+  }
+  LONG_PTR style = GetWindowLongPtrA(hWnd, GWL_STYLE);
+  SetWindowLongPtrA(hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_MAXIMIZE));
+  maximized = false;
+  SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  GetWindowRect(hWnd, &normalRect);
+}
+
+void CMainFrame::SetDialogModeIfFullscreen(int on) {
+  if (IsFullScreen() && emulationThread.Exists())
+    emulationThread.SendCodeValue(kEmuDialogMode, on ? 1 : 0);
+}
+
+void CMainFrame::ShowMenuBar(bool show) {
+  if (IsFullScreen()) {
+    if (emulationThread.Exists())
+      emulationThread.SendCodeValue(kEmuDialogMode, show ? 1 : 0);
+    else
+      directDraw.SetDialogMode(show ? 1 : 0);
+  }
+  if (menuVisible && !show) {
+    SetMenu(hWnd, nullptr);
+    menuVisible = false;
+  } else if (!menuVisible && show) {
+    SetMenu(hWnd, menu);
+    menuVisible = true;
+    DrawMenuBar(hWnd);
+  }
+}
+
+void CMainFrame::ToggleFullscreen() {
+  EnableShortcuts(false);
+  emulationThread.Pause();
+
+  config.general.fullScreenActive = config.general.fullScreenActive ? 0 : 1;
+  bool fullScreen = config.general.fullScreenActive != 0;
+  if (!fullScreen) {
+    directDraw.SuspendForModeChange();
+    SetWindowLongPtrA(hWnd, GWL_STYLE, savedStyle);
+    SetWindowLongPtrA(hWnd, GWL_EXSTYLE, savedExStyle);
+    SetWindowPlacement(hWnd, &savedPlacement);
+  } else {
+    savedPlacement.length = sizeof savedPlacement;
+    GetWindowPlacement(hWnd, &savedPlacement);
+    savedStyle = GetWindowLongPtrA(hWnd, GWL_STYLE);
+    savedExStyle = GetWindowLongPtrA(hWnd, GWL_EXSTYLE);
+    SetWindowLongPtrA(hWnd, GWL_STYLE, WS_POPUP);
+    SetWindowLongPtrA(hWnd, GWL_EXSTYLE, 0);
+    const ConfigGraphics& g = config.graphics;
+    directDraw.SetFullscreenMode(g.DisplayWidth, g.DisplayHeight, g.DisplayDepth, g.DisplayRate);
+    directDraw.SuspendForModeChange();
+  }
+  directDraw.fullscreen = fullScreen ? 1 : 0;
+  directDraw.fullRedraw = 1;
+  directDraw.ResumeAfterModeChange();
+
+  if (fullScreen) {
+    if (emulationThread.Exists()) {
+      emulationThread.SendCodeValue(kEmuDialogMode, 0);
+      if (menuVisible) {
+        SetMenu(hWnd, nullptr);
+        menuVisible = false;
+      }
+    } else {
+      directDraw.SetDialogMode(1);
+      if (!menuVisible) {
+        SetMenu(hWnd, menu);
+        menuVisible = true;
+        DrawMenuBar(hWnd);
+      }
+    }
+    SetWindowPos(hWnd, HWND_NOTOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                 GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
+  } else {
+    // The launcher window is made non-topmost here once it exists.
+    if (!menuVisible) {
+      SetMenu(hWnd, menu);
+      menuVisible = true;
+      DrawMenuBar(hWnd);
+    }
+    SetForegroundWindow(hWnd);
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+
+  emulationThread.Resume();
+  EnableShortcuts(true);
+}

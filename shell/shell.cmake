@@ -1,0 +1,59 @@
+# The program: start-up rules (portable), the registry check and the
+# single-instance hand-off, the main window with its screen modes and menu,
+# and the executable Quenatrix.exe with its own resources.
+qx_add_component(NAME startup
+  SOURCES shell/startup.cpp shell/screen_mode.cpp
+  WIN_SOURCES shell/startup_win.cpp
+  DEPS config)
+if(QX_WINDOWS AND TARGET qx_startup)
+  target_link_libraries(qx_startup PUBLIC advapi32 user32)
+endif()
+
+qx_add_component(NAME main_window WINDOWS_ONLY
+  SOURCES shell/main_frame_win.cpp shell/screen_mode_win.cpp shell/main_menu_win.cpp
+          shell/chat_settings_dlg_win.cpp shell/media_objects_win.cpp shell/open_game_win.cpp
+  DEPS startup wnd messages language_plugin config profile paths ddraw input sound
+       emulation_thread recent_list nes open_game link_parser
+  LIBS imm32 shell32 comctl32 winmm gdi32 user32)
+
+qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)
+
+if(NOT QX_WINDOWS)
+  return()
+endif()
+enable_language(RC)
+
+# The program's own resources: icon, version, its own dialogs and strings.
+set(QX_PROGRAM_RC ${CMAKE_SOURCE_DIR}/shell/quenatrix.rc)
+set_source_files_properties(${QX_PROGRAM_RC} PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h")
+
+if(TARGET qx_main_window)
+  add_executable(Quenatrix WIN32 shell/main_win.cpp ${QX_PROGRAM_RC})
+  target_include_directories(Quenatrix PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(Quenatrix PRIVATE qx_main_window)
+  # The language plug-in belongs beside the program.
+  if(TARGET english_qlp)
+    add_dependencies(Quenatrix english_qlp)
+  endif()
+else()
+  message(WARNING "Quenatrix.exe: the main window component is missing, program left out")
+endif()
+
+qx_add_test(NAME startup_win_test
+  SOURCES tests/shell/startup_win_test.cpp ${QX_PROGRAM_RC}
+  DEPS startup main_window WHERE windows GUI)
+if(TARGET startup_win_test)
+  target_include_directories(startup_win_test PRIVATE ${CMAKE_SOURCE_DIR})
+  if(TARGET english_qlp)
+    add_dependencies(startup_win_test english_qlp)
+  endif()
+endif()
+
+# Drives the real program in folders of its own: window, plug-in, second
+# instance, zoom, full screen, settings round trip, pause on deactivation.
+qx_add_test(NAME main_window_test SOURCES tests/shell/qx_driver_win.cpp
+  DEPS startup WHERE windows GUI TIMEOUT 600)
+if(TARGET main_window_test AND TARGET Quenatrix)
+  add_dependencies(main_window_test Quenatrix)
+endif()

@@ -1,0 +1,208 @@
+#include "shell/startup_win.h"
+
+#include <cstring>
+#include <vector>
+
+#include "shell/startup.h"
+
+namespace {
+
+HANDLE instanceMutex = nullptr;
+
+// Registry buffers: names and data of up to 1024 bytes.
+constexpr DWORD kRegistryBufferSize = 1024;
+
+unsigned char LowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Case-blind search of an ASCII needle in registry data that need not be
+// terminated.
+bool DataContainsIgnoringCase(const BYTE* data, DWORD size, const char* needle) {
+  size_t n = std::strlen(needle);
+  for (size_t i = 0; i + n <= size; i++) {
+    size_t j = 0;
+    while (j < n && LowerAscii(data[i + j]) == LowerAscii(static_cast<unsigned char>(needle[j])))
+      j++;
+    if (j == n) return true;
+  }
+  return false;
+}
+
+// A hijacked exe open command: the default value of the exe file class
+// holds more than 8 bytes.
+int CountExeOpenCommand(HKEY classesRoot) {
+  HKEY key;
+  if (RegOpenKeyExA(classesRoot, "exefile\\shell\\open\\command", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return 0;
+  DWORD size = 0;
+  LONG status = RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && size > 8 ? 1 : 0;
+}
+
+// The shell-extension server that one worm registers.
+int CountShellExtension(HKEY classesRoot) {
+  HKEY key;
+  if (RegOpenKeyExA(classesRoot,
+                    "CLSID\\{E6FB5E20-DE35-11CF-9C87-00AA005127ED}\\InProcServer32", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return 0;
+  int found = 0;
+  std::vector<char> name(kRegistryBufferSize);
+  std::vector<BYTE> data(kRegistryBufferSize);
+  for (DWORD index = 0;; index++) {
+    DWORD nameSize = kRegistryBufferSize;
+    DWORD dataSize = kRegistryBufferSize;
+    LONG status = RegEnumValueA(key, index, name.data(), &nameSize, nullptr, nullptr,
+                                data.data(), &dataSize);
+    if (status == ERROR_MORE_DATA) continue;  // too long to be the one looked for
+    if (status != ERROR_SUCCESS) break;
+    if (DataContainsIgnoringCase(data.data(), dataSize, "shimgapi.dll")) {
+      found = 1;
+      break;
+    }
+  }
+  RegCloseKey(key);
+  return found;
+}
+
+// Sum of the matching value names of the Run key; -1 when it cannot be opened.
+int CountRunValues(HKEY localMachine) {
+  HKEY key;
+  if (RegOpenKeyExA(localMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return -1;
+  int count = 0;
+  std::vector<char> name(kRegistryBufferSize);
+  for (DWORD index = 0;; index++) {
+    DWORD nameSize = kRegistryBufferSize;
+    LONG status =
+        RegEnumValueA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) break;
+    count += MatchMalwareName(name.data(), kMalwareRunValue);
+  }
+  RegCloseKey(key);
+  return count;
+}
+
+// Sum of the matching service names; -1 when the services key cannot be opened.
+int CountServices(HKEY localMachine) {
+  HKEY key;
+  if (RegOpenKeyExA(localMachine, "System\\CurrentControlSet\\Services", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return -1;
+  int count = 0;
+  std::vector<char> name(kRegistryBufferSize);
+  for (DWORD index = 0;; index++) {
+    DWORD nameSize = kRegistryBufferSize;
+    LONG status =
+        RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) break;
+    count += MatchMalwareName(name.data(), kMalwareService);
+  }
+  RegCloseKey(key);
+  return count;
+}
+
+}  // namespace
+
+int GetOsPlatform() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  BOOL ok = GetVersionExA(&info);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  if (!ok) return 0;
+  if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) return 1;
+  if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) return 0;
+  return -1;
+}
+
+int MalwareTraceCountIn(HKEY classesRoot, HKEY localMachine, int platform) {
+  if (platform < 0) return -1;
+  int count = CountExeOpenCommand(classesRoot) + CountShellExtension(classesRoot);
+  int names = CountRunValues(localMachine);
+  if (names >= 0 && platform != 0) {
+    int services = CountServices(localMachine);
+    names = services < 0 ? -1 : names + services;
+  }
+  return count + names;
+}
+
+int MalwareTraceCount() {
+  return MalwareTraceCountIn(HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, GetOsPlatform());
+}
+
+bool RunStartupMalwareCheck() {
+  if (MalwareTraceCount() <= 0) return true;
+  // Shift-JIS (code page 932) texts for Japanese systems.
+  static const char kJapaneseTitle[] =
+      "Quenatrix "
+      "\x8a\xc8\x88\xd5\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x60\x83\x46\x83\x62\x83\x4a"
+      "\x81\x5b";
+  static const char kJapaneseText[] =
+      "\x82\xb1\x82\xcc\x50\x43\x82\xcd\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x76\x83\x8d"
+      "\x83\x4f\x83\x89\x83\x80\x82\xc9\x8a\xb4\x90\xf5\x82\xb5\x82\xc4\x82\xa2\x82\xe9"
+      "\x89\xc2\x94\x90\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\x0a\x8a\xeb"
+      "\x8c\xaf\x82\xc5\x82\xb7\x82\xcc\x82\xc5\x82\xc8\x82\xe9\x82\xd7\x82\xad\x91\x81"
+      "\x8b\x7d\x82\xc9\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x60\x83\x46\x83\x62\x83\x4e"
+      "\x82\xf0\x8d\x73\x82\xc1\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81\x42\x0a\x0a\x82\xbb"
+      "\x82\xea\x82\xc5\x82\xe0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+  static const char kEnglishTitle[] = "Quenatrix simple virus checker";
+  static const char kEnglishText[] =
+      "This PC may be infected with a virus program!!!\n"
+      "Should become danger, and please do a check to it immediately!!!\n\n"
+      "Do execute even it?";
+  bool japanese = GetUserDefaultLCID() == 1041;
+  int answer = MessageBoxA(nullptr, japanese ? kJapaneseText : kEnglishText,
+                           japanese ? kJapaneseTitle : kEnglishTitle,
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  return answer != IDNO;
+}
+
+bool HandOffToRunningInstance(const std::string& argument, int doubleExecute) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+  bool otherInstance = false;
+  if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    mutex = nullptr;
+    otherInstance = true;
+  }
+  instanceMutex = mutex;
+  if (!otherInstance || doubleExecute == 0) return false;
+
+  HWND window = FindWindowA(kMainWindowClass, nullptr);
+  if (window == nullptr) return false;
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title - 1);
+  if (!IsOwnWindowTitle(title)) return false;
+
+  SetForegroundWindow(window);
+  if (!argument.empty()) {
+    std::string text = HandOffText(argument);
+    COPYDATASTRUCT data = {};
+    data.dwData = 0;
+    data.cbData = static_cast<DWORD>(text.size() + 1);
+    data.lpData = const_cast<char*>(text.c_str());
+    SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  }
+  return true;
+}
+
+HANDLE InstanceMutex() { return instanceMutex; }
+
+void ReleaseInstanceMutex() {
+  if (instanceMutex == nullptr) return;
+  ReleaseMutex(instanceMutex);
+  CloseHandle(instanceMutex);
+  instanceMutex = nullptr;
+}
