@@ -32,9 +32,9 @@ const std::set<int> kSupported = {
     251, 252, 254, 255, 256};
 
 // Boards that must exist by now. Each board issue adds its numbers here.
-const std::set<int> kBuilt = {0,  2,  3,  7,   8,   11,  13,  34,  66,  70,  71,
+const std::set<int> kBuilt = {0,  1,  2,  3,  4,   7,   8,   11,  13,  34,  66,  70,  71,
                               72, 77, 78, 79,  87,  89,  92,  93,  94,  97,  101,
-                              107, 108, 140, 180, 181, 185, 194, 240, 241};
+                              105, 107, 108, 140, 180, 181, 185, 194, 240, 241};
 
 std::string ClassName(const Mapper& board) {
     const char* mangled = typeid(board).name();
