@@ -164,7 +164,9 @@ TEST_F(DirectDrawScreen, PlainFrameOnScreen) {
         ASSERT_NO_FATAL_FAILURE(Open());
         // Without video memory (wine's GDI renderer) the render surface
         // falls back to system memory.
-        if (systemMemory) EXPECT_EQ(dd->renderInSystemMemory, 1);
+        if (systemMemory) {
+            EXPECT_EQ(dd->renderInSystemMemory, 1);
+        }
         Show();
         const XScreenShot shot = Grab();
         for (const Sample& s : Samples(*dd)) {
@@ -417,6 +419,65 @@ TEST_F(DirectDrawScreen, PaletteOperations) {
     EXPECT_TRUE(g_errors.empty());
 }
 
+// Full screen at the display's own size: the picture is centred at the
+// largest whole zoom (3 for 1024 x 768: 768 x 672 from (128, 48)).
+TEST_F(DirectDrawScreen, FullScreenPicture) {
+    for (int depth : {32, 16, 8}) {
+        for (int sync : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, syncDraw " << sync);
+            dd->SetFullscreenMode(1024, 768, depth, 0);
+            dd->syncDraw = sync;
+            ASSERT_TRUE(dd->InitDirectDraw(window));
+            if (!dd->CreateSurfaces(1)) {
+                ADD_FAILURE() << (g_errors.empty() ? "" : g_errors.back());
+                dd->ReleaseDirectDraw();
+                continue;
+            }
+            FillTestFrame(*dd);
+            Show();
+            Show();  // both buffers of the flip chain hold the picture
+            const XScreenShot shot = Grab();
+            for (const Sample& s : Samples(*dd)) {
+                uint32_t expected = s.expected;
+                if (depth == 8) {
+                    // Palette slots 64-127 hold row 0: no emphasis, and line 1
+                    // (colour) decides for the whole frame.
+                    const int p = s.fy < 120 ? (s.fx < 128 ? 0x16 : 0x2A) : (s.fx < 128 ? 0x20 : 0x12);
+                    expected = QuadRgb(dd->tables.colorQuad[0][p]);
+                }
+                if (depth == 16)  // 5:6:5 keeps the top bits of each component
+                    expected = (expected & 0xF80000) | (expected & 0x00FC00) | (expected & 0x0000F8);
+                const int x = 128 + 3 * s.fx + 1;
+                const int y = 48 + 3 * (s.fy - 8) + 1;
+                uint32_t seen = shot.At(x, y);
+                if (depth == 16) seen = (seen & 0xF80000) | (seen & 0x00FC00) | (seen & 0x0000F8);
+                EXPECT_EQ(Hex(seen), Hex(expected)) << s.fx << "," << s.fy;
+            }
+            EXPECT_EQ(Hex(shot.At(127, 300)), Hex(0));  // the border is cleared
+            if (depth == 8) {
+                // A monochrome bit on line 1 turns the whole 8-bit frame grey.
+                dd->lineAttributes[1] = kLineMonochrome;
+                Show();
+                Show();
+                EXPECT_EQ(Hex(Grab().At(128 + 3 * 40 + 1, 48 + 3 * 32 + 1)),
+                          Hex(QuadRgb(dd->tables.monoQuad[0][0x16])));
+            }
+            EXPECT_TRUE(dd->SetDialogMode(1));
+            EXPECT_EQ(dd->dialogMode, 1);
+            EXPECT_TRUE(dd->SetDialogMode(0));
+            EXPECT_EQ(dd->dialogMode, 0);
+            // Back to a window.
+            EXPECT_TRUE(dd->SuspendForModeChange());
+            dd->fullscreen = 0;
+            EXPECT_TRUE(dd->ResumeAfterModeChange());
+            FillTestFrame(*dd);
+            Show();
+            EXPECT_EQ(Hex(ClientPixel(Grab(), 81, 65)), Hex(Rgb(224, 80, 0)));
+            dd->ReleaseDirectDraw();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- failures
 
 HRESULT NoDevice(IDirectDraw7** device) {
@@ -458,7 +519,14 @@ TEST(DirectDrawFailure, MissingDeviceReportsAndDrawsNothing) {
     dd.ReleaseDirectDraw();
 }
 
-// The real error box: titled "ERROR" with the text, owned by the window.
+BOOL CALLBACK FindErrorText(HWND child, LPARAM lp) {
+    char text[256] = {};
+    GetWindowTextA(child, text, sizeof(text));
+    if (std::strstr(text, "CDirectDraw")) *reinterpret_cast<std::string*>(lp) = text;
+    return TRUE;
+}
+
+// The real error box: titled "ERROR" with the text.
 TEST(DirectDrawFailure, ErrorBoxShowsTheText) {
     if (!RunningUnderWine()) GTEST_SKIP() << "needs wine with an X display";
     CDirectDraw dd;
@@ -468,15 +536,7 @@ TEST(DirectDrawFailure, ErrorBoxShowsTheText) {
         for (int i = 0; i < 500 && !done; ++i) {
             HWND box = FindWindowA("#32770", "ERROR");
             if (box) {
-                EnumChildWindows(
-                    box,
-                    [](HWND child, LPARAM lp) -> BOOL {
-                        char text[256] = {};
-                        GetWindowTextA(child, text, sizeof(text));
-                        if (std::strstr(text, "CDirectDraw")) *reinterpret_cast<std::string*>(lp) = text;
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(&seen));
+                EnumChildWindows(box, FindErrorText, reinterpret_cast<LPARAM>(&seen));
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
                 return;
             }
