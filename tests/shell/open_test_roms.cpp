@@ -1,5 +1,6 @@
 #include "tests/shell/open_test_roms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -100,9 +101,11 @@ void SetPpuAddress(Program& p, uint16_t address) {
 }
 
 std::vector<uint8_t> Image(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr) {
-  std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 1, 1, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
-  image.insert(image.end(), prg.begin(), prg.end());
-  image.insert(image.end(), chr.begin(), chr.end());
+  const uint8_t header[16] = {'N', 'E', 'S', 0x1A, 1, 1};
+  std::vector<uint8_t> image(sizeof header + prg.size() + chr.size());
+  std::copy(header, header + sizeof header, image.begin());
+  std::copy(prg.begin(), prg.end(), image.begin() + sizeof header);
+  std::copy(chr.begin(), chr.end(), image.begin() + long(sizeof header + prg.size()));
   return image;
 }
 

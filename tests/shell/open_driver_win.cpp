@@ -1,0 +1,344 @@
+// Drives the real program for the game-opening tests (tests/shell/
+// open_gui_test.sh): finds its window, reads its title and client area, asks
+// its state, hands it texts as a second instance would, answers its message
+// boxes, writes the test cartridges and compares screenshots taken from
+// outside with the headless runner's frames. One command per run; results go
+// to stdout, and the exit code is 0 on success.
+//
+//   find MS                       wait for the main window
+//   title | client | query N      its title; "x y w h" of the client area; a state value
+//   copydata TEXT                 WM_COPYDATA, as a second instance sends it
+//   command ID | close            WM_COMMAND ID; WM_CLOSE
+//   wait-title TEXT MS            wait until the title is TEXT
+//   dialog CAPTION MS             wait for a message box, print its text
+//   answer CAPTION ID             press button ID of that message box
+//   nodialog MS                   fail when any message box shows up within MS
+//   close-dialogs                 close every message box (clean-up)
+//   write-roms DIR                the generated cartridges
+//   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
+//   pixel SHOT.ppm X Y            "r g b" of a screen pixel
+//   palette N                     "r g b" of built-in colour N
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/palette.h"
+#include "shell/main_frame_win.h"
+#include "shell/startup.h"
+#include "tests/shell/open_test_roms.h"
+
+namespace {
+
+const char kDialogClass[] = "#32770";
+
+HWND FindMain() {
+  HWND window = FindWindowA(kMainWindowClass, nullptr);
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND WaitMain(DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND window = FindMain();
+    if (window != nullptr) return window;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::string Title(HWND window) {
+  // Read without a message, so a window inside a message box still answers.
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+struct DialogSearch {
+  const char* caption;  // null: any
+  HWND found;
+};
+
+BOOL CALLBACK FindDialogProc(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, kDialogClass) != 0 || !IsWindowVisible(window)) return TRUE;
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  if (search->caption == nullptr || std::strcmp(caption, search->caption) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindDialog(const char* caption) {
+  DialogSearch search = {caption, nullptr};
+  EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitDialog(const char* caption, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND dialog = FindDialog(caption);
+    if (dialog != nullptr) return dialog;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+// The message of a message box: the static control that holds text (the
+// icon's static has none).
+BOOL CALLBACK FindTextProc(HWND child, LPARAM param) {
+  char cls[64] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (_stricmp(cls, "Static") != 0) return TRUE;
+  char text[1024] = {};
+  GetWindowTextA(child, text, sizeof text);
+  if (text[0] == '\0') return TRUE;
+  *reinterpret_cast<std::string*>(param) = text;
+  return FALSE;
+}
+
+std::string DialogText(HWND dialog) {
+  std::string text;
+  EnumChildWindows(dialog, FindTextProc, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+bool WaitGone(HWND window, DWORD ms) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window) && IsWindowVisible(window)) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+void PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// Binary PNM (P5 or P6) with a maxval of 255.
+struct Picture {
+  int width = 0, height = 0, channels = 0;
+  std::vector<unsigned char> data;
+  const unsigned char* At(int x, int y) const {
+    return &data[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels)];
+  }
+};
+
+bool ReadToken(FILE* file, std::string* token) {
+  token->clear();
+  int c = std::fgetc(file);
+  for (;;) {
+    while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = std::fgetc(file);
+    if (c != '#') break;
+    while (c != '\n' && c != EOF) c = std::fgetc(file);
+  }
+  while (c != EOF && c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+    *token += char(c);
+    c = std::fgetc(file);
+  }
+  return !token->empty();
+}
+
+bool ReadPnm(const char* path, Picture* picture) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  std::string magic, w, h, max;
+  bool ok = ReadToken(file, &magic) && ReadToken(file, &w) && ReadToken(file, &h) &&
+            ReadToken(file, &max) && max == "255" && (magic == "P5" || magic == "P6");
+  if (ok) {
+    picture->width = std::atoi(w.c_str());
+    picture->height = std::atoi(h.c_str());
+    picture->channels = magic == "P6" ? 3 : 1;
+    ok = picture->width > 0 && picture->height > 0 && picture->width <= 16384 &&
+         picture->height <= 16384;
+  }
+  if (ok) {
+    picture->data.resize(size_t(picture->width) * size_t(picture->height) *
+                         size_t(picture->channels));
+    ok = std::fread(picture->data.data(), 1, picture->data.size(), file) == picture->data.size();
+  }
+  std::fclose(file);
+  return ok;
+}
+
+int Fail(const char* format, const char* detail = "") {
+  std::fprintf(stderr, format, detail);
+  std::fprintf(stderr, "\n");
+  return 1;
+}
+
+// The client area against the frame: the picture is stretched by a whole
+// factor, showing 224 lines (8-231) or all 240.
+int Compare(const char* shotPath, const char* dumpPath, int x0, int y0, int w, int h) {
+  Picture shot, dump;
+  if (!ReadPnm(shotPath, &shot) || shot.channels != 3) return Fail("cannot read %s", shotPath);
+  if (!ReadPnm(dumpPath, &dump) || dump.channels != 1 || dump.width != 256 || dump.height != 240)
+    return Fail("cannot read %s", dumpPath);
+  if (w <= 0 || w % 256 != 0) return Fail("client width is no multiple of 256");
+  int scale = w / 256;
+  if (h % scale != 0 || (h / scale != 224 && h / scale != 240))
+    return Fail("client height shows neither 224 nor 240 lines");
+  if (x0 < 0 || y0 < 0 || x0 + w > shot.width || y0 + h > shot.height)
+    return Fail("client area lies outside the screenshot");
+  int top = h / scale == 224 ? 8 : 0;
+  int mismatches = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      int index = dump.At(x / scale, top + y / scale)[0] / 4;
+      const unsigned char* want = &BuiltInPalette[index * 3];
+      const unsigned char* got = shot.At(x0 + x, y0 + y);
+      if (std::memcmp(want, got, 3) != 0) {
+        if (mismatches < 5)
+          std::fprintf(stderr, "pixel %d,%d: want %d %d %d (index %d), got %d %d %d\n", x, y,
+                       want[0], want[1], want[2], index, got[0], got[1], got[2]);
+        mismatches++;
+      }
+    }
+  }
+  std::printf("compared %d x %d pixels (scale %d, lines %d-%d): %d differ\n", w, h, scale, top,
+              top + h / scale - 1, mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return Fail("usage: open_driver COMMAND ...");
+  std::string command = argv[1];
+  auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : ""; };
+  auto num = [&](int i) { return std::atoi(arg(i)); };
+
+  if (command == "write-roms") {
+    std::string dir = arg(2);
+    bool ok = WriteBytes(dir + "\\still.nes", StillPictureRom()) &&
+              WriteBytes(dir + "\\pad.nes", PadViewerRom()) &&
+              WriteBytes(dir + "\\dirty.nes", DirtyHeaderRom()) &&
+              WriteBytes(dir + "\\text.nes", NotARom());
+    return ok ? 0 : Fail("cannot write into %s", dir.c_str());
+  }
+  if (command == "compare") return Compare(arg(2), arg(3), num(4), num(5), num(6), num(7));
+  if (command == "pixel") {
+    Picture shot;
+    if (!ReadPnm(arg(2), &shot) || shot.channels != 3) return Fail("cannot read %s", arg(2));
+    int x = num(3), y = num(4);
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return Fail("outside");
+    const unsigned char* p = shot.At(x, y);
+    std::printf("%d %d %d\n", p[0], p[1], p[2]);
+    return 0;
+  }
+  if (command == "palette") {
+    int n = num(2) & 0x3F;
+    std::printf("%d %d %d\n", BuiltInPalette[n * 3], BuiltInPalette[n * 3 + 1],
+                BuiltInPalette[n * 3 + 2]);
+    return 0;
+  }
+  if (command == "nodialog") {
+    DWORD start = GetTickCount();
+    do {
+      HWND dialog = FindDialog(nullptr);
+      if (dialog != nullptr) {
+        char caption[256] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        std::printf("%s: %s\n", caption, DialogText(dialog).c_str());
+        return 1;
+      }
+      Sleep(50);
+    } while (GetTickCount() - start < DWORD(num(2)));
+    return 0;
+  }
+  if (command == "close-dialogs") {
+    for (int i = 0; i < 20; i++) {
+      HWND dialog = FindDialog(nullptr);
+      if (dialog == nullptr) break;
+      PostMessageA(dialog, WM_CLOSE, 0, 0);
+      PressButton(dialog, IDOK);
+      PressButton(dialog, IDNO);
+      WaitGone(dialog, 2000);
+    }
+    return 0;
+  }
+  if (command == "dialog" || command == "answer") {
+    HWND dialog = WaitDialog(arg(2), command == "dialog" ? DWORD(num(3)) : 5000);
+    if (dialog == nullptr) return Fail("no message box \"%s\"", arg(2));
+    if (command == "dialog") {
+      std::printf("%s\n", DialogText(dialog).c_str());
+      return 0;
+    }
+    PressButton(dialog, num(3));
+    return WaitGone(dialog, 5000) ? 0 : Fail("message box \"%s\" stays", arg(2));
+  }
+
+  HWND window = WaitMain(command == "find" ? DWORD(num(2)) : 5000);
+  if (window == nullptr) return Fail("no main window");
+  if (command == "find") return 0;
+  if (command == "title") {
+    std::printf("%s\n", Title(window).c_str());
+    return 0;
+  }
+  if (command == "wait-title") {
+    DWORD start = GetTickCount();
+    std::string want = arg(2);
+    std::string now;
+    while ((now = Title(window)) != want) {
+      if (GetTickCount() - start > DWORD(num(3))) {
+        std::fprintf(stderr, "title is \"%s\", not \"%s\"\n", now.c_str(), want.c_str());
+        return 1;
+      }
+      Sleep(50);
+    }
+    return 0;
+  }
+  if (command == "client") {
+    RECT rect;
+    GetClientRect(window, &rect);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, rect.right - rect.left,
+                rect.bottom - rect.top);
+    return 0;
+  }
+  if (command == "query") {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, MainFrameMessage::Query, WPARAM(num(2)), 0, SMTO_ABORTIFHUNG,
+                             5000, &result))
+      return Fail("no answer");
+    std::printf("%ld\n", long(LONG_PTR(result)));
+    return 0;
+  }
+  if (command == "copydata") {
+    std::string text = arg(2);
+    COPYDATASTRUCT data = {};
+    data.cbData = DWORD(text.size() + 1);
+    data.lpData = const_cast<char*>(text.c_str());
+    // The window may put up a message box before it returns: do not wait.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 500,
+                        &result);
+    return 0;
+  }
+  if (command == "command") {
+    PostMessageA(window, WM_COMMAND, WPARAM(num(2)), 0);
+    return 0;
+  }
+  if (command == "close") {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  return Fail("unknown command %s", command.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  std::fflush(stdout);
+  return code;
+}

@@ -1,0 +1,23 @@
+# The program opening games from the command line, a second instance and
+# links, driven from outside under wine and Xvfb: the picture against the
+# headless runner's frame, a held key reaching the game, probe and link
+# messages, and the recent lists across restarts. Included after
+# shell/shell.cmake, so the program target is known here.
+set(QX_QXRUN "${CMAKE_SOURCE_DIR}/build/native/bin/qxrun" CACHE FILEPATH
+    "Headless runner (native build) whose frames the picture test compares against")
+
+if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_FUZZ
+   AND TARGET Quenatrix AND TARGET english_qlp AND TARGET qx_render)
+  add_executable(open_driver tests/shell/open_driver_win.cpp tests/shell/open_test_roms.cpp)
+  target_include_directories(open_driver PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(open_driver PRIVATE qx_render qx_startup user32)
+  add_test(NAME open_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/open_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${QX_QXRUN} ${CMAKE_BINARY_DIR}/open-gui-test)
+  set_tests_properties(open_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+endif()
+
+qx_add_test(NAME recent_list_win_test SOURCES tests/shell/recent_list_win_test.cpp
+            DEPS recent_list WHERE windows)

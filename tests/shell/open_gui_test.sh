@@ -1,0 +1,245 @@
+#!/bin/bash
+# The program opening games, driven from outside under wine and an X display
+# (run by CTest in the win64 build, inside scripts/test-windows.sh):
+#  - started with a game on the command line it plays it: the client area,
+#    grabbed from the X server, equals the headless runner's last frame
+#    through the built-in palette, and the title names the game;
+#  - a key held in the window reaches the game (the pad viewer's backdrop);
+#  - a second instance hands its file or link over;
+#  - the header probe's messages: a bad or missing file stops with its
+#    message and leaves no game; a dirty header asks, and No keeps the game;
+#  - links with a bad host or port are refused with their message, a good
+#    link changes nothing yet;
+#  - the recent lists keep ten entries, most recent first, across restarts.
+# Usage: open_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe QXRUN WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 QXRUN=$4 WORK=$5
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WINE_RUN=$ROOT/scripts/wine-run.sh
+TITLE="Quenatrix-T 0.97.1a"
+
+if [ -z "${DISPLAY:-}" ]; then echo "SKIP: no X display"; exit 77; fi
+for tool in xdotool xwd convert; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+rm -rf "$WORK"
+APP=$WORK/app ROMS=$WORK/roms
+mkdir -p "$APP" "$ROMS"
+cp "$PROGRAM" "$PLUGIN" "$APP/"
+EXE=$APP/$(basename "$PROGRAM")
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+# The path as the program sees it (wine's Z: drive is the Linux root).
+winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
+
+# One driver command; its output without carriage returns.
+drv() {
+  local out rc
+  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err")
+  rc=$?
+  out=${out//$'\r'/}
+  [ -z "$out" ] || printf '%s\n' "$out"
+  [ $rc = 0 ] || sed 's/\r//' "$WORK/driver.err" >&2
+  return $rc
+}
+
+PROGRAM_PID=
+start_program() {
+  (cd "$APP" && exec bash "$WINE_RUN" "$EXE" "$@") >>"$WORK/program.log" 2>&1 &
+  PROGRAM_PID=$!
+  drv find 30000 || { fail "the main window did not appear"; return 1; }
+}
+# A second instance: it hands its argument over and ends, once the first
+# instance has dealt with it (which may take a message box).
+SECOND_PID=
+second_instance() {
+  (cd "$APP" && exec bash "$WINE_RUN" "$EXE" "$@") >>"$WORK/program.log" 2>&1 &
+  SECOND_PID=$!
+}
+wait_pid() { # pid seconds
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  return 1
+}
+stop_program() {
+  [ -n "$PROGRAM_PID" ] || return 0
+  drv close-dialogs >/dev/null
+  drv close >/dev/null
+  if ! wait_pid "$PROGRAM_PID" 30; then
+    fail "the program did not end on WM_CLOSE"
+    kill "$PROGRAM_PID" 2>/dev/null
+  fi
+  PROGRAM_PID=
+}
+cleanup() {
+  drv close-dialogs >/dev/null 2>&1
+  for pid in $PROGRAM_PID $SECOND_PID; do kill "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+expect_title() { # title what
+  if drv wait-title "$1" 15000; then ok "$2"; else fail "$2: title is \"$(drv title)\""; fi
+}
+# Waits for a message box, checks its text, presses a button.
+expect_dialog() { # caption text-part button what
+  local text
+  if ! text=$(drv dialog "$1" 15000); then fail "$4: no \"$1\" message box"; return; fi
+  if [[ "$text" == *"$2"* ]]; then ok "$4"; else fail "$4: the message says \"$text\""; fi
+  drv answer "$1" "$3" || fail "$4: the message box did not close"
+}
+query() { drv query "$1"; }
+
+screenshot() { xwd -root -silent | convert xwd:- "ppm:$1"; }
+center_color() { # shot
+  local x y w h
+  read -r x y w h <<<"$(drv client)"
+  drv pixel "$(winpath "$1")" $((x + w / 2)) $((y + h / 2))
+}
+
+drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
+STILL=$(winpath "$ROMS/still.nes")
+
+# ---- the command line: the picture and the title -------------------------
+start_program "$STILL" || exit 1
+expect_title "$TITLE - still" "the title names the game given on the command line"
+[ "$(query 0)" = 1 ] && ok "the emulation thread runs" || fail "the emulation thread does not run"
+# The "Emulation start." message stays 1.5 s on the picture.
+sleep 3
+if [ -x "$QXRUN" ]; then
+  "$QXRUN" "$ROMS/still.nes" --frames 120 --dump "$WORK/still.pgm" >"$WORK/qxrun.log" 2>&1 ||
+    fail "qxrun failed: $(cat "$WORK/qxrun.log")"
+  screenshot "$WORK/still.ppm"
+  read -r cx cy cw ch <<<"$(drv client)"
+  if drv compare "$(winpath "$WORK/still.ppm")" "$(winpath "$WORK/still.pgm")" $cx $cy $cw $ch; then
+    ok "the window shows qxrun's last frame, pixel for pixel"
+  else
+    fail "the window's picture differs from qxrun's last frame"
+  fi
+else
+  fail "no headless runner at $QXRUN to compare the picture with (build the native configuration)"
+fi
+
+# ---- a second instance hands over a game; a held key reaches it -----------
+second_instance "$(winpath "$ROMS/pad.nes")"
+expect_title "$TITLE - pad" "a second instance's game replaces the running one"
+wait_pid "$SECOND_PID" 20 || fail "the second instance did not end"
+sleep 2
+wid=$(xdotool search --name "^$TITLE - pad\$" | head -1)
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+screenshot "$WORK/pad0.ppm"
+none=$(drv palette 0) held=$(drv palette 1)
+[ "$(center_color "$WORK/pad0.ppm")" = "$none" ] && ok "no key: the pad viewer shows pad 0" ||
+  fail "no key: the backdrop is $(center_color "$WORK/pad0.ppm"), not $none"
+xdotool keydown x
+sleep 1
+screenshot "$WORK/pad1.ppm"
+xdotool keyup x
+[ "$(center_color "$WORK/pad1.ppm")" = "$held" ] && ok "a held X reaches the game as button A" ||
+  fail "X held: the backdrop is $(center_color "$WORK/pad1.ppm"), not $held"
+sleep 1
+screenshot "$WORK/pad2.ppm"
+[ "$(center_color "$WORK/pad2.ppm")" = "$none" ] && ok "the released key leaves the pad" ||
+  fail "X released: the backdrop is $(center_color "$WORK/pad2.ppm"), not $none"
+
+# ---- the header probe ------------------------------------------------------
+drv copydata "$(winpath "$ROMS/dirty.nes")"
+expect_dialog Quenatrix "Bytes 8 to 15" 7 "a dirty header asks before opening"
+sleep 0.5
+[ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] &&
+  ok "answering No keeps the running game" || fail "answering No changed the game"
+drv copydata "$(winpath "$ROMS/dirty.nes")"
+expect_dialog Quenatrix "Bytes 8 to 15" 6 "a dirty header asks again"
+expect_title "$TITLE - dirty" "answering Yes opens it"
+
+drv copydata "$(winpath "$ROMS/text.nes")"
+expect_dialog ERROR "This file is not a supported game image." 1 "a file of no known kind gives the probe's message"
+expect_title "$TITLE" "the title returns to the edition title"
+[ "$(query 5)" = 0 ] && [ "$(query 0)" = 0 ] && ok "no game is left after the failed open" ||
+  fail "a machine or thread is left after the failed open"
+MISSING=$(winpath "$ROMS/missing.nes")
+drv copydata "$MISSING"
+expect_dialog ERROR "$MISSING" 1 "a missing file gives message 4 with its path"
+[ "$(query 5)" = 0 ] && ok "still no game" || fail "a machine appeared for a missing file"
+
+# ---- links ------------------------------------------------------------------
+drv copydata "$STILL"
+expect_title "$TITLE - still" "a game opens after failures"
+for link in "quenatrix://bad_host:10000" "quenatrix://host" "quenatrix://host:10000?transport=tcp" \
+            "quenatrix://:10000"; do
+  drv copydata "$link"
+  expect_dialog Quenatrix-T "Use a Quenatrix link with a host and port." 1 "refused: $link"
+done
+for link in "quenatrix://host:80" "quenatrix://host:65536" "quenatrix://host:/"; do
+  drv copydata "$link"
+  expect_dialog Quenatrix-T "Use a Quenatrix port between 1024 and 65535." 1 "refused: $link"
+done
+second_instance "quenatrix://example.org:1023"
+expect_dialog Quenatrix-T "Use a Quenatrix port between 1024 and 65535." 1 "a second instance's link is checked too"
+wait_pid "$SECOND_PID" 20 || fail "the second instance did not end"
+drv copydata "QUENATRIX://example.org:10000/?transport=udp"
+if out=$(drv nodialog 1500); then ok "a good link shows no message"; else fail "a good link gave: $out"; fi
+[ "$(drv title)" = "$TITLE - still" ] && [ "$(query 0)" = 1 ] &&
+  ok "a good link leaves the game running" || fail "a good link changed the game"
+
+# ---- closing ------------------------------------------------------------------
+drv command 32769
+expect_title "$TITLE" "Close resets the title"
+[ "$(query 5)" = 0 ] && [ "$(query 0)" = 0 ] && ok "Close stops the game" || fail "Close left a game"
+stop_program
+
+# ---- recent lists across restarts -----------------------------------------------
+ini=$APP/Quenatrix.ini
+rm -f "$ini"
+FILES=() FOLDERS=()
+push_front() { # array-name item
+  local -n list=$1
+  local item=$2 e
+  local -a out=("$item")
+  for e in "${list[@]}"; do [ "$e" != "$item" ] && out+=("$e"); done
+  list=("${out[@]:0:10}")
+}
+open_recent() { # n
+  local dir=$ROMS/d$1
+  mkdir -p "$dir"
+  cp "$ROMS/still.nes" "$dir/r$1.nes"
+  drv copydata "$(winpath "$dir/r$1.nes")"
+  drv wait-title "$TITLE - r$1" 15000 || fail "r$1.nes did not open"
+  push_front FILES "$(winpath "$dir/r$1.nes")"
+  push_front FOLDERS "$(winpath "$dir")\\"
+}
+check_ini() { # what
+  local section=$1 key=$2 what=$3
+  local -n want=$4
+  local i got bad=0
+  for ((i = 1; i <= 10; i++)); do
+    got=$(tr -d '\r' <"$ini" | sed -n "/^\[$section\]/,/^\[/p" | sed -n "s/^$key$i=//p")
+    if [ "$got" != "${want[i - 1]:-}" ]; then
+      fail "$what: $key$i is \"$got\", not \"${want[i - 1]:-}\""
+      bad=1
+    fi
+  done
+  got=$(tr -d '\r' <"$ini" | sed -n "/^\[$section\]/,/^\[/p" | grep -c "^$key[0-9]*=")
+  [ "$got" = 10 ] || { fail "$what: $got entries, not 10"; bad=1; }
+  [ $bad = 0 ] && ok "$what: ten entries, most recent first"
+}
+start_program || exit 1
+for n in 01 02 03 04 05 06 07 08 09 10 11; do open_recent $n; done
+stop_program
+[ -f "$ini" ] || fail "no Quenatrix.ini after the program ended"
+check_ini "Recent File List" File "recent files after eleven games" FILES
+check_ini "Recent Path List" Path "recent folders after eleven games" FOLDERS
+
+start_program || exit 1
+open_recent 05
+stop_program
+check_ini "Recent File List" File "recent files after a restart and a repeat" FILES
+check_ini "Recent Path List" Path "recent folders after a restart and a repeat" FOLDERS
+
+if [ $failures = 0 ]; then echo "all checks passed"; exit 0; fi
+echo "$failures checks failed"
+exit 1
