@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -21,12 +25,19 @@ inline std::vector<uint8_t> MakeInes(int prg16, int chr8, uint8_t flags6 = 0, ui
     return img;
 }
 
+// A folder of this test process's own: CTest runs the cases of one suite as
+// parallel processes, which must not share fixture files.
 inline std::string TestTempDir() {
 #ifdef _WIN32
     return ".\\";
 #else
-    const char* t = std::getenv("TMPDIR");
-    return std::string(t ? t : "/tmp") + "/";
+    static const std::string dir = [] {
+        const char* t = std::getenv("TMPDIR");
+        std::string d = std::string(t ? t : "/tmp") + "/qx-test-" + std::to_string(getpid()) + "/";
+        mkdir(d.c_str(), 0777);
+        return d;
+    }();
+    return dir;
 #endif
 }
 
