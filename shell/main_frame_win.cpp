@@ -282,6 +282,9 @@ void CMainFrame::OnCommand(int identifier) {
     case IDM_FULLSCREEN:
       ToggleFullscreen();
       break;
+    case IDM_CFG_GRAPHICS:
+      OnGraphicsSettings();
+      break;
     case IDM_AUTO_MOVIE_CHAT:
       if (IsNetplayActive()) break;
       emulationThread.Pause();

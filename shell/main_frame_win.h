@@ -87,6 +87,10 @@ class CMainFrame : public CWnd {
   void ShowMenuBar(bool show);
   void SetDialogModeIfFullscreen(int on);
   void ApplyWindowZoom();
+  // Command 33281: the graphics settings dialog, then its settings applied
+  // to the running renderer (ApplyGraphicsSettings) on OK.
+  void OnGraphicsSettings();
+  void ApplyGraphicsSettings();
 
   // Menu commands.
   void OnCommand(int identifier);

@@ -11,6 +11,7 @@
 #include "base/messages_win.h"
 #include "base/profile.h"
 #include "base/wnd_win.h"
+#include "lang/resource_ids.h"
 #include "shell/main_frame_win.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list.h"
@@ -117,7 +118,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
   // The launcher opens first when the setting asks for it; it arrives with
   // the launcher window.
-  if (config.general.StartupLauncher) PostMessageA(MainWindowHandle, WM_COMMAND, 32784, 0);
+  if (config.general.StartupLauncher) PostMessageA(MainWindowHandle, WM_COMMAND, IDM_LAUNCHER, 0);
   const std::string openPath = UnquoteArgument(argument);
   if (!openPath.empty())
     PostMessageA(MainWindowHandle, MainFrameMessage::OpenPath, 0,

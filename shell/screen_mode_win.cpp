@@ -218,3 +218,59 @@ void CMainFrame::ToggleFullscreen() {
   emulationThread.Resume();
   EnableShortcuts(true);
 }
+
+void CMainFrame::OnGraphicsSettings() {
+  // The graphics settings dialog runs here once it exists; on OK its
+  // settings reach the renderer through ApplyGraphicsSettings.
+}
+
+void CMainFrame::ApplyGraphicsSettings() {
+  emulationThread.Pause();
+  const ConfigGraphics& g = config.graphics;
+  bool helChanged = g.UseHEL != directDraw.useHel;
+  bool memoryChanged = g.SystemMemory != directDraw.systemMemory;
+  directDraw.useHel = g.UseHEL;
+  directDraw.systemMemory = g.SystemMemory;
+  // The dialog edits the filter too: without this copy the renderer would
+  // keep the old one until the next start.
+  CopyRendererOptions(directDraw, g);
+
+  bool fullScreen = IsFullScreen();
+  bool recreated = false;
+  if (fullScreen) {
+    if (!directDraw.IsSameDisplayMode(g.DisplayWidth, g.DisplayHeight, g.DisplayDepth,
+                                      g.DisplayRate)) {
+      if (!helChanged) directDraw.SuspendForModeChange();
+      directDraw.SetFullscreenMode(g.DisplayWidth, g.DisplayHeight, g.DisplayDepth, g.DisplayRate);
+      directDraw.fullscreen = 1;
+      directDraw.fullRedraw = 1;
+      if (!helChanged) directDraw.ResumeAfterModeChange();
+      SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                   GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_SHOWWINDOW);
+      PostMessageA(hWnd, WM_QUERYNEWPALETTE, 0, 0);
+      recreated = true;
+    }
+  } else {
+    ApplyWindowZoom();
+  }
+
+  if (helChanged) {
+    directDraw.ReleaseDirectDraw();
+    directDraw.InitDirectDraw(hWnd);
+    directDraw.CreateSurfaces(config.general.fullScreenActive);
+    recreated = true;
+  } else if (memoryChanged && !recreated) {
+    directDraw.ReleaseSurfaces();
+    directDraw.CreateSurfaces(config.general.fullScreenActive);
+    recreated = true;
+  }
+
+  if (fullScreen && recreated && emulationThread.Exists()) {
+    emulationThread.SendCodeValue(kEmuDialogMode, 0);
+    if (menuVisible) {
+      SetMenu(hWnd, nullptr);
+      menuVisible = false;
+    }
+  }
+  emulationThread.Resume();
+}
