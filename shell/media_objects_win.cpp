@@ -4,6 +4,8 @@
 // reference that its destruction gives back.
 CDirectInput directInput;
 CDirectSound directSound;
+// Its destruction closes a recording still open.
+WaveWriter waveWriter;
 
 void ReleaseMediaObjects() {
   directDraw.ReleaseDirectDraw();
