@@ -18,7 +18,9 @@
 namespace {
 
 // Length counter load by register 3 >> 3; the counter takes twice the value.
-const int32_t kLengthTable[32] = {5,  127, 10, 1,  19, 2,  40, 3,  80, 4,  30,
+// Index 4 loads 40 steps, as the console does (a load of 38 there was a
+// plainly wrong value that cut that note short).
+const int32_t kLengthTable[32] = {5,  127, 10, 1,  20, 2,  40, 3,  80, 4,  30,
                                   5,  7,   6,  13, 7,  6,  8,  12, 9,  24, 10,
                                   48, 11,  96, 12, 36, 13, 8,  14, 16, 15};
 // Highest period that still sounds while the sweep adds, by shift.

@@ -48,7 +48,7 @@ protected:
 };
 
 // Twice the length table, by register 3 >> 3.
-const int kLoadedLength[32] = {10, 254, 20, 2,  38, 4,  80, 6,  160, 8,  60,
+const int kLoadedLength[32] = {10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60,
                                10, 14,  12, 26, 14, 12, 16, 24, 18, 48, 20,
                                96, 22,  192, 24, 72, 26, 16, 28, 32, 30};
 

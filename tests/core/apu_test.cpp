@@ -241,7 +241,8 @@ TEST_F(ApuTest, EightAndSixteenBitOutputAgree) {
 }
 
 // A fixed register sequence renders a fixed stream. The digest was taken
-// from a run whose waveforms were checked by the property tests above.
+// from a run whose waveforms were checked by the property tests above
+// (rectangle 2 loads length index 4, so it sounds for 40 steps).
 TEST_F(ApuTest, KnownSequenceRendersAKnownStream) {
     config.sound.SamplingRate = 44100;
     Restart();
@@ -256,7 +257,7 @@ TEST_F(ApuTest, KnownSequenceRendersAKnownStream) {
             hash = (hash ^ static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8)) * 1099511628211ull;
         }
     }
-    EXPECT_EQ(hash, 0xaf9701486f85bf12ull);
+    EXPECT_EQ(hash, 0x0e86550ad0264930ull);
 }
 
 TEST_F(ApuTest, WriteStampedAtTheRenderClockAppliesBeforeThatSample) {
