@@ -20,3 +20,9 @@ qx_add_test(NAME emulation_thread_test SOURCES tests/shell/emulation_thread_test
   DEPS emulation_thread WHERE both)
 qx_add_bench(NAME emulation_thread_bench SOURCES tests/shell/emulation_thread_bench.cpp
   DEPS emulation_thread)
+
+# The thread's parts bound to the renderer, input and sound objects.
+qx_add_component(NAME emulation_host WINDOWS_ONLY SOURCES shell/emulation_host_win.cpp
+  DEPS emulation_thread ddraw input sound LIBS user32)
+qx_add_test(NAME emulation_thread_win_test SOURCES tests/shell/emulation_thread_win_test.cpp
+  DEPS emulation_host WHERE windows GUI TIMEOUT 300)

@@ -1,0 +1,67 @@
+#include "shell/emulation_host_win.h"
+
+#include "media/ddraw_win.h"
+#include "media/dinput_win.h"
+#include "media/dsound_win.h"
+#include "media/wave_writer.h"
+#include "shell/emulation_thread.h"
+#include "shell/main_frame_win.h"
+
+WindowsEmulationHost::WindowsEmulationHost(CDirectDraw& video, CDirectInput& input,
+                                           CDirectSound& sound, WaveWriter& recorder)
+    : video_(video), input_(input), sound_(sound), recorder_(recorder) {
+  video.chatTyping = &ChatTypingFlag;
+}
+
+EmulationHost WindowsEmulationHost::Host() {
+  EmulationHost host;
+  host.video = &video_;
+  host.input = &input_;
+  host.sound = &sound_;
+  host.recorder = &recorder_;
+  host.window = &poster_;
+  // The clock is the system's (timeGetTime, Sleep); netplay and the
+  // shortcut keys bind their own parts when they exist.
+  return host;
+}
+
+uint8_t* WindowsEmulationHost::Video::ScreenBuffer() { return dd_.screenBuffer; }
+uint8_t* WindowsEmulationHost::Video::LineAttributes() { return dd_.lineAttributes; }
+void WindowsEmulationHost::Video::Render() { dd_.Render(); }
+void WindowsEmulationHost::Video::Present() { dd_.Present(); }
+void WindowsEmulationHost::Video::SetInfoText(const char* text) { dd_.SetInfoText(text); }
+void WindowsEmulationHost::Video::SetDiskLamp(bool on) { dd_.diskLamp = on ? 1 : 0; }
+void WindowsEmulationHost::Video::ShowMessage(const char* text) { dd_.ShowMessage(text); }
+int WindowsEmulationHost::Video::SetDialogMode(int on) { return dd_.SetDialogMode(on) ? 1 : 0; }
+bool WindowsEmulationHost::Video::ZapperMode() { return dd_.zapperMode != 0; }
+void WindowsEmulationHost::Video::AimZapperFromMouse(int* x, int* y) {
+  dd_.AimZapperFromMouse(x, y);
+}
+
+void WindowsEmulationHost::Input::Poll() { di_.Poll(); }
+
+void WindowsEmulationHost::Sound::StartStream() { ds_.StartStream(); }
+void WindowsEmulationHost::Sound::PauseStream() { ds_.PauseStream(); }
+void WindowsEmulationHost::Sound::ResumeStream() { ds_.ResumeStream(); }
+void WindowsEmulationHost::Sound::StopStream() { ds_.StopStream(); }
+void WindowsEmulationHost::Sound::GetStreamFormat(int* rate, int* bits) {
+  ds_.GetStreamFormat(*rate, *bits);
+}
+int WindowsEmulationHost::Sound::FillStreamBlock(SampleRenderer render, void* context,
+                                                 WaveWriter* recorder) {
+  return ds_.StreamBlock(render, context, recorder);
+}
+
+void WindowsEmulationHost::Poster::PostFatalError(void* window, const char* text) {
+  if (window)
+    PostMessageA(static_cast<HWND>(window), MainFrameMessage::FatalError, 0,
+                 reinterpret_cast<LPARAM>(text));
+  else if (callback)
+    callback(text);
+}
+
+void WindowsEmulationHost::Poster::PostChatLinesReady(void* window, int wParam) {
+  if (window)
+    PostMessageA(static_cast<HWND>(window), MainFrameMessage::ChatLinesReady,
+                 static_cast<WPARAM>(wParam), 0);
+}
