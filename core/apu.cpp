@@ -282,14 +282,25 @@ void APU::RenderSamples(void* buffer, int bytes) {
     int32_t internalWeight[5];
     for (int ch = 0; ch < 5; ch++)
         internalWeight[ch] = weight(ch + 1, kInternalVolume[ch], kInternalFactor[ch]);
-    int32_t expansionWeight[kExpansionSlots][8] = {};
-    APU_INTERFACE* mixed[kExpansionSlots] = {};
+    // Only the chips that take part, in slot order, so that a game without
+    // expansion sound pays nothing for the slots per sample.
+    struct MixedChip {
+        APU_INTERFACE* chip;
+        int channels;
+        bool fme7;
+        int32_t weight[8];
+    };
+    MixedChip mixed[kExpansionSlots];
+    int mixedCount = 0;
     for (int slot = 0; slot < kExpansionSlots; slot++) {
         const ExpansionRow& row = kExpansionRows[slot];
         if (!expansion[slot] || !(chipMask & row.bit)) continue;
-        mixed[slot] = expansion[slot];
+        MixedChip& m = mixed[mixedCount++];
+        m.chip = expansion[slot];
+        m.channels = row.channels;
+        m.fme7 = slot == kSlotFme7;
         for (int ch = 0; ch < row.channels; ch++)
-            expansionWeight[slot][ch] = weight(kFlagExpansion0 + ch, row.volumeIndex, row.factor);
+            m.weight[ch] = weight(kFlagExpansion0 + ch, row.volumeIndex, row.factor);
     }
 
     // One sixtieth of a second of output covers one frame of CPU time, for
@@ -303,21 +314,23 @@ void APU::RenderSamples(void* buffer, int bytes) {
     const double dcStep = 80.0 * kPi / rate;  // a one-pole high-pass at 40 Hz
     double dc = GetDcLevel();
 
-    for (int i = 0; i < count; i++) {
-        ApplyDue(static_cast<uint32_t>(static_cast<uint64_t>(renderClock)));
+    const bool filtered = filterType >= 1 && filterType <= 4;
 
-        int64_t sum = 0;
-        for (int ch = 0; ch < 5; ch++) sum += int64_t{internal.RenderChannel(ch)} * internalWeight[ch];
-        for (int slot = 0; slot < kExpansionSlots; slot++) {
-            APU_INTERFACE* chip = mixed[slot];
-            if (!chip) continue;
+    for (int i = 0; i < count; i++) {
+        if (!internalQueue.Empty() || !expansionQueue.Empty())
+            ApplyDue(static_cast<uint32_t>(static_cast<uint64_t>(renderClock)));
+
+        int64_t sum = internal.MixSample(internalWeight);
+        for (int k = 0; k < mixedCount; k++) {
+            const MixedChip& m = mixed[k];
             // The FME7 advances its shared noise and envelope through channel 3.
-            if (slot == kSlotFme7) chip->RenderChannel(3);
-            for (int ch = 0; ch < kExpansionRows[slot].channels; ch++)
-                sum += int64_t{chip->RenderChannel(ch)} * expansionWeight[slot][ch];
+            if (m.fme7) m.chip->RenderChannel(3);
+            for (int ch = 0; ch < m.channels; ch++)
+                sum += int64_t{m.chip->RenderChannel(ch)} * m.weight[ch];
         }
 
-        const int32_t y = LowPass(filterType, ClampToInt32(sum >> 8), lowPass);
+        const int32_t x = ClampToInt32(sum >> 8);
+        const int32_t y = filtered ? LowPass(filterType, x, lowPass) : x;
         double o = y - dc;
         dc += dcStep * (y - dc);
         if (o > 32767.0) o = 32767.0;

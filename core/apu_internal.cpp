@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +71,13 @@ int32_t Get32(const uint8_t* p) {
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// std::floor for values well inside the int range: the library call costs
+// more than the whole rest of a rectangle sample.
+inline int FloorToInt(double x) {
+    const int t = static_cast<int>(x);
+    return x < t ? t - 1 : t;
+}
 
 // Decimal number with optional sign after optional blanks; false when none.
 bool ParseNumber(const char*& p, long& value) {
@@ -608,7 +614,7 @@ int APU_INTERNAL::RenderRectangle(Rectangle& ch, const uint8_t* toneSel) {
         const int32_t piece = ch.phase > 0 ? period - ch.phase : period;
         area += ch.step < ch.duty ? piece : -piece;
     }
-    return static_cast<int>(std::floor(static_cast<double>(v) * area / cps + 0.5));
+    return FloorToInt(static_cast<double>(v) * area / cps + 0.5);
 }
 
 int APU_INTERNAL::RenderTriangle() {
@@ -650,27 +656,32 @@ int APU_INTERNAL::RenderNoise() {
     if (!noise.enable || noise.length < 1) return 0;
     const int32_t level = noise.constant ? noise.volume * 256 : noise.level;
     const int32_t g = 256 - (2 * dmc.dac + (dmc.reg[1] & 1));
-    auto shift = [this, level]() {
-        const int32_t old = noise.shiftReg & 1;
-        const int32_t feedback = old ^ ((noise.shiftReg & noise.tapMask) ? 1 : 0);
-        noise.shiftReg = feedback << 14 | noise.shiftReg >> 1;
-        return old ? -level : level;
-    };
 
     noise.phase -= cps;
     if (noise.phase >= 0) return noise.lastOutput * g / 256;
     if (noise.period > cps) {
         noise.phase += noise.period;
-        noise.lastOutput = shift();
+        const int32_t old = noise.shiftReg & 1;
+        const int32_t feedback = old ^ ((noise.shiftReg & noise.tapMask) ? 1 : 0);
+        noise.shiftReg = feedback << 14 | noise.shiftReg >> 1;
+        noise.lastOutput = old ? -level : level;
     } else {
-        int64_t sum = 0;
-        int n = 0;
-        while (noise.phase < 0) {
-            noise.phase += noise.period;
-            sum += shift();
-            n++;
+        // Several shifts in one sample (high pitches): the average of their
+        // outputs. The count of shifts comes first, so the loop below only
+        // runs the register and counts the 1 bits shifted out.
+        const int64_t n = (int64_t{-noise.phase} + noise.period - 1) / noise.period;
+        noise.phase = static_cast<int32_t>(noise.phase + n * noise.period);
+        int32_t reg = noise.shiftReg;
+        const int32_t tap = noise.tapMask;
+        int64_t ones = 0;
+        for (int64_t i = 0; i < n; i++) {
+            const int32_t old = reg & 1;
+            ones += old;
+            reg = (old ^ ((reg & tap) ? 1 : 0)) << 14 | reg >> 1;
         }
-        noise.lastOutput = static_cast<int32_t>(sum / n);
+        noise.shiftReg = reg;
+        // Each 0 bit gives +level and each 1 bit -level.
+        noise.lastOutput = static_cast<int32_t>(level * (n - 2 * ones) / n);
     }
     return noise.lastOutput * g / 256;
 }
@@ -710,6 +721,17 @@ int APU_INTERNAL::RenderDmc() {
         dmc.slewOutput = dmc.rawOutput;
     dmc.output = dmc.slewOutput * 256;
     return dmc.output;
+}
+
+int64_t APU_INTERNAL::MixSample(const int32_t weight[5]) {
+    // In channel order: the triangle and the noise read the DMC's level
+    // before the DMC renders this sample.
+    int64_t sum = int64_t{RenderRectangle(rect[0], tones.rect1)} * weight[0];
+    sum += int64_t{RenderRectangle(rect[1], tones.rect2)} * weight[1];
+    sum += int64_t{RenderTriangle()} * weight[2];
+    sum += int64_t{RenderNoise()} * weight[3];
+    sum += int64_t{RenderDmc()} * weight[4];
+    return sum;
 }
 
 int APU_INTERNAL::RenderChannel(int channel) {

@@ -73,6 +73,11 @@ public:
     void SaveState(uint8_t* dst) override;
     void LoadState(const uint8_t* src) override;
 
+    // One output sample of the five channels, each times its mixer weight:
+    // the same as summing RenderChannel(0..4) * weight[0..4], without the
+    // per-channel dispatch.
+    int64_t MixSample(const int32_t weight[5]);
+
     // The CPU-side write and read, called by the sound unit's Write and Read.
     void CpuWrite(uint16_t addr, uint8_t data);
     uint8_t CpuRead(uint16_t addr);
