@@ -521,9 +521,9 @@ bool EmulationThread::ThrottleKeyDown() const {
          input.IsDown(table[kThrottleHoldSlot + kShortcutAlternateOffset] & kShortcutCodeMask);
 }
 
-void EmulationThread::StreamSoundFrame(bool skip) {
-  if (!machine_ || !machine_->apu || skip) return;
-  host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
+int EmulationThread::StreamSoundFrame(bool skip) {
+  if (!machine_ || !machine_->apu || skip) return 0;
+  return host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
 }
 
 bool EmulationThread::StepFrameInput() {

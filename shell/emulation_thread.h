@@ -151,7 +151,8 @@ class EmulationThread {
   void RunPass();
   bool RunOneFrame(bool draw);
   bool StepFrameInput();
-  void StreamSoundFrame(bool skip);
+  // The sound step of one frame; 1 when a block was filled.
+  int StreamSoundFrame(bool skip);
   void ApplyDiskCommand(int value);
   void StopAutomaticMovie();
   void HandBuffers();

@@ -26,3 +26,6 @@ qx_add_component(NAME emulation_host WINDOWS_ONLY SOURCES shell/emulation_host_w
   DEPS emulation_thread ddraw input sound LIBS user32)
 qx_add_test(NAME emulation_thread_win_test SOURCES tests/shell/emulation_thread_win_test.cpp
   DEPS emulation_host WHERE windows GUI TIMEOUT 300)
+if(TARGET emulation_thread_bench)
+  target_compile_definitions(emulation_thread_bench PRIVATE QX_SHARED_DIR="${QX_SHARED_DIR}")
+endif()
