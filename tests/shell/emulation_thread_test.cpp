@@ -257,17 +257,23 @@ class EmulationThreadTest : public ::testing::Test {
   void TearDown() override {
     thread.Stop();
     nes.reset();
+    if (!imagePath.empty()) std::remove(imagePath.c_str());
     config = *saved;
   }
 
   NES* Machine(const std::string& name, const std::vector<uint8_t>& image) {
-    const std::string path = WriteTempFile(name, image);
-    nes = std::make_unique<NES>(path.c_str(), true);
+    imagePath = WriteTempFile(name, image);
+    nes = std::make_unique<NES>(imagePath.c_str(), true);
     video.machine = nes.get();
     return nes.get();
   }
+  // CTest runs the cases in parallel processes: each writes its own image.
+  std::string ImageName(const char* kind) {
+    return std::string("qx_thread_") + kind + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nes";
+  }
   void StartLoop() {
-    ASSERT_EQ(thread.Start(&windowToken, Machine("qx_thread_loop.nes", LoopImage())), 1);
+    ASSERT_EQ(thread.Start(&windowToken, Machine(ImageName("loop"), LoopImage())), 1);
   }
   // Lets the thread run a few more passes.
   void Passes(int n) {
@@ -286,6 +292,7 @@ class EmulationThreadTest : public ::testing::Test {
   EmulationThread thread;
   std::unique_ptr<NES> nes;
   std::unique_ptr<Config> saved;
+  std::string imagePath;
   int windowToken = 0;
 };
 
@@ -558,7 +565,7 @@ TEST_F(EmulationThreadTest, UserPauseStopsFramesButNotThePicture) {
 }
 
 TEST_F(EmulationThreadTest, ErrorInAFrameStopsTheGameAndReportsTheText) {
-  ASSERT_EQ(thread.Start(&windowToken, Machine("qx_thread_jam.nes", JamImage())), 1);
+  ASSERT_EQ(thread.Start(&windowToken, Machine(ImageName("jam"), JamImage())), 1);
   ASSERT_TRUE(WaitFor([&] { return window.count >= 1; }));
   const std::string text = GetMessageText(kMsgIllegalOpcode);
   EXPECT_EQ(window.Error(0), text);
