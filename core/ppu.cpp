@@ -98,12 +98,6 @@ struct PixelTables {
 };
 const PixelTables kPixelTables;
 
-// Palette bytes are cut to six bits here, so the ScreenBuffer holds 0-63
-// whatever a loaded state put into palette RAM.
-inline void LoadColours(uint64_t* colours, const uint8_t* palette) {
-    for (int i = 0; i < 16; i++) colours[i] = (palette[i] & 0x3Fu) * 0x0101010101010101ull;
-}
-
 // colours: the four broadcast colours of one palette.
 inline uint64_t RowPixels(uint8_t low, uint8_t high, const uint64_t* colours) {
     const uint64_t lo = kPixelTables.spread[low];
@@ -113,6 +107,17 @@ inline uint64_t RowPixels(uint8_t low, uint8_t high, const uint64_t* colours) {
 }
 
 }  // namespace
+
+// Palette bytes are cut to six bits here, so the ScreenBuffer holds 0-63
+// whatever a loaded state put into palette RAM.
+const uint64_t* PPU::Colours(ColourCache& cache, const uint8_t* palette) {
+    if (std::memcmp(cache.source, palette, 16) != 0) {
+        std::memcpy(cache.source, palette, 16);
+        for (int i = 0; i < 16; i++)
+            cache.colours[i] = (palette[i] & 0x3Fu) * 0x0101010101010101ull;
+    }
+    return cache.colours;
+}
 
 PPU::PPU(NES* nes) : owner(nes) {
     for (int i = 0; i < 256; i++) {
@@ -340,14 +345,29 @@ void PPU::SkipLine(int line) {
     ppuRegs[2] &= static_cast<uint8_t>(~kStatusOverflow);
     if (!(ppuRegs[1] & kMaskSprites) || line > 239) return;
     const int h = (ppuRegs[0] & kCtrlTallSprites) ? 16 : 8;
-    int count = 0;
-    for (int s = 0; s < 64; s++) {
-        const int r = line - spriteRam[s * 4] - 1;
-        if (r >= 0 && r < h && ++count == 8) {
+    uint64_t onLine = SpritesOnLine(line, h);
+    for (int count = 0; onLine; onLine &= onLine - 1) {
+        if (++count == 8) {
             ppuRegs[2] |= kStatusOverflow;
             return;
         }
     }
+}
+
+uint64_t PPU::SpritesOnLine(int line, int h) {
+    if (line < 0) return 0;
+    if (h != spriteTableHeight || std::memcmp(spriteTableSource, spriteRam, 256) != 0) {
+        std::memcpy(spriteTableSource, spriteRam, 256);
+        spriteTableHeight = h;
+        std::memset(lineSprites, 0, sizeof lineSprites);
+        // Sprite s covers lines Y + 1 to Y + h.
+        for (int s = 0; s < 64; s++) {
+            const int top = spriteRam[s * 4] + 1;
+            for (int l = top; l < top + h && l < kScreenLines; l++)
+                lineSprites[l] |= uint64_t{1} << s;
+        }
+    }
+    return lineSprites[line];
 }
 
 // ---------------------------------------------------------------------------
@@ -362,8 +382,7 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
     uint16_t v = loopyV;
     uint16_t patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
     int fy = fineY & 7;
-    uint64_t colours[16];
-    LoadColours(colours, bgPalette);
+    const uint64_t* colours = Colours(bgColours, bgPalette);
     uint32_t lastKey = 0xFFFFFFFFu;
     uint8_t lastMask = 0;
     uint64_t pixels = 0;
@@ -373,7 +392,7 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
             owner->AdvanceMasterCycles(kTileMasterCycles);
             // The CPU may have changed the pattern table or the palette.
             patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
-            LoadColours(colours, bgPalette);
+            colours = Colours(bgColours, bgPalette);
             lastKey = 0xFFFFFFFFu;
         }
         if (kLive) {
@@ -409,8 +428,7 @@ void PPU::DrawPatternTilesPlain(uint8_t* out, uint8_t* bgMask) {
     const uint16_t v = loopyV;
     const uint16_t patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
     const int fy = fineY & 7;
-    uint64_t colours[16];
-    LoadColours(colours, bgPalette);
+    const uint64_t* colours = Colours(bgColours, bgPalette);
     // Coarse Y is fixed for the line; coarse X and the horizontal name
     // table step as NextColumn would step v.
     const int rowBase = v & 0x3E0;
@@ -453,8 +471,7 @@ template <bool kTileMode>
 void PPU::DrawExtendedTiles(uint8_t* out, uint8_t* bgMask) {
     Mapper* board = owner->mapper;
     uint16_t v = loopyV;
-    uint64_t colours[16];
-    LoadColours(colours, bgPalette);
+    const uint64_t* colours = Colours(bgColours, bgPalette);
     uint32_t lastKey = 0xFFFFFFFFu;
     uint8_t lastMask = 0;
     uint64_t pixels = 0;
@@ -462,7 +479,7 @@ void PPU::DrawExtendedTiles(uint8_t* out, uint8_t* bgMask) {
     for (int i = 0; i < kTiles; i++) {
         if (kTileMode && i > 0) {
             owner->AdvanceMasterCycles(kTileMasterCycles);
-            LoadColours(colours, bgPalette);
+            colours = Colours(bgColours, bgPalette);
             lastKey = 0xFFFFFFFFu;
         }
         uint8_t low = 0, high = 0, attr = 0;
@@ -534,14 +551,14 @@ void PPU::DrawSprites(int line, uint8_t* row, const uint8_t* bgMask, int spriteM
     GroupMask covered = {};
     if (leftClip && !(ppuRegs[1] & kMaskSpriteLeft)) covered[0] = 0xFF;
 
-    uint64_t colours[16];
-    LoadColours(colours, spritePalette);
+    const uint64_t* colours = Colours(spriteColours, spritePalette);
     uint8_t* const pixelRow = row + kScreenLeft;
     int count = 0;
-    for (int s = 0; s < 64; s++) {
+    // In sprite order: the lowest set bit first.
+    for (uint64_t onLine = SpritesOnLine(line, h); onLine; onLine &= onLine - 1) {
+        const int s = __builtin_ctzll(onLine);
         const uint8_t* sprite = spriteRam + s * 4;
         const int r = line - sprite[0] - 1;
-        if (r < 0 || r >= h) continue;
 
         const uint8_t tile = sprite[1];
         const uint8_t attr = sprite[2];

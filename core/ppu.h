@@ -87,6 +87,16 @@ public:
     int32_t vsPaletteIndex = -1;
 
 private:
+    // The colours of the four palettes of a palette RAM half, each byte
+    // broadcast over a 64-bit word, and the 16 bytes they were made from:
+    // rebuilt only when palette RAM differs from that copy. Both start at
+    // zero, which agree.
+    struct ColourCache {
+        uint8_t source[16] = {};
+        uint64_t colours[16] = {};
+    };
+    static const uint64_t* Colours(ColourCache& cache, const uint8_t* palette);
+
     static constexpr int kTiles = 33;
     // Opaque bits per 8-pixel group, MSB = leftmost pixel, with zero padding
     // so an 8-pixel window may start anywhere up to the last group.
@@ -104,6 +114,18 @@ private:
     template <bool kTileMode>
     void DrawExtendedTiles(uint8_t* out, uint8_t* bgMask);
     void DrawSprites(int line, uint8_t* row, const uint8_t* bgMask, int spriteMax, int leftClip);
+    // Bit s set: sprite s lies on the line (0-239) at sprite height h.
+    uint64_t SpritesOnLine(int line, int h);
+
+    ColourCache bgColours;
+    ColourCache spriteColours;
+
+    // The sprites of each line, built from a copy of sprite memory and the
+    // sprite height and rebuilt when either changed, so that a line compares
+    // 256 bytes instead of testing all 64 sprites. Height 0: not built yet.
+    uint8_t spriteTableSource[256] = {};
+    int spriteTableHeight = 0;
+    uint64_t lineSprites[kScreenLines] = {};
 
     // Rows drawn when no ScreenBuffer is set or the line lies outside it, so
     // sprite-0 hits and the overflow flag still come out right.
