@@ -19,7 +19,18 @@ std::string TempPath(const char* name) {
 #endif
 }
 
+// The Windows build fills the message table from the language plug-in; the
+// test gives it the built-in English texts instead.
+void LoadBuiltInMessages() {
+  for (int slot = 0; slot < kMessageCount; slot++) {
+    char* buffer = MessageSlotBuffer(slot);
+    if (buffer[0] == '\0')
+      std::snprintf(buffer, kMessageTextSize, "%s", BuiltInMessageText(MessageTable[slot]));
+  }
+}
+
 TEST(OpenGame, ProbeResultsDecideTheRoute) {
+  LoadBuiltInMessages();
   EXPECT_EQ(ActionForProbe(0), ProbeAction::kOpen);
   EXPECT_EQ(ActionForProbe(kMsgCannotOpenFile), ProbeAction::kFail);
   EXPECT_EQ(ActionForProbe(kMsgReadFailed), ProbeAction::kFail);
@@ -29,7 +40,7 @@ TEST(OpenGame, ProbeResultsDecideTheRoute) {
 
   // Message 4 names the file; a "%" in the path stays as it is.
   std::string text = ProbeFailureText(kMsgCannotOpenFile, "C:\\100%s\\a.nes");
-  EXPECT_NE(text.find("C:\\100%s\\a.nes"), std::string::npos) << text;
+  EXPECT_EQ(text, "Cannot open the file: C:\\100%s\\a.nes");
   EXPECT_EQ(ProbeFailureText(kMsgReadFailed, "x"), GetMessageText(kMsgReadFailed));
   EXPECT_EQ(ProbeFailureText(kMsgUnsupportedFormat, "x"), GetMessageText(kMsgUnsupportedFormat));
   EXPECT_EQ(ProbeFailureText(0, "x"), "");
