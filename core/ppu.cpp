@@ -441,11 +441,14 @@ void PPU::DrawPatternTilesPlain(uint8_t* out, uint8_t* bgMask) {
     uint8_t lastMask = 0;
     uint64_t pixels = 0;
 
-    for (int i = 0; i < kTiles; i++) {
+    auto attributeAt = [&](int col) {
+        return (nameTable[attrRow + (col >> 2)] >> (attrShift + (col & 2))) & 3;
+    };
+    // Tile i from column col; the row is built again only when the pattern
+    // or the palette differs from the tile before.
+    auto drawTile = [&](int i, int col, int attribute) {
         const uint16_t pattern =
-            static_cast<uint16_t>(nameTable[rowBase + column] * 16 + patternBase + fy);
-        const int attribute =
-            (nameTable[attrRow + (column >> 2)] >> (attrShift + (column & 2))) & 3;
+            static_cast<uint16_t>(nameTable[rowBase + col] * 16 + patternBase + fy);
         const uint32_t key = pattern | static_cast<uint32_t>(attribute) << 16;
         if (key != lastKey) {
             const uint8_t* row = ppuPages[pattern >> 10] + (pattern & 0x3FF);
@@ -455,14 +458,37 @@ void PPU::DrawPatternTilesPlain(uint8_t* out, uint8_t* bgMask) {
             lastMask = low | high;
             lastKey = key;
         }
-        std::memcpy(out, &pixels, 8);
+        std::memcpy(out + i * 8, &pixels, 8);
         bgMask[i] = lastMask;
-        out += 8;
-        if (++column == 32) {
+    };
+
+    // Columns 2k and 2k + 1 share an attribute quadrant, and the step to
+    // the next name table (after column 31) never falls between them, so
+    // the tiles go in such pairs with one attribute look-up each.
+    int i = 0;
+    if (column & 1) {
+        drawTile(0, column, attributeAt(column));
+        i = 1;
+        column++;
+    }
+    for (; i + 1 < kTiles; i += 2) {
+        if (column == 32) {
             column = 0;
             table ^= 1;
             nameTable = ppuPages[8 + table];
         }
+        const int attribute = attributeAt(column);
+        drawTile(i, column, attribute);
+        drawTile(i + 1, column + 1, attribute);
+        column += 2;
+    }
+    if (i < kTiles) {
+        if (column == 32) {
+            column = 0;
+            table ^= 1;
+            nameTable = ppuPages[8 + table];
+        }
+        drawTile(i, column, attributeAt(column));
     }
 }
 
