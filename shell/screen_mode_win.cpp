@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
+#include "shell/emulation_host_win.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
 #include "shell/main_menu_win.h"
@@ -76,6 +77,9 @@ int CMainFrame::OnCreate() {
               sizeof directInput.axisDisable);
   if (sound && !directSound.CreateStreamBuffer()) return -1;
   directDraw.BuildColorTables();
+  // Games run on these devices, and the thread reports to this window.
+  static WindowsEmulationHost emulationHost(directDraw, directInput, directSound, waveWriter);
+  emulationThread.SetHost(emulationHost.Host());
   // The direct link starts the sockets layer here once it exists.
 
   menu = LoadMainMenu();

@@ -262,7 +262,9 @@ DialogRun RunDialog(std::vector<int> clicks, UINT endMessage, WPARAM endCommand)
   std::thread user([&] {
     HWND dialog = nullptr;
     for (int i = 0; i < 500 && dialog == nullptr && !done; i++) {
+      // Shown only once WM_INITDIALOG has set the boxes.
       dialog = FindWindowA("#32770", "Automatic Movies and Chat");
+      if (dialog != nullptr && !IsWindowVisible(dialog)) dialog = nullptr;
       if (dialog == nullptr) Sleep(20);
     }
     if (dialog == nullptr) return;
