@@ -157,6 +157,23 @@ public:
 private:
     bool Chr4K() const { return r.control & 0x10; }
 
+    // CHR-ROM pages always follow both registers. CHR-RAM is banked only in
+    // 4 KB mode, and then only on the pages asked for: a write of one
+    // register moves its own 4 KB.
+    void ApplyChr(bool ramLow, bool ramHigh) {
+        if (HasChrRom()) {
+            if (Chr4K()) {
+                SetChrRomBank4K(0, r.chrRegister0);
+                SetChrRomBank4K(4, r.chrRegister1);
+            } else {
+                SetChrRomBank8K(r.chrRegister0 >> 1);
+            }
+        } else if (Chr4K()) {
+            if (ramLow) SetChrRamBank4K(0, r.chrRegister0);
+            if (ramHigh) SetChrRamBank4K(4, r.chrRegister1);
+        }
+    }
+
     // Only the register written takes effect: a new PRG or CHR mode in the
     // control register waits for the next write of that register.
     void ApplyRegister(int reg) {
@@ -166,19 +183,7 @@ private:
             break;
         case kChr0:
         case kChr1:
-            if (HasChrRom()) {
-                if (Chr4K()) {
-                    SetChrRomBank4K(0, r.chrRegister0);
-                    SetChrRomBank4K(4, r.chrRegister1);
-                } else {
-                    SetChrRomBank8K(r.chrRegister0 >> 1);
-                }
-            } else if (Chr4K()) {
-                if (reg == kChr0)
-                    SetChrRamBank4K(0, r.chrRegister0);
-                else
-                    SetChrRamBank4K(4, r.chrRegister1);
-            }
+            ApplyChr(reg == kChr0, reg == kChr1);
             break;
         case kPrg: {
             const uint8_t p = r.prgRegister;
@@ -203,17 +208,7 @@ private:
         const int o = big ? (r.chrRegister0 & 0x10) : 0;
         if (r.wramSelectScheme == kWramByChrBits) MapWorkRamHalf(r.chrRegister0 & 0x18);
         if (controlWritten) mmc1::ApplyMirroring(r.control);
-        if (HasChrRom()) {
-            if (Chr4K()) {
-                SetChrRomBank4K(0, r.chrRegister0);
-                SetChrRomBank4K(4, r.chrRegister1);
-            } else {
-                SetChrRomBank8K(r.chrRegister0 >> 1);
-            }
-        } else if (Chr4K()) {
-            SetChrRamBank4K(0, r.chrRegister0);
-            SetChrRamBank4K(4, r.chrRegister1);
-        }
+        ApplyChr(true, true);
         if (!(r.control & 0x08)) {
             SetPrgBank32K((r.prgRegister >> 1) & ((o + 15) >> 1));
             return;
