@@ -113,17 +113,12 @@ public:
             if ((a ^ r.lastAddress) & 0x6000) r.shiftCount = r.shiftValue = 0;
             r.lastAddress = a;
         }
-        if (d & 0x80) {
-            r.shiftCount = r.shiftValue = 0;
-            r.control |= mmc1::kControlResetBits;
-            return;
-        }
-        if (!mmc1::ShiftIn(r.shiftCount, r.shiftValue, d)) return;
+        // Bit 7 sets the control bits on any register, and applies no bank.
+        if (d & 0x80) r.control |= mmc1::kControlResetBits;
         const int reg = (a >> 13) & 3;
         uint8_t* const target[4] = {&r.control, &r.chrRegister0, &r.chrRegister1,
                                     &r.prgRegister};
-        *target[reg] = r.shiftValue;
-        r.shiftCount = r.shiftValue = 0;
+        if (!mmc1::Write(r.shiftCount, r.shiftValue, d, *target[reg])) return;
         if (r.largePrgMode == kLargePrgOn)
             ApplyAll(reg == kControl);
         else

@@ -44,14 +44,10 @@ public:
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
         const int reg = (a >> 13) & 3;
-        if (d & 0x80) {
-            r.shiftCount = r.shiftValue = 0;
-            if (reg == 0) r.control |= mmc1::kControlResetBits;
-        } else if (mmc1::ShiftIn(r.shiftCount, r.shiftValue, d)) {
-            uint8_t* const target[4] = {&r.control, &r.register1, &r.register2, &r.register3};
-            *target[reg] = r.shiftValue & 0x1F;
-            r.shiftCount = r.shiftValue = 0;
-        }
+        // Bit 7 sets the control bits only when written to the control register.
+        if ((d & 0x80) && reg == 0) r.control |= mmc1::kControlResetBits;
+        uint8_t* const target[4] = {&r.control, &r.register1, &r.register2, &r.register3};
+        if (mmc1::Write(r.shiftCount, r.shiftValue, d, *target[reg])) *target[reg] &= 0x1F;
         mmc1::ApplyMirroring(r.control);
         // The first two writes after power-on leave the start-up bank alone.
         if (r.startStage < 2) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the boards with the one-bit serial register port share: shifting in
-// the five bits of a register value and the mirroring bits of the control
-// register.
+// the five bits of a register value, storing it in the register addressed,
+// and the mirroring bits of the control register.
 
 #include <cstdint>
 
@@ -14,12 +14,27 @@ namespace mmc1 {
 constexpr uint8_t kControlResetBits = 0x0C;
 
 // Takes bit 0 of `data` as the next bit of the value, first bit in bit 0.
-// Returns true on the fifth bit, with the completed value in `value`; the
-// caller stores it and clears count and value.
+// Returns true on the fifth bit, with the completed value in `value`.
 inline bool ShiftIn(uint8_t& count, uint8_t& value, uint8_t data) {
     if (data & 1) value = static_cast<uint8_t>(value | (1u << count));
     count = static_cast<uint8_t>(count + 1);
     return count >= 5;
+}
+
+// One write of `data` to the port. Bit 7 drops the bits received so far (what
+// it does to the control register is up to the board); any other write
+// shifts bit 0 in, and the fifth bit stores the value in `target`, the
+// register the address selects, and starts the next value afresh. Returns
+// true when a value was stored.
+inline bool Write(uint8_t& count, uint8_t& value, uint8_t data, uint8_t& target) {
+    if (data & 0x80) {
+        count = value = 0;
+        return false;
+    }
+    if (!ShiftIn(count, value, data)) return false;
+    target = value;
+    count = value = 0;
+    return true;
 }
 
 // Control bit 1 picks between the two-screen layouts (bit 0: 0 vertical,
