@@ -50,6 +50,18 @@ inline void MapChr2K(int page, int32_t bank) {
     if (HasChrRom()) SetChrRomBank2K(page, bank);
 }
 
+// Two latch layouts that several boards wire to different addresses.
+// 32 KB PRG from the high nibble, 8 KB CHR from the low (066, 140, 240).
+inline void MapPrgHighChrLow(uint8_t d) {
+    SetPrgBank32K(d >> 4);
+    MapChr8K(d & 15);
+}
+// 32 KB PRG from bit 3, 8 KB CHR from bits 0-2 (079, 181).
+inline void MapPrgBit3ChrLow3(uint8_t d) {
+    SetPrgBank32K((d >> 3) & 1);
+    MapChr8K(d & 7);
+}
+
 // Single-screen mirroring on the second name table when `high`, else on the
 // first.
 inline void MapSingleScreen(bool high) {

@@ -13,16 +13,10 @@ public:
         latch::MapChr8K(0);
     }
 
-    void WriteRomSpace(uint16_t, uint8_t d) override { Latch(d); }
+    void WriteRomSpace(uint16_t, uint8_t d) override { latch::MapPrgHighChrLow(d); }
 
     void WriteCartSpace(uint16_t a, uint8_t d) override {
-        if (a >= 0x6000) Latch(d);
-    }
-
-private:
-    static void Latch(uint8_t d) {
-        SetPrgBank32K(d >> 4);
-        latch::MapChr8K(d & 15);
+        if (a >= 0x6000) latch::MapPrgHighChrLow(d);
     }
 };
 

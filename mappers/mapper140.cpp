@@ -13,10 +13,7 @@ public:
         latch::MapChr8K(0);
     }
 
-    void WriteCartSpace(uint16_t, uint8_t d) override {
-        SetPrgBank32K(d >> 4);
-        latch::MapChr8K(d & 15);
-    }
+    void WriteCartSpace(uint16_t, uint8_t d) override { latch::MapPrgHighChrLow(d); }
 };
 
 Mapper* CreateMapper140(NES* nes) { return NewBoard<Mapper140>(nes); }

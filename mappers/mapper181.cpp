@@ -13,9 +13,7 @@ public:
     }
 
     void WriteCartSpace(uint16_t a, uint8_t d) override {
-        if (a != 0x4120) return;
-        SetPrgBank32K((d >> 3) & 1);
-        latch::MapChr8K(d & 7);
+        if (a == 0x4120) latch::MapPrgBit3ChrLow3(d);
     }
 };
 

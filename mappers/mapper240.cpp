@@ -14,9 +14,7 @@ public:
     }
 
     void WriteCartSpace(uint16_t a, uint8_t d) override {
-        if (a >= 0x6000) return;
-        SetPrgBank32K(d >> 4);
-        latch::MapChr8K(d & 15);
+        if (a < 0x6000) latch::MapPrgHighChrLow(d);
     }
 };
 
