@@ -41,18 +41,34 @@ uint8_t* Allocate(size_t bytes) {
   return static_cast<uint8_t*>(p);
 }
 
-// Reads a whole file; the loader's messages on failure.
-std::vector<uint8_t> ReadImageFile(const char* file) {
-  FILE* fp = std::fopen(file, "rb");
-  if (!fp) throw FormatMessageWithText(kMsgCannotOpenFile, file);
-  struct Closer {
-    FILE* fp;
-    ~Closer() { std::fclose(fp); }
-  } closer{fp};
+// Closes a file however the loader leaves the scope, by return or by throw.
+struct FileCloser {
+  FILE* fp;
+  ~FileCloser() { std::fclose(fp); }
+};
+
+// Frees a buffer from LoadArchiveImage the same way.
+struct BufferFreer {
+  uint8_t* p;
+  ~BufferFreer() { std::free(p); }
+};
+
+// The length of an open file, which is left at its start. Anything shorter
+// than a header and one byte holds no image.
+long ImageFileLength(FILE* fp) {
   long length = -1;
   if (std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
   if (length < 0 || std::fseek(fp, 0, SEEK_SET) != 0) Fail(kMsgReadFailed);
   if (length < 17) Fail(kMsgFileTooShort);
+  return length;
+}
+
+// Reads a whole file; the loader's messages on failure.
+std::vector<uint8_t> ReadImageFile(const char* file) {
+  FILE* fp = std::fopen(file, "rb");
+  if (!fp) throw FormatMessageWithText(kMsgCannotOpenFile, file);
+  FileCloser closer{fp};
+  const long length = ImageFileLength(fp);
   std::vector<uint8_t> data;
   try {
     data.resize(size_t(length));
@@ -231,10 +247,7 @@ void ROM::Load(const char* file) {
     uint8_t* member = nullptr;
     uint32_t memberSize = 0;
     if (!LoadArchiveImage(file, &member, &memberSize)) Fail(kMsgUnsupportedFormat);
-    struct Freer {
-      uint8_t* p;
-      ~Freer() { std::free(p); }
-    } freer{member};
+    BufferFreer freer{member};
     if (memberSize < 16) Fail(kMsgFileTooShort);
     image.assign(member, member + memberSize);
   }
@@ -346,14 +359,8 @@ void ROM::LoadDiskBios() {
   std::string biosPath = MakePathInFolderExt(GetProgramFolder(), "DISKSYS", "ROM");
   FILE* fp = std::fopen(biosPath.c_str(), "rb");
   if (!fp) Fail(kMsgDiskBiosMissing);
-  struct Closer {
-    FILE* fp;
-    ~Closer() { std::fclose(fp); }
-  } closer{fp};
-  long length = -1;
-  if (std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
-  if (length < 0 || std::fseek(fp, 0, SEEK_SET) != 0) Fail(kMsgReadFailed);
-  if (length < 17) Fail(kMsgFileTooShort);
+  FileCloser closer{fp};
+  const long length = ImageFileLength(fp);
   uint8_t magic[4];
   if (std::fread(magic, 1, 4, fp) != 4) Fail(kMsgReadFailed);
   const long offset = IsInes(magic) ? long(kDiskBiosInNesOffset) : 0;
@@ -410,10 +417,7 @@ int ProbeRomFile(const char* file) {
   } catch (...) {
     return kMsgReadFailed;
   }
-  struct Freer {
-    uint8_t* p;
-    ~Freer() { std::free(p); }
-  } freer{member};
+  BufferFreer freer{member};
   if (memberSize < 16) return kMsgReadFailed;
   const uint8_t* image = member;
   if (IsInes(image)) {
