@@ -14,6 +14,7 @@
 //   answer CAPTION ID             press button ID of that message box
 //   nodialog MS                   fail when any message box shows up within MS
 //   close-dialogs                 close every message box (clean-up)
+//   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
 //   write-roms DIR                the generated cartridges
 //   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
@@ -264,6 +265,21 @@ int Run(int argc, char** argv) {
       WaitGone(dialog, 2000);
     }
     return 0;
+  }
+  if (command == "choose-file") {
+    HWND dialog = WaitDialog(arg(2), 15000);
+    if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
+    if (arg(3)[0] == '\0') {
+      PressButton(dialog, IDCANCEL);
+    } else {
+      // The file name box: a combo box (cmb13) in newer dialogs, an edit (edt1) in older.
+      HWND box = GetDlgItem(dialog, 0x47C);
+      if (box == nullptr) box = GetDlgItem(dialog, 0x480);
+      if (box == nullptr) return Fail("the dialog \"%s\" has no file name box", arg(2));
+      SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(3)));
+      PressButton(dialog, IDOK);
+    }
+    return WaitGone(dialog, 10000) ? 0 : Fail("the dialog \"%s\" stays", arg(2));
   }
   if (command == "dialog" || command == "answer") {
     HWND dialog = WaitDialog(arg(2), command == "dialog" ? DWORD(num(3)) : 5000);

@@ -186,6 +186,31 @@ if out=$(drv nodialog 1500); then ok "a good link shows no message"; else fail "
 [ "$(drv title)" = "$TITLE - still" ] && [ "$(query 0)" = 1 ] &&
   ok "a good link leaves the game running" || fail "a good link changed the game"
 
+# ---- the Open dialog -------------------------------------------------------------
+drv command 32768
+drv choose-file "Open ROM Image" "" || fail "the Open dialog did not come up or close"
+sleep 0.5
+[ "$(query 0)" = 1 ] && [ "$(query 1)" = 0 ] && ok "cancelling the Open dialog resumes the game" ||
+  fail "after cancelling the Open dialog: state $(query 0), pauses $(query 1)"
+drv command 32768
+drv choose-file "Open ROM Image" "$(winpath "$ROMS/pad.nes")" || fail "the Open dialog did not take a file"
+expect_title "$TITLE - pad" "the Open dialog opens the chosen game"
+[ "$(query 0)" = 1 ] && [ "$(query 1)" = 0 ] && ok "the chosen game runs" ||
+  fail "after the Open dialog: state $(query 0), pauses $(query 1)"
+# A recent folder's Open dialog starts there: a bare name is found in it,
+# not in the folder the last dialog left current.
+mkdir -p "$ROMS/sub"
+cp "$ROMS/still.nes" "$ROMS/sub/still2.nes"
+cp "$ROMS/pad.nes" "$ROMS/sub/pad2.nes"
+drv copydata "$(winpath "$ROMS/sub/still2.nes")"
+expect_title "$TITLE - still2" "a game from another folder opens"
+drv command 33552
+drv choose-file "Open ROM Image" "pad2.nes" || fail "the recent-folder Open dialog did not take a file"
+expect_title "$TITLE - pad2" "the recent-folder Open dialog starts in that folder"
+# Recent files now: pad2, still2, pad.
+drv command 33538
+expect_title "$TITLE - pad" "a recent-file entry opens its game"
+
 # ---- closing ------------------------------------------------------------------
 drv command 32769
 expect_title "$TITLE" "Close resets the title"
