@@ -93,7 +93,7 @@ expect_dialog() { # caption text-part button what
 }
 query() { drv query "$1"; }
 
-screenshot() { xwd -root -silent | convert xwd:- "ppm:$1"; }
+screenshot() { timeout 20 xwd -root -silent | convert xwd:- "ppm:$1"; }
 center_color() { # shot
   local x y w h
   read -r x y w h <<<"$(drv client)"
@@ -128,17 +128,17 @@ second_instance "$(winpath "$ROMS/pad.nes")"
 expect_title "$TITLE - pad" "a second instance's game replaces the running one"
 wait_pid "$SECOND_PID" 20 || fail "the second instance did not end"
 sleep 2
-wid=$(xdotool search --name "^$TITLE - pad\$" | head -1)
-xdotool windowfocus --sync "$wid"
+wid=$(timeout 10 xdotool search --name "^$TITLE - pad\$" | head -1)
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window did not take the focus"
 sleep 0.5
 screenshot "$WORK/pad0.ppm"
 none=$(drv palette 0) held=$(drv palette 1)
 [ "$(center_color "$WORK/pad0.ppm")" = "$none" ] && ok "no key: the pad viewer shows pad 0" ||
   fail "no key: the backdrop is $(center_color "$WORK/pad0.ppm"), not $none"
-xdotool keydown x
+timeout 10 xdotool keydown x
 sleep 1
 screenshot "$WORK/pad1.ppm"
-xdotool keyup x
+timeout 10 xdotool keyup x
 [ "$(center_color "$WORK/pad1.ppm")" = "$held" ] && ok "a held X reaches the game as button A" ||
   fail "X held: the backdrop is $(center_color "$WORK/pad1.ppm"), not $held"
 sleep 1
