@@ -9,17 +9,10 @@
 
 #include "base/com_win.h"
 #include "media/blit.h"
+#include "media/directx_win.h"
 #include "media/font6x6.h"
 
 namespace {
-
-template <typename T>
-void ReleaseCom(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 DDSURFACEDESC2 EmptyDesc() {
     DDSURFACEDESC2 desc;
@@ -68,7 +61,7 @@ void CDirectDraw::ReportError(const char* text) const {
     if (errorReporter)
         errorReporter(window, text);
     else
-        MessageBoxA(window, text, "ERROR", MB_ICONERROR | MB_OK);
+        dx::ShowErrorBox(window, text);
 }
 
 // ---------------------------------------------------------------- device
@@ -129,7 +122,7 @@ bool CDirectDraw::InitDirectDraw(HWND owner) {
     if (failure) {
         displayModeCount = 0;
         displayModes.clear();
-        ReleaseCom(ddraw);
+        dx::Release(ddraw);
         ReportError(failure);
         return false;
     }
@@ -305,22 +298,22 @@ bool CDirectDraw::ReleaseSurfaces() {
         DeleteObject(gdiPalette);
         gdiPalette = nullptr;
     }
-    ReleaseCom(ddPalette);
-    ReleaseCom(renderClipper);
-    ReleaseCom(windowClipper);
-    ReleaseCom(tvFrameSurface);
-    ReleaseCom(cursorSurface);
-    ReleaseCom(fontSurface);
-    ReleaseCom(workSurface);
-    ReleaseCom(renderSurface);
-    ReleaseCom(backBuffer);
-    ReleaseCom(primary);
+    dx::Release(ddPalette);
+    dx::Release(renderClipper);
+    dx::Release(windowClipper);
+    dx::Release(tvFrameSurface);
+    dx::Release(cursorSurface);
+    dx::Release(fontSurface);
+    dx::Release(workSurface);
+    dx::Release(renderSurface);
+    dx::Release(backBuffer);
+    dx::Release(primary);
     return true;
 }
 
 void CDirectDraw::ReleaseDirectDraw() {
     ReleaseSurfaces();
-    ReleaseCom(ddraw);
+    dx::Release(ddraw);
     delete[] scratchBuffer;
     scratchBuffer = nullptr;
     delete[] screenBuffer;
@@ -432,7 +425,7 @@ bool CDirectDraw::SetDialogMode(int on) {
     if (!ddraw || !primary) return false;
     if (!fullscreen) return true;
     if (on && !dialogMode) {
-        ReleaseCom(windowClipper);
+        dx::Release(windowClipper);
         if (ddraw->CreateClipper(0, &windowClipper, nullptr) != DD_OK) {
             windowClipper = nullptr;
             return true;
@@ -441,7 +434,7 @@ bool CDirectDraw::SetDialogMode(int on) {
         primary->SetClipper(windowClipper);
         if (ddraw->FlipToGDISurface() != DD_OK) {
             primary->SetClipper(nullptr);
-            ReleaseCom(windowClipper);
+            dx::Release(windowClipper);
             return false;
         }
         dialogMode = 1;
@@ -449,7 +442,7 @@ bool CDirectDraw::SetDialogMode(int on) {
     }
     if (!on && dialogMode) {
         primary->SetClipper(nullptr);
-        ReleaseCom(windowClipper);
+        dx::Release(windowClipper);
         dialogMode = 0;
     }
     return true;

@@ -9,6 +9,7 @@
 
 #include "base/com_win.h"
 #include "base/config.h"
+#include "media/directx_win.h"
 
 static_assert(sizeof(JoystickReading) == sizeof(DIJOYSTATE), "joystick state layout");
 static_assert(offsetof(JoystickReading, hat) == offsetof(DIJOYSTATE, rgdwPOV), "hat offset");
@@ -16,28 +17,16 @@ static_assert(offsetof(JoystickReading, button) == offsetof(DIJOYSTATE, rgbButto
 
 namespace {
 
-void ShowErrorBox(HWND owner, const char* text) {
-  MessageBoxA(owner, text, "ERROR", MB_OK | MB_ICONERROR);
-}
-
-CDirectInput::ErrorReporter errorReporter = ShowErrorBox;
+CDirectInput::ErrorReporter errorReporter = dx::ShowErrorBox;
 
 // A device whose input was taken away (lost) or that was never acquired is
 // acquired again before one more try.
 bool NeedsAcquire(HRESULT hr) { return hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED; }
 
-template <class T>
-void ReleaseInterface(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 }  // namespace
 
 void CDirectInput::SetErrorReporter(ErrorReporter reporter) {
-  errorReporter = reporter ? reporter : ShowErrorBox;
+  errorReporter = reporter ? reporter : dx::ShowErrorBox;
 }
 
 CDirectInput::CDirectInput() {
@@ -211,9 +200,9 @@ void CDirectInput::UnacquireAll() {
 void CDirectInput::Release() {
   for (IDirectInputDevice8A*& device : controllers_) {
     if (device) device->Unacquire();
-    ReleaseInterface(device);
+    dx::Release(device);
   }
   if (keyboard_) keyboard_->Unacquire();
-  ReleaseInterface(keyboard_);
-  ReleaseInterface(directInput_);
+  dx::Release(keyboard_);
+  dx::Release(directInput_);
 }

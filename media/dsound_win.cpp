@@ -9,25 +9,14 @@
 #include "base/com_win.h"
 #include "base/config.h"
 #include "base/paths.h"
+#include "media/directx_win.h"
 
 namespace {
 
-void ShowErrorBox(HWND owner, const char* text) {
-  MessageBoxA(owner, text, "ERROR", MB_OK | MB_ICONERROR);
-}
-
-CDirectSound::ErrorReporter errorReporter = ShowErrorBox;
+CDirectSound::ErrorReporter errorReporter = dx::ShowErrorBox;
 
 constexpr DWORD kStreamBufferFlags =
     DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_LOCSOFTWARE;
-
-template <class T>
-void ReleaseInterface(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kClipSlotCount; }
 
@@ -46,7 +35,7 @@ WAVEFORMATEX ToWaveFormatEx(const WaveFormat& f) {
 }  // namespace
 
 void CDirectSound::SetErrorReporter(ErrorReporter reporter) {
-  errorReporter = reporter ? reporter : ShowErrorBox;
+  errorReporter = reporter ? reporter : dx::ShowErrorBox;
 }
 
 CDirectSound::CDirectSound() {
@@ -151,7 +140,7 @@ int CDirectSound::CreateStreamBuffer() {
 
 void CDirectSound::ReleaseStreamBuffer() {
   stream_.Detach();
-  ReleaseInterface(streamBuffer_);
+  dx::Release(streamBuffer_);
 }
 
 int CDirectSound::StartStream() {
@@ -246,7 +235,7 @@ bool CDirectSound::StreamPort::GetCursors(uint32_t* play, uint32_t* write) {
 int CDirectSound::LoadClip(const char* path, int slot) {
   if (!ValidSlot(slot)) return 0;
   if (!clips_[slot].Load(path)) {
-    ReleaseInterface(clipBuffers_[slot]);
+    dx::Release(clipBuffers_[slot]);
     return 0;
   }
   return CreateClipBuffer(slot, clips_[slot]);
@@ -266,7 +255,7 @@ int CDirectSound::LoadClips(const ConfigExtraSound& paths, const char* programFo
 bool CDirectSound::HasClip(int slot) const { return ValidSlot(slot) && clipBuffers_[slot]; }
 
 int CDirectSound::CreateClipBuffer(int slot, const CWaveData& clip) {
-  ReleaseInterface(clipBuffers_[slot]);
+  dx::Release(clipBuffers_[slot]);
   if (!directSound_ || !clip.IsLoaded()) return 0;
   WAVEFORMATEX format = ToWaveFormatEx(clip.Format());
   DSBUFFERDESC desc = {};
@@ -333,11 +322,11 @@ void CDirectSound::StopAllClips() {
 void CDirectSound::Release() {
   for (int slot = 0; slot < kClipSlotCount; ++slot) {
     if (directSound_ && clipBuffers_[slot]) clipBuffers_[slot]->Stop();
-    ReleaseInterface(clipBuffers_[slot]);
+    dx::Release(clipBuffers_[slot]);
     clips_[slot].Free();
   }
   ReleaseStreamBuffer();
-  ReleaseInterface(primary_);
-  ReleaseInterface(directSound_);
+  dx::Release(primary_);
+  dx::Release(directSound_);
   window_ = nullptr;
 }
