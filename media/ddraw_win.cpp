@@ -37,6 +37,18 @@ void ClearSurface(IDirectDrawSurface7* surface) {
 
 RECT ToRect(const RenderRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+// The window's client area in screen coordinates, where the primary surface
+// draws.
+RECT ClientRectOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT topLeft = {client.left, client.top};
+    POINT bottomRight = {client.right, client.bottom};
+    ClientToScreen(window, &topLeft);
+    ClientToScreen(window, &bottomRight);
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
 }  // namespace
 
 CDirectDraw::CDirectDraw() {
@@ -495,13 +507,7 @@ void CDirectDraw::Present() {
     RECT source = ToRect(PresentSourceRect(CurrentImageSize(), allLine));
 
     if (!fullscreen) {
-        RECT dest;
-        GetClientRect(window, &dest);
-        POINT topLeft = {dest.left, dest.top};
-        POINT bottomRight = {dest.right, dest.bottom};
-        ClientToScreen(window, &topLeft);
-        ClientToScreen(window, &bottomRight);
-        dest = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+        RECT dest = ClientRectOnScreen(window);
         if (bits == 8 && gdiPalette) {
             HDC dc = nullptr;
             if (primary->GetDC(&dc) == DD_OK) {
@@ -684,13 +690,8 @@ void CDirectDraw::AimZapperFromMouse(int* x, int* y) {
         picture = FullscreenDestRect(static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight),
                                      maxZoom, aspect, allLine);
     } else {
-        RECT client;
-        GetClientRect(window, &client);
-        POINT topLeft = {client.left, client.top};
-        POINT bottomRight = {client.right, client.bottom};
-        ClientToScreen(window, &topLeft);
-        ClientToScreen(window, &bottomRight);
-        picture = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+        const RECT client = ClientRectOnScreen(window);
+        picture = {client.left, client.top, client.right, client.bottom};
     }
     POINT mouse = {0, 0};
     GetCursorPos(&mouse);
