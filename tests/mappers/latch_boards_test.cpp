@@ -11,7 +11,7 @@
 #include "base/config.h"
 #include "core/memory_map.h"
 #include "mappers/mapper_factory.h"
-#include "tests/mappers/board_fixture.h"
+#include "tests/mappers/board_cases.h"
 
 namespace {
 
@@ -20,51 +20,15 @@ using namespace board_test;
 const int kLatchBoards[] = {0,  2,  3,  7,  8,  11, 13, 34, 66,  70,  71,  72,  77,  78,  79, 87,
                             89, 92, 93, 94, 97, 101, 107, 108, 140, 180, 181, 185, 194, 240, 241};
 
-struct Write {
-    uint16_t addr;
-    uint8_t data;
-};
-
 using PrgView = std::array<int, 5>;  // $6000, $8000, $A000, $C000, $E000
-using ChrView = std::array<int, 8>;  // pattern pages $0000..$1C00
 
-ImageSpec Img(int number, int prg16k, int chr8k, uint8_t flags6 = 0) {
-    ImageSpec s;
-    s.number = number;
-    s.prg16k = prg16k;
-    s.chr8k = chr8k;
-    s.flags6 = flags6;
-    return s;
-}
-ImageSpec Game(ImageSpec s, uint32_t crc) {
-    s.setCrc = true;
-    s.crc = crc;
-    return s;
-}
 PrgView Prg(int b8, int bA, int bC, int bE, int b6 = kAny) { return {b6, b8, bA, bC, bE}; }
-ChrView Chr8(int b) {
-    ChrView v;
-    for (int i = 0; i < 8; i++) v[i] = b * 8 + i;
-    return v;
-}
-ChrView Chr4x2(int b0, int b1) {
-    ChrView v;
-    for (int i = 0; i < 4; i++) v[i] = b0 * 4 + i, v[4 + i] = b1 * 4 + i;
-    return v;
-}
-ChrView Ram8(int b) {
-    ChrView v;
-    for (int i = 0; i < 8; i++) v[i] = kChrRam + b * 8 + i;
-    return v;
-}
-
-constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,
-              H1 = kMirrorSingleHigh;
+ChrView Ram8(int b) { return Ram(Chr8(b)); }
 
 struct Case {
     const char* name;
     ImageSpec image;
-    std::vector<Write> writes;
+    Writes writes;
     PrgView prg;
     ChrView chr;
     int mirroring;
@@ -275,7 +239,7 @@ TEST(LatchBoardsTest, BanksAndMirroringAfterWrites) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         BoardMachine m(c.image);
-        for (const Write& w : c.writes) m.Write(w.addr, w.data);
+        Play(m, c.writes);
         PrgView prg;
         for (int i = 0; i < 5; i++) prg[i] = m.PrgAt(static_cast<uint16_t>(0x6000 + i * 0x2000));
         for (int i = 0; i < 5; i++) {

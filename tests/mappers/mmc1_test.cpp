@@ -14,17 +14,11 @@
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "mappers/mapper_factory.h"
-#include "tests/mappers/board_fixture.h"
+#include "tests/mappers/board_cases.h"
 
 namespace {
 
 using namespace board_test;
-
-struct Write {
-    uint16_t addr;
-    uint8_t data;
-};
-using Writes = std::vector<Write>;
 
 // The five single-bit writes that load `value` into the register at `addr`,
 // first bit first.
@@ -43,62 +37,15 @@ Writes Chr0(uint8_t v) { return Serial(0xA000, v); }
 Writes Chr1(uint8_t v) { return Serial(0xC000, v); }
 Writes Prg(uint8_t v) { return Serial(0xE000, v); }
 
-ImageSpec Img(int number, int prg16k, int chr8k, uint8_t flags6 = 0) {
-    ImageSpec s;
-    s.number = number;
-    s.prg16k = prg16k;
-    s.chr8k = chr8k;
-    s.flags6 = flags6;
-    return s;
-}
-ImageSpec Game(ImageSpec s, uint32_t crc) {
-    s.setCrc = true;
-    s.crc = crc;
-    return s;
-}
-
 using PrgView = std::array<int, 4>;  // 8 KB banks at $8000, $A000, $C000, $E000
-using ChrView = std::array<int, 8>;  // 1 KB banks of pattern pages 0-7
 
 PrgView P16(int lo, int hi) { return {lo * 2, lo * 2 + 1, hi * 2, hi * 2 + 1}; }
 PrgView P32(int b) { return {b * 4, b * 4 + 1, b * 4 + 2, b * 4 + 3}; }
-ChrView C8(int b) {
-    ChrView v;
-    for (int i = 0; i < 8; i++) v[i] = b * 8 + i;
-    return v;
-}
-ChrView C4(int lo, int hi) {
-    ChrView v;
-    for (int i = 0; i < 4; i++) v[i] = lo * 4 + i, v[4 + i] = hi * 4 + i;
-    return v;
-}
-ChrView Ram4(int lo, int hi) {
-    ChrView v = C4(lo, hi);
-    for (int& b : v) b += kChrRam;
-    return v;
-}
+ChrView Ram4(int lo, int hi) { return Ram(Chr4x2(lo, hi)); }
 
 PrgView ReadPrg(const BoardMachine& m) {
     return {m.PrgAt(0x8000), m.PrgAt(0xA000), m.PrgAt(0xC000), m.PrgAt(0xE000)};
 }
-ChrView ReadChr(const BoardMachine& m) {
-    ChrView v;
-    for (int i = 0; i < 8; i++) v[i] = m.ChrAt(i);
-    return v;
-}
-
-void Play(BoardMachine& m, const Writes& writes) {
-    for (const Write& w : writes) m.Write(w.addr, w.data);
-}
-
-MapperStateBlock Saved(const BoardMachine& m) {
-    MapperStateBlock b;
-    EXPECT_TRUE(SaveMapperState(*m.board, b));
-    return b;
-}
-
-constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,
-              H1 = kMirrorSingleHigh;
 
 // 256 KB PRG (16 x 16 KB), 128 KB CHR (128 x 1 KB) unless a case says.
 const ImageSpec k256 = Img(1, 16, 16);
@@ -117,31 +64,31 @@ struct BankCase {
 
 const BankCase kBankCases[] = {
     {"power-on: first and last 16K, CHR 8K bank 0, header mirroring", k256Vertical, {},
-     P16(0, 15), C8(0), V},
+     P16(0, 15), Chr8(0), V},
     {"32K mode: PRG 0,1,1,0,0 stores 6, maps 32K bank 3", k256,
-     Join({Control(0x00), Serial(0xE000, 6)}), P32(3), C8(0), L1},
-    {"32K mode ignores PRG bit 0", k256, Join({Control(0x02), Prg(7)}), P32(3), C8(0), V},
-    {"16K fixed high: bank 5 at $8000, last at $C000", k256, Prg(5), P16(5, 15), C8(0), H},
+     Join({Control(0x00), Serial(0xE000, 6)}), P32(3), Chr8(0), L1},
+    {"32K mode ignores PRG bit 0", k256, Join({Control(0x02), Prg(7)}), P32(3), Chr8(0), V},
+    {"16K fixed high: bank 5 at $8000, last at $C000", k256, Prg(5), P16(5, 15), Chr8(0), H},
     {"16K fixed low: bank 0 at $8000, bank 5 at $C000", k256, Join({Control(0x0B), Prg(5)}),
-     P16(0, 5), C8(0), H},
-    {"PRG register unmasked, wrapped by the image", Img(1, 8, 16), Prg(0x1D), P16(5, 7), C8(0),
+     P16(0, 5), Chr8(0), H},
+    {"PRG register unmasked, wrapped by the image", Img(1, 8, 16), Prg(0x1D), P16(5, 7), Chr8(0),
      H},
-    {"CHR 8K mode: register 0 >> 1", k256, Chr0(5), P16(0, 15), C8(2), H},
-    {"CHR 8K mode ignores register 1", k256, Chr1(9), P16(0, 15), C8(0), H},
+    {"CHR 8K mode: register 0 >> 1", k256, Chr0(5), P16(0, 15), Chr8(2), H},
+    {"CHR 8K mode ignores register 1", k256, Chr1(9), P16(0, 15), Chr8(0), H},
     {"CHR 4K mode: both registers", k256, Join({Control(0x1C), Chr0(3), Chr1(7)}), P16(0, 15),
-     C4(3, 7), L1},
+     Chr4x2(3, 7), L1},
     {"CHR 4K: writing register 1 re-applies register 0", k256,
-     Join({Chr0(3), Control(0x1C), Chr1(7)}), P16(0, 15), C4(3, 7), L1},
-    {"mirroring 0: single low", k256, Control(0x00 | 0x0C), P16(0, 15), C8(0), L1},
-    {"mirroring 1: single high", k256, Control(0x01 | 0x0C), P16(0, 15), C8(0), H1},
-    {"mirroring 2: vertical", k256, Control(0x02 | 0x0C), P16(0, 15), C8(0), V},
-    {"mirroring 3: horizontal", k256, Control(0x03 | 0x0C), P16(0, 15), C8(0), H},
+     Join({Chr0(3), Control(0x1C), Chr1(7)}), P16(0, 15), Chr4x2(3, 7), L1},
+    {"mirroring 0: single low", k256, Control(0x00 | 0x0C), P16(0, 15), Chr8(0), L1},
+    {"mirroring 1: single high", k256, Control(0x01 | 0x0C), P16(0, 15), Chr8(0), H1},
+    {"mirroring 2: vertical", k256, Control(0x02 | 0x0C), P16(0, 15), Chr8(0), V},
+    {"mirroring 3: horizontal", k256, Control(0x03 | 0x0C), P16(0, 15), Chr8(0), H},
     {"control write waits for the next PRG write", k256,
-     Join({Control(0x00), Prg(4), Control(0x0C)}), P32(2), C8(0), L1},
+     Join({Control(0x00), Prg(4), Control(0x0C)}), P32(2), Chr8(0), L1},
     {"... which then maps in the new mode", k256,
-     Join({Control(0x00), Prg(4), Control(0x0C), Prg(4)}), P16(4, 15), C8(0), L1},
+     Join({Control(0x00), Prg(4), Control(0x0C), Prg(4)}), P16(4, 15), Chr8(0), L1},
     {"control write waits for the next CHR write", k256,
-     Join({Chr0(3), Chr1(6), Control(0x1C)}), P16(0, 15), C8(1), L1},
+     Join({Chr0(3), Chr1(6), Control(0x1C)}), P16(0, 15), Chr8(1), L1},
     {"no CHR-ROM, 4K mode: registers pick CHR-RAM 4K banks", kNoChrRom,
      Join({Control(0x1C), Chr0(1), Chr1(2)}), P16(0, 15), Ram4(1, 2), L1},
     {"no CHR-ROM, 8K mode: registers map nothing", kNoChrRom, Join({Chr0(3), Chr1(2)}),
@@ -149,25 +96,25 @@ const BankCase kBankCases[] = {
     {"no CHR-ROM, 4K mode: register 1 alone moves only page 4", kNoChrRom,
      Join({Control(0x1C), Chr1(3)}), P16(0, 15), Ram4(0, 3), L1},
 
-    {"512K power-on: 16K banks 0 and 15", k512, {}, P16(0, 15), C8(0), H},
+    {"512K power-on: 16K banks 0 and 15", k512, {}, P16(0, 15), Chr8(0), H},
     {"512K: CHR 0 = 0x10, fixed high: 19 and 31", k512, Join({Chr0(0x10), Prg(3)}), P16(19, 31),
-     C8(8), H},
+     Chr8(8), H},
     {"512K: CHR 0 = 0x10, fixed low: 16 and 19", k512,
-     Join({Control(0x0B), Chr0(0x10), Prg(3)}), P16(16, 19), C8(8), H},
+     Join({Control(0x0B), Chr0(0x10), Prg(3)}), P16(16, 19), Chr8(8), H},
     {"512K: the outer bit re-applies PRG by itself", k512, Join({Prg(3), Chr0(0x10)}),
-     P16(19, 31), C8(8), H},
-    {"512K: lower half masks PRG to 4 bits", k512, Prg(0x13), P16(3, 15), C8(0), H},
+     P16(19, 31), Chr8(8), H},
+    {"512K: lower half masks PRG to 4 bits", k512, Prg(0x13), P16(3, 15), Chr8(0), H},
     {"512K 32K mode, lower half: (PRG >> 1) & 7", k512, Join({Control(0x00), Prg(0x1E)}), P32(7),
-     C8(0), L1},
+     Chr8(0), L1},
     {"512K 32K mode, upper half: (PRG >> 1) & 15", k512,
-     Join({Control(0x00), Chr0(0x10), Prg(0x1E)}), P32(15), C8(8), L1},
+     Join({Control(0x00), Chr0(0x10), Prg(0x1E)}), P32(15), Chr8(8), L1},
     {"512K: a control write re-applies everything", k512,
-     Join({Chr0(0x12), Prg(0x02), Control(0x10)}), P32(1), C4(0x12, 0), L1},
+     Join({Chr0(0x12), Prg(0x02), Control(0x10)}), P32(1), Chr4x2(0x12, 0), L1},
     {"512K: no restart on a change of register range", k512,
      Join({{{0x8000, 1}, {0x8000, 0}}, {{0xA000, 0}, {0xA000, 0}, {0xA000, 1}}}), P16(16, 31),
-     C8(8), H},
+     Chr8(8), H},
     {"512K game that banks like the small boards", Game(k512, 0xB8E16BD0),
-     Join({Chr0(0x10), Prg(3)}), P16(3, 31), C8(8), H},
+     Join({Chr0(0x10), Prg(3)}), P16(3, 31), Chr8(8), H},
 };
 
 TEST(Mapper001Test, BankPlacementInEveryMode) {

@@ -10,69 +10,26 @@
 
 #include "core/cpu.h"
 #include "core/memory_map.h"
-#include "tests/mappers/board_fixture.h"
+#include "tests/mappers/board_cases.h"
 
 namespace {
 
 using namespace board_test;
 
-struct Write {
-    uint16_t addr;
-    uint8_t data;
-};
-using Writes = std::vector<Write>;
-
-ImageSpec Img(int prg16k, int chr8k, uint8_t flags6 = 0) {
-    ImageSpec s;
-    s.number = 4;
-    s.prg16k = prg16k;
-    s.chr8k = chr8k;
-    s.flags6 = flags6;
-    return s;
-}
-ImageSpec Game(uint32_t crc) {
-    ImageSpec s = Img(8, 16);
-    s.setCrc = true;
-    s.crc = crc;
-    return s;
-}
-
 using PrgView = std::array<int, 5>;  // $6000, $8000, $A000, $C000, $E000
-using ChrView = std::array<int, 8>;
 
 PrgView Prg(int b8, int bA, int bC, int bE) { return {kWorkRam, b8, bA, bC, bE}; }
-ChrView Ram(ChrView v) {
-    for (int& b : v) b += kChrRam;
-    return v;
-}
 
 PrgView ReadPrg(const BoardMachine& m) {
     return {m.PrgAt(0x6000), m.PrgAt(0x8000), m.PrgAt(0xA000), m.PrgAt(0xC000), m.PrgAt(0xE000)};
-}
-ChrView ReadChr(const BoardMachine& m) {
-    ChrView v;
-    for (int i = 0; i < 8; i++) v[i] = m.ChrAt(i);
-    return v;
-}
-
-void Play(BoardMachine& m, const Writes& writes) {
-    for (const Write& w : writes) m.Write(w.addr, w.data);
-}
-
-MapperStateBlock Saved(const BoardMachine& m) {
-    MapperStateBlock b;
-    EXPECT_TRUE(SaveMapperState(*m.board, b));
-    return b;
 }
 
 // State block offsets of the counter.
 constexpr int kEnable = 16, kCounter = 17, kLatch = 18, kRaised = 19, kReload = 20,
               kDeferred = 21;
 
-constexpr int H = kMirrorHorizontal, V = kMirrorVertical, F = kMirrorFourScreen;
-
 // 128 KB PRG (n = 16), 128 KB CHR (128 banks of 1 KB).
-const ImageSpec k128 = Img(8, 16);
+const ImageSpec k128 = Img(4, 8, 16);
 
 TEST(Mapper004Test, BankPlacement) {
     struct Case {
@@ -112,20 +69,20 @@ TEST(Mapper004Test, BankPlacement) {
          {0, 1, 2, 3, 4, 5, 6, 7}, H},
         {"$A000 bit 0 clear: vertical", k128, {{0xA000, 0}}, Prg(0, 1, 14, 15),
          {0, 1, 2, 3, 4, 5, 6, 7}, V},
-        {"$A000 bit 0 set: horizontal", Img(8, 16, 0x01), {{0xBFFE, 0xFF}}, Prg(0, 1, 14, 15),
+        {"$A000 bit 0 set: horizontal", Img(4, 8, 16, 0x01), {{0xBFFE, 0xFF}}, Prg(0, 1, 14, 15),
          {0, 1, 2, 3, 4, 5, 6, 7}, H},
-        {"four-screen image ignores $A000", Img(8, 16, 0x08), {{0xA000, 0}, {0xA000, 1}},
+        {"four-screen image ignores $A000", Img(4, 8, 16, 0x08), {{0xA000, 0}, {0xA000, 1}},
          Prg(0, 1, 14, 15), {0, 1, 2, 3, 4, 5, 6, 7}, F},
         {"$A001 protects nothing; $C000-$FFFF map nothing", k128,
          {{0xA001, 0x40}, {0xC000, 3}, {0xC001, 3}, {0xE000, 3}, {0xE001, 3}},
          Prg(0, 1, 14, 15), {0, 1, 2, 3, 4, 5, 6, 7}, H},
-        {"no CHR-ROM: values modulo 8 in CHR-RAM", Img(8, 0), {}, Prg(0, 1, 14, 15),
+        {"no CHR-ROM: values modulo 8 in CHR-RAM", Img(4, 8, 0), {}, Prg(0, 1, 14, 15),
          Ram({0, 1, 2, 3, 4, 5, 6, 7}), H},
-        {"no CHR-ROM: R2 = 13 shows CHR-RAM bank 5", Img(8, 0), {{0x8000, 2}, {0x8001, 13}},
+        {"no CHR-ROM: R2 = 13 shows CHR-RAM bank 5", Img(4, 8, 0), {{0x8000, 2}, {0x8001, 13}},
          Prg(0, 1, 14, 15), Ram({0, 1, 2, 3, 5, 5, 6, 7}), H},
-        {"no CHR-ROM, bit 7 set", Img(8, 0), {{0x8000, 2}, {0x8001, 13}, {0x8000, 0x80}},
+        {"no CHR-ROM, bit 7 set", Img(4, 8, 0), {{0x8000, 2}, {0x8001, 13}, {0x8000, 0x80}},
          Prg(0, 1, 14, 15), Ram({5, 5, 6, 7, 0, 1, 2, 3}), H},
-        {"32 KB image: n - 2 and n - 1", Img(2, 1), {{0x8000, 6}, {0x8001, 1}}, Prg(1, 1, 2, 3),
+        {"32 KB image: n - 2 and n - 1", Img(4, 2, 1), {{0x8000, 6}, {0x8001, 1}}, Prg(1, 1, 2, 3),
          {0, 1, 2, 3, 4, 5, 6, 7}, H},
     };
     for (const Case& c : cases) {
@@ -161,7 +118,7 @@ TEST(Mapper004Test, ExtraRamAt5000) {
 
     // With a protection chip the RAM still takes writes, but reads are open.
     for (uint32_t crc : {0xEB2DBA63u, 0x135ADF7Cu, 0xF9D3B0A3u}) {
-        BoardMachine p(Game(crc));
+        BoardMachine p(Game(k128, crc));
         p.Write(0x5123, 0x77);
         EXPECT_EQ(MemoryMap::dummyBank[0x1123], 0x77);
         EXPECT_EQ(p.Read(0x5123), 0x51);
@@ -174,7 +131,7 @@ TEST(Mapper004Test, ProtectionSequenceTable) {
                                0xA9, 0xB1, 0x90, 0x94, 0x14, 0x56, 0x4E, 0x6F, 0x6B, 0xEB, 0xA9,
                                0xB1, 0x90, 0xD4, 0x5C, 0x3E, 0x26, 0x87, 0x83, 0x13, 0x00};
     for (uint32_t crc : {0xEB2DBA63u, 0x98CFE016u}) {
-        BoardMachine m(Game(crc));
+        BoardMachine m(Game(k128, crc));
         m.Read(0x5E01);
         m.Read(0x5E01);
         EXPECT_EQ(m.Read(0x5E00), 0);
@@ -186,7 +143,7 @@ TEST(Mapper004Test, ProtectionSequenceTable) {
 }
 
 TEST(Mapper004Test, ProtectionTenthRead) {
-    BoardMachine m(Game(0x135ADF7C));
+    BoardMachine m(Game(k128, 0x135ADF7C));
     EXPECT_EQ(m.Read(0x5E00), 0);
     for (int i = 1; i <= 256; i++) EXPECT_EQ(m.Read(0x5E01), i == 10 ? 0x6F : 0xB4) << i;
     // The counter wrapped: the tenth read after the wrap answers again.
@@ -197,7 +154,7 @@ TEST(Mapper004Test, ProtectionTenthRead) {
 
 TEST(Mapper004Test, ProtectionFixedPorts) {
     for (uint32_t crc : {0xF9D3B0A3u, 0x9924980Au, 0x66BB838Fu}) {
-        BoardMachine m(Game(crc));
+        BoardMachine m(Game(k128, crc));
         const std::vector<std::pair<uint16_t, uint8_t>> reads = {
             {0x54FF, 0x05}, {0x5678, 1},    {0x578F, 0x89}, {0x5567, 0x37}, {0x5678, 0},
             {0x578F, 0xD1}, {0x54FF, 0x05}, {0x5567, 0x3E}, {0x5678, 1},    {0x578F, 0x89},
@@ -280,12 +237,12 @@ TEST(Mapper004Test, GameRowsByCrc) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.crc);
-        BoardMachine m(Game(row.crc));
+        BoardMachine m(Game(k128, row.crc));
         EXPECT_EQ(m.nes.irqType, row.irqType);
         EXPECT_EQ(m.nes.renderMethod, row.renderMethod);
         EXPECT_EQ(m.nes.saveRamSize, 8192);
         EXPECT_EQ(ProbeProtection(m), row.protection);
-        EXPECT_EQ(ProbeVariant(Game(row.crc)), row.variant);
+        EXPECT_EQ(ProbeVariant(Game(k128, row.crc)), row.variant);
     }
 }
 
@@ -387,7 +344,7 @@ TEST(Mapper004IrqTest, LinesOfEachIrq) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoardMachine m(c.crc ? Game(c.crc) : k128);
+        BoardMachine m(c.crc ? Game(k128, c.crc) : k128);
         EXPECT_EQ(RunLines(m, c.timed, c.from, c.count), c.fired);
     }
 }
@@ -421,7 +378,7 @@ TEST(Mapper004IrqTest, AcknowledgeAndClear) {
 TEST(Mapper004IrqTest, Variants1And5RaiseOnEveryLineUntilAcknowledged) {
     for (uint32_t crc : {kVariant1, kVariant5}) {
         SCOPED_TRACE(crc);
-        BoardMachine m(Game(crc));
+        BoardMachine m(Game(k128, crc));
         // Counter 1: variant 1 fires on line 1, variant 5 on line 0.
         const int first = crc == kVariant1 ? 1 : 0;
         std::vector<Timed> timed = {{0, 0xC000, 1}, {0, 0xC001, 0x40}, {0, 0xE001, 0},
@@ -446,7 +403,7 @@ TEST(Mapper004IrqTest, ReloadWriteFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.crc << std::dec << " line " << c.line);
-        BoardMachine m(c.crc ? Game(c.crc) : k128);
+        BoardMachine m(c.crc ? Game(k128, c.crc) : k128);
         m.Write(0xC000, 0x05);
         m.nes.currentLine = c.line;
         m.Write(0xC001, 0x99);

@@ -1,0 +1,77 @@
+#pragma once
+// What the board tests share on top of the machine: writes played in order,
+// the images they ask for, the CHR page views, the state block and the
+// mirroring names of their case tables.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/memory_map.h"
+#include "mappers/mapper.h"
+#include "tests/mappers/board_fixture.h"
+
+namespace board_test {
+
+struct Write {
+    uint16_t addr;
+    uint8_t data;
+};
+using Writes = std::vector<Write>;
+
+inline void Play(BoardMachine& m, const Writes& writes) {
+    for (const Write& w : writes) m.Write(w.addr, w.data);
+}
+
+// Board `number` on an image of `prg16k` 16 KB PRG banks and `chr8k` 8 KB
+// CHR banks (0: CHR-RAM), header byte 6 low nibble `flags6`.
+inline ImageSpec Img(int number, int prg16k, int chr8k, uint8_t flags6 = 0) {
+    ImageSpec s;
+    s.number = number;
+    s.prg16k = prg16k;
+    s.chr8k = chr8k;
+    s.flags6 = flags6;
+    return s;
+}
+// The same image, taken for the game whose CRC is `crc`.
+inline ImageSpec Game(ImageSpec s, uint32_t crc) {
+    s.setCrc = true;
+    s.crc = crc;
+    return s;
+}
+
+using ChrView = std::array<int, 8>;  // 1 KB banks of pattern pages 0-7
+
+inline ChrView Chr8(int b) {
+    ChrView v;
+    for (int i = 0; i < 8; i++) v[i] = b * 8 + i;
+    return v;
+}
+inline ChrView Chr4x2(int lo, int hi) {
+    ChrView v;
+    for (int i = 0; i < 4; i++) v[i] = lo * 4 + i, v[4 + i] = hi * 4 + i;
+    return v;
+}
+// The same banks, in CHR-RAM.
+inline ChrView Ram(ChrView v) {
+    for (int& b : v) b += kChrRam;
+    return v;
+}
+inline ChrView ReadChr(const BoardMachine& m) {
+    ChrView v;
+    for (int i = 0; i < 8; i++) v[i] = m.ChrAt(i);
+    return v;
+}
+
+inline MapperStateBlock Saved(const BoardMachine& m) {
+    MapperStateBlock b;
+    EXPECT_TRUE(SaveMapperState(*m.board, b));
+    return b;
+}
+
+constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,
+              H1 = kMirrorSingleHigh, F = kMirrorFourScreen;
+
+}  // namespace board_test
