@@ -13,25 +13,15 @@
 #include "base/config.h"
 #include "core/apu.h"
 #include "core/apu_internal.h"
-#include "tests/core/apu_fake_machine.h"
+#include "tests/core/apu_test_fixture.h"
 
 using apu_test::Machine;
 
 namespace {
 
-class ApuInternalTest : public ::testing::Test {
+class ApuInternalTest : public apu_test::MachineTest {
 protected:
-    void SetUp() override {
-        savedSound = config.sound;
-        apu_test::ResetBus();
-        APU::SetDcLevel(0);
-        m = std::make_unique<Machine>();
-        m->apu.Reset();
-    }
-    void TearDown() override { config.sound = savedSound; }
-
     APU_INTERNAL& chip() { return m->apu.Internal(); }
-    void W(uint16_t addr, uint8_t data) { m->apu.Write(addr, data); }
     // Applies every queued write to the render side.
     void Flush() {
         uint8_t block[APU::kStateSize];
@@ -42,9 +32,6 @@ protected:
         chip().SaveState(r.data());
         return r;
     }
-
-    ConfigSound savedSound;
-    std::unique_ptr<Machine> m;
 };
 
 // Twice the length table, by register 3 >> 3.
@@ -200,7 +187,7 @@ TEST_F(ApuInternalTest, FrameInterruptConditions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reg4017);
-        SetUp();
+        Restart();
         m->nes.frameIrq = c.frameIrq;
         W(0x4017, c.reg4017);
         m->Advance(29830, 1);
@@ -252,7 +239,7 @@ TEST_F(ApuInternalTest, EnvelopeDecay) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(base) + " reg0 " + std::to_string(c.reg0) + " steps " +
                          std::to_string(c.steps));
-            SetUp();
+            Restart();
             W(0x4015, 0x0F);
             W(base, c.reg0);
             W(base + 3, 0x08);
@@ -289,7 +276,7 @@ TEST_F(ApuInternalTest, SweepAdjustsPeriod) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rect) + " reg1 " + std::to_string(c.reg1) + " steps " +
                      std::to_string(c.fullSteps));
-        SetUp();
+        Restart();
         const uint16_t base = c.rect ? 0x4004 : 0x4000;
         W(0x4015, 0x03);
         W(base, 0x3F);  // halt, constant volume 15
@@ -386,7 +373,7 @@ TEST_F(ApuInternalTest, DmcRatesAndInterrupt) {
     for (int pal_mode = 0; pal_mode < 2; pal_mode++) {
         for (int index = 0; index < 16; index++) {
             SCOPED_TRACE(std::to_string(pal_mode) + " rate " + std::to_string(index));
-            SetUp();
+            Restart();
             m->nes.palMode = pal_mode;
             W(0x4010, static_cast<uint8_t>(0x80 | index));
             W(0x4013, 1);
@@ -419,7 +406,7 @@ TEST_F(ApuInternalTest, DmcInterruptClearing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.addr) + " " + std::to_string(c.data));
-        SetUp();
+        Restart();
         W(0x4010, 0x8F);
         W(0x4013, 0);
         W(0x4015, 0x10);
@@ -481,7 +468,7 @@ TEST_F(ApuInternalTest, DmcBitsAndSlew) {
 
 TEST_F(ApuInternalTest, FullDacHalvesTriangleAndNoise) {
     auto run = [&](uint8_t dac4011, int disableEffect) {
-        SetUp();
+        Restart();
         config.sound.DisableVolumeEffect = disableEffect;
         W(0x4015, 0x0C);
         W(0x4008, 0xFF);

@@ -16,7 +16,7 @@
 #include "base/config.h"
 #include "core/apu.h"
 #include "core/rom.h"
-#include "tests/core/apu_fake_machine.h"
+#include "tests/core/apu_test_fixture.h"
 
 using apu_test::Machine;
 
@@ -69,26 +69,8 @@ private:
     }
 };
 
-class ApuTest : public ::testing::Test {
+class ApuTest : public apu_test::MachineTest {
 protected:
-    void SetUp() override {
-        savedSound = config.sound;
-        apu_test::ResetBus();
-        APU::SetDcLevel(0);
-        m = std::make_unique<Machine>();
-        m->apu.Reset();
-    }
-    void TearDown() override { config.sound = savedSound; }
-
-    // A fresh machine (the settings stay as the test set them).
-    void Restart() {
-        apu_test::ResetBus();
-        APU::SetDcLevel(0);
-        m = std::make_unique<Machine>();
-        m->apu.Reset();
-    }
-
-    void W(uint16_t addr, uint8_t data) { m->apu.Write(addr, data); }
     void WriteAt(uint32_t cycle, uint16_t addr, uint8_t data) {
         m->cpu.cycleCount = cycle;
         W(addr, data);
@@ -140,9 +122,6 @@ protected:
         m->apu.SaveState(block.data());
         return block;
     }
-
-    ConfigSound savedSound;
-    std::unique_ptr<Machine> m;
 };
 
 TEST(ApuFormatTest, SampleRateAndBitsClampToSupportedValues) {
