@@ -69,6 +69,23 @@ private:
     }
 };
 
+// One fake of every expansion chip, all recording into one log.
+struct AllChips {
+    std::vector<std::string> log;
+    FakeChip vrc6{"VRC6", 72, &log}, vrc7{"VRC7", 0, &log}, fds{"FDS", 1072, &log},
+        mmc5{"MMC5", 116, &log}, n106{"N106", 451, &log}, fme7{"FME7", 221, &log};
+
+    // Each chip in its own slot.
+    void PlugInto(APU& apu) {
+        apu.PlugExpansionChip(APU::kSlotVrc6, &vrc6);
+        apu.PlugExpansionChip(APU::kSlotVrc7, &vrc7);
+        apu.PlugExpansionChip(APU::kSlotFds, &fds);
+        apu.PlugExpansionChip(APU::kSlotMmc5, &mmc5);
+        apu.PlugExpansionChip(APU::kSlotN106, &n106);
+        apu.PlugExpansionChip(APU::kSlotFme7, &fme7);
+    }
+};
+
 class ApuTest : public apu_test::MachineTest {
 protected:
     void WriteAt(uint32_t cycle, uint16_t addr, uint8_t data) {
@@ -438,15 +455,8 @@ TEST_F(ApuTest, ChannelHzOfTheConsoleChannels) {
 }
 
 TEST_F(ApuTest, ChannelHzOfExpansionChips) {
-    std::vector<std::string> log;
-    FakeChip vrc6("VRC6", 72, &log), vrc7("VRC7", 0, &log), fds("FDS", 1072, &log),
-        mmc5("MMC5", 116, &log), n106("N106", 451, &log), fme7("FME7", 221, &log);
-    m->apu.PlugExpansionChip(APU::kSlotVrc6, &vrc6);
-    m->apu.PlugExpansionChip(APU::kSlotVrc7, &vrc7);
-    m->apu.PlugExpansionChip(APU::kSlotFds, &fds);
-    m->apu.PlugExpansionChip(APU::kSlotMmc5, &mmc5);
-    m->apu.PlugExpansionChip(APU::kSlotN106, &n106);
-    m->apu.PlugExpansionChip(APU::kSlotFme7, &fme7);
+    AllChips chips;
+    chips.PlugInto(m->apu);
 
     // FDS writes queued while its bit is off do not make it sound.
     m->apu.QueueExpansionWrite(0x4080, 0x80);
@@ -482,19 +492,15 @@ TEST_F(ApuTest, ChannelHzOfExpansionChips) {
 }
 
 TEST_F(ApuTest, ExpansionWritesReachTheSelectedChipsInOrder) {
-    std::vector<std::string> log;
-    FakeChip vrc6("VRC6", 72, &log), vrc7("VRC7", 0, &log), fds("FDS", 1072, &log),
-        mmc5("MMC5", 116, &log), n106("N106", 451, &log), fme7("FME7", 221, &log);
-    FakeChip* chips[] = {&vrc6, &vrc7, &fds, &mmc5, &n106, &fme7};
-    for (int slot = 0; slot < APU::kExpansionSlots; slot++)
-        m->apu.PlugExpansionChip(static_cast<APU::ExpansionSlot>(slot), chips[slot]);
+    AllChips chips;
+    chips.PlugInto(m->apu);
 
     m->apu.SelectExpansionChips(0x3F);
     m->apu.QueueExpansionWrite(0x9000, 1);
     EXPECT_EQ(m->apu.ExpansionRead(0x4800), 0);
     EXPECT_EQ(m->apu.ExpansionRead(0x4040), 0);
     m->cpu.cycleCount = kFrameCycles;
-    log.clear();
+    chips.log.clear();
     Render8(1);
     const std::vector<std::string> expected = {
         "VRC6 write 36864", "VRC7 write 36864", "FDS write 36864", "MMC5 write 36864",
@@ -504,15 +510,15 @@ TEST_F(ApuTest, ExpansionWritesReachTheSelectedChipsInOrder) {
         "VRC6 write 0",     "VRC7 write 0",     "FDS write 0",     "MMC5 write 0",
         "N106 read 0",      "FME7 write 0",
     };
-    EXPECT_EQ(log, expected);
+    EXPECT_EQ(chips.log, expected);
 
     m->apu.SelectExpansionChips(kChipFds | kChipFme7);
     m->cpu.cycleCount = 0;  // due at once
     m->apu.QueueExpansionWrite(0x4080, 2);
     m->apu.ExpansionRead(0x4800);  // no N106: nothing queued
-    log.clear();
+    chips.log.clear();
     Render8(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"FDS write 16512", "FME7 write 16512"}));
+    EXPECT_EQ(chips.log, (std::vector<std::string>{"FDS write 16512", "FME7 write 16512"}));
 }
 
 TEST_F(ApuTest, MixerRendersEverySelectedChannel) {
@@ -548,25 +554,21 @@ TEST_F(ApuTest, MixerRendersEverySelectedChannel) {
 }
 
 TEST_F(ApuTest, ResetAndRateChangesReachEveryChipInConstructionOrder) {
-    std::vector<std::string> log;
-    FakeChip vrc6("VRC6", 72, &log), vrc7("VRC7", 0, &log), fds("FDS", 1072, &log),
-        mmc5("MMC5", 116, &log), n106("N106", 451, &log), fme7("FME7", 221, &log);
-    FakeChip* chips[] = {&vrc6, &vrc7, &fds, &mmc5, &n106, &fme7};
-    for (int slot = 0; slot < APU::kExpansionSlots; slot++)
-        m->apu.PlugExpansionChip(static_cast<APU::ExpansionSlot>(slot), chips[slot]);
+    AllChips chips;
+    chips.PlugInto(m->apu);
     config.sound.SamplingRate = 0;  // clamped before the chips see it
     m->apu.Reset();  // with no chip selected: every chip is reset regardless
     const std::vector<std::string> expected = {
         "VRC6 reset", "VRC7 reset", "MMC5 reset", "FDS reset", "N106 reset", "FME7 reset",
         "VRC6 rate",  "VRC7 rate",  "MMC5 rate",  "FDS rate",  "N106 rate",  "FME7 rate",
     };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(fds.rate, 11025);
-    log.clear();
+    EXPECT_EQ(chips.log, expected);
+    EXPECT_EQ(chips.fds.rate, 11025);
+    chips.log.clear();
     config.sound.SamplingRate = 48000;
     m->apu.SetupRate();
-    EXPECT_EQ(log, std::vector<std::string>(expected.begin() + 6, expected.end()));
-    EXPECT_EQ(n106.rate, 48000);
+    EXPECT_EQ(chips.log, std::vector<std::string>(expected.begin() + 6, expected.end()));
+    EXPECT_EQ(chips.n106.rate, 48000);
 }
 
 TEST_F(ApuTest, SyncAdvancesOnlyTheDiskAndMmc5Chips) {
