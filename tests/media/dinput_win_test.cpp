@@ -5,55 +5,41 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/dinput_win.h"
+#include "tests/media/test_window_win.h"
 
 namespace {
 
-std::vector<std::string> reported;
-
-void Capture(HWND, const char* text) { reported.push_back(text); }
-
-LRESULT CALLBACK TestWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefWindowProcA(wnd, msg, wp, lp);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using media_test::FirstReport;
+using media_test::PumpMessages;
+using media_test::reported;
+using media_test::TestWindow;
 
 class DirectInputTest : public testing::Test {
  protected:
   void SetUp() override {
     reported.clear();
-    CDirectInput::SetErrorReporter(Capture);
-    instance_ = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = TestWndProc;
-    wc.hInstance = instance_;
-    wc.lpszClassName = "QxDirectInputTest";
-    RegisterClassA(&wc);
+    CDirectInput::SetErrorReporter(media_test::CaptureReport);
     std::snprintf(title_, sizeof title_, "QxDirectInputTest %lu", GetCurrentProcessId());
-    window_ = CreateWindowA("QxDirectInputTest", title_, WS_OVERLAPPEDWINDOW, 40, 40, 320, 240,
-                            nullptr, nullptr, instance_, nullptr);
+    testWindow_ = std::make_unique<TestWindow>("QxDirectInputTest", title_, 40, 40, 320, 240);
+    window_ = testWindow_->hwnd();
+    instance_ = testWindow_->instance();
     ASSERT_NE(window_, nullptr) << "no window: is there an X display?";
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     CDirectInput::SetErrorReporter(nullptr);
-    if (window_) DestroyWindow(window_);
-    Pump();
-    UnregisterClassA("QxDirectInputTest", instance_);
+    testWindow_.reset();
+    PumpMessages();
   }
 
+  std::unique_ptr<TestWindow> testWindow_;
   HINSTANCE instance_ = nullptr;
   HWND window_ = nullptr;
   char title_[64] = {};
@@ -80,7 +66,7 @@ TEST_F(DirectInputTest, WithoutDevicesPollOnlyClears) {
 
 TEST_F(DirectInputTest, KeyboardDeviceIsCreatedAndPolled) {
   CDirectInput input;
-  ASSERT_EQ(input.Init(window_, instance_), 1) << (reported.empty() ? "" : reported[0]);
+  ASSERT_EQ(input.Init(window_, instance_), 1) << FirstReport();
   EXPECT_TRUE(reported.empty());
   EXPECT_TRUE(input.HasDirectInput());
   EXPECT_TRUE(input.HasKeyboard());
@@ -124,7 +110,7 @@ bool StartUnixProgram(const std::string& commandLine) {
 // Polls until the code reaches `down`, at most about 15 s.
 bool WaitForCode(CDirectInput& input, int code, bool down) {
   for (int i = 0; i < 1500; ++i) {
-    Pump();
+    PumpMessages();
     input.Poll();
     if ((input.State().code[code] != 0) == down) return true;
     Sleep(10);

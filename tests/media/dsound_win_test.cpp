@@ -8,22 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
 #include "media/dsound_win.h"
 #include "media/wave_writer.h"
+#include "tests/media/test_window_win.h"
 
 namespace {
 
-std::vector<std::string> reported;
-
-void Capture(HWND, const char* text) { reported.push_back(text); }
-
-LRESULT CALLBACK TestWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefWindowProcA(wnd, msg, wp, lp);
-}
+using media_test::FirstReport;
+using media_test::reported;
+using media_test::TestWindow;
 
 bool IsNoDeviceRun() {
   return GetEnvironmentVariableA("QX_DSOUND_TEST_NO_DEVICE", nullptr, 0) != 0;
@@ -63,21 +61,15 @@ class DirectSoundTest : public testing::Test {
  protected:
   void SetUp() override {
     reported.clear();
-    CDirectSound::SetErrorReporter(Capture);
-    instance_ = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = TestWndProc;
-    wc.hInstance = instance_;
-    wc.lpszClassName = "QxDirectSoundTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowA("QxDirectSoundTest", "QxDirectSoundTest", WS_OVERLAPPEDWINDOW, 0, 0,
-                            200, 100, nullptr, nullptr, instance_, nullptr);
+    CDirectSound::SetErrorReporter(media_test::CaptureReport);
+    testWindow_ =
+        std::make_unique<TestWindow>("QxDirectSoundTest", "QxDirectSoundTest", 0, 0, 200, 100);
+    window_ = testWindow_->hwnd();
     ASSERT_NE(window_, nullptr) << "no window: is there an X display?";
   }
   void TearDown() override {
     CDirectSound::SetErrorReporter(nullptr);
-    if (window_) DestroyWindow(window_);
-    UnregisterClassA("QxDirectSoundTest", instance_);
+    testWindow_.reset();
   }
 
   // Feeds the stream as the emulation thread would, one call every few
@@ -92,7 +84,7 @@ class DirectSoundTest : public testing::Test {
     return source.blocks >= target;
   }
 
-  HINSTANCE instance_ = nullptr;
+  std::unique_ptr<TestWindow> testWindow_;
   HWND window_ = nullptr;
 };
 
@@ -123,11 +115,11 @@ TEST_F(DirectSoundTest, InstallsItselfAsClipPlayer) {
 TEST_F(DirectSoundTest, StreamStartsStreamsPausesResumesAndStops) {
   if (IsNoDeviceRun()) GTEST_SKIP();
   CDirectSound sound;
-  ASSERT_EQ(sound.Init(window_), 1) << "no sound device: " << (reported.empty() ? "" : reported[0])
+  ASSERT_EQ(sound.Init(window_), 1) << "no sound device: " << FirstReport()
                                     << " (the harness provides an ALSA null sink)";
   ASSERT_EQ(sound.SetStreamFormat(22050, 16), 1);
   sound.bufferFactor = 0;
-  ASSERT_EQ(sound.CreateStreamBuffer(), 1) << (reported.empty() ? "" : reported[0]);
+  ASSERT_EQ(sound.CreateStreamBuffer(), 1) << FirstReport();
   EXPECT_EQ(sound.bufferFactor, 2);
   EXPECT_TRUE(reported.empty());
 
@@ -199,7 +191,7 @@ TEST_F(DirectSoundTest, StreamStartsStreamsPausesResumesAndStops) {
 TEST_F(DirectSoundTest, ClipsPlayLoopAndStop) {
   if (IsNoDeviceRun()) GTEST_SKIP();
   CDirectSound sound;
-  ASSERT_EQ(sound.Init(window_), 1) << (reported.empty() ? "" : reported[0]);
+  ASSERT_EQ(sound.Init(window_), 1) << FirstReport();
   std::string folder = TempFolder();
   std::string clip = folder + "qx_dsound_clip.wav";
   std::string bad = folder + "qx_dsound_bad.wav";
