@@ -11,21 +11,11 @@
 namespace {
 
 using qxtest::Bytes;
+using qxtest::LoadArchived;
 using qxtest::Pattern;
 using qxtest::TempFolder;
 using qxtest::TextBytes;
 using qxtest::WriteZip;
-
-// LoadArchiveImage as a vector; empty when nothing was found.
-Bytes LoadImage(const std::string& path, bool* found) {
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  *found = LoadArchiveImage(path.c_str(), &buffer, &size);
-  Bytes out;
-  if (*found) out.assign(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
 
 class ArchiveTest : public ::testing::Test {
  protected:
@@ -39,7 +29,7 @@ TEST_F(ArchiveTest, FirstImageMemberIsTakenAndOthersSkipped) {
                              {"game.NES", Pattern(40000, 1)},
                              {"other.nes", Pattern(40000, 2)}}));
   bool found = false;
-  Bytes image = LoadImage(zip, &found);
+  Bytes image = LoadArchived(zip, &found);
   ASSERT_TRUE(found);
   EXPECT_EQ(image, Pattern(40000, 1));
 }
@@ -60,7 +50,7 @@ TEST_F(ArchiveTest, MemberExtensionRule) {
     std::remove(zip.c_str());
     ASSERT_TRUE(WriteZip(zip, {{c.name, Pattern(100)}}));
     bool found = false;
-    LoadImage(zip, &found);
+    LoadArchived(zip, &found);
     EXPECT_EQ(found, c.matches) << c.name;
   }
 }
@@ -69,12 +59,12 @@ TEST_F(ArchiveTest, EmptyImageMemberIsSkipped) {
   std::string onlyEmpty = temp_.Path("empty.zip");
   ASSERT_TRUE(WriteZip(onlyEmpty, {{"empty.nes", {}}}));
   bool found = true;
-  LoadImage(onlyEmpty, &found);
+  LoadArchived(onlyEmpty, &found);
   EXPECT_FALSE(found);
 
   std::string emptyThenGame = temp_.Path("two.zip");
   ASSERT_TRUE(WriteZip(emptyThenGame, {{"empty.nes", {}}, {"game.fds", Pattern(300)}}));
-  Bytes image = LoadImage(emptyThenGame, &found);
+  Bytes image = LoadArchived(emptyThenGame, &found);
   EXPECT_TRUE(found);
   EXPECT_EQ(image, Pattern(300));
 }
@@ -83,7 +73,7 @@ TEST_F(ArchiveTest, DeflatedMemberIsRead) {
   std::string zip = temp_.Path("deflated.zip");
   ASSERT_TRUE(WriteZip(zip, {{"game.nes", Pattern(70000, 3)}}, true));
   bool found = false;
-  EXPECT_EQ(LoadImage(zip, &found), Pattern(70000, 3));
+  EXPECT_EQ(LoadArchived(zip, &found), Pattern(70000, 3));
   EXPECT_TRUE(found);
 }
 
@@ -93,7 +83,7 @@ TEST_F(ArchiveTest, DamagedMemberFailsWithoutTryingLaterOnes) {
   ASSERT_TRUE(WriteZip(zip, {{"game.nes", game}, {"spare.nes", Pattern(5000, 5)}}));
   ASSERT_TRUE(qxtest::DamageFile(zip, Bytes(game.begin() + 1000, game.begin() + 1032)));
   bool found = true;
-  LoadImage(zip, &found);
+  LoadArchived(zip, &found);
   EXPECT_FALSE(found);
 }
 
@@ -102,12 +92,12 @@ TEST_F(ArchiveTest, MemberDeclaringTooLargeASizeIsRefused) {
   std::string zip = temp_.Path("huge.zip");
   ASSERT_TRUE(WriteZip(zip, {{"huge.nes", Bytes(kMaxArchiveMemberSize + 1, 0)}}, true));
   bool found = true;
-  LoadImage(zip, &found);
+  LoadArchived(zip, &found);
   EXPECT_FALSE(found);
 
   std::string atCap = temp_.Path("cap.zip");
   ASSERT_TRUE(WriteZip(atCap, {{"cap.nes", Bytes(kMaxArchiveMemberSize, 0)}}, true));
-  Bytes image = LoadImage(atCap, &found);
+  Bytes image = LoadArchived(atCap, &found);
   EXPECT_TRUE(found);
   EXPECT_EQ(image.size(), size_t(kMaxArchiveMemberSize));
 }
@@ -116,13 +106,13 @@ TEST_F(ArchiveTest, NoArchiveGivesNothing) {
   std::string text = temp_.Path("plain.txt");
   qxtest::WriteFile(text, TextBytes("just some text, not an archive at all"));
   bool found = true;
-  LoadImage(text, &found);
+  LoadArchived(text, &found);
   EXPECT_FALSE(found);
-  LoadImage(temp_.Path("missing.zip"), &found);
+  LoadArchived(temp_.Path("missing.zip"), &found);
   EXPECT_FALSE(found);
   std::string noImage = temp_.Path("noimage.zip");
   ASSERT_TRUE(WriteZip(noImage, {{"a.txt", TextBytes("a")}, {"b.ips", TextBytes("PATCHEOF")}}));
-  LoadImage(noImage, &found);
+  LoadArchived(noImage, &found);
   EXPECT_FALSE(found);
 }
 

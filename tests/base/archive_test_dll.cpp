@@ -16,6 +16,7 @@
 namespace {
 
 using qxtest::Bytes;
+using qxtest::LoadArchived;
 using qxtest::Pattern;
 using qxtest::TempFolder;
 
@@ -71,17 +72,6 @@ class ArchiveDllTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  // LoadArchiveImage as a vector; *found tells whether it gave an image.
-  Bytes Load(const std::string& path, bool* found) {
-    uint8_t* buffer = nullptr;
-    uint32_t size = 0;
-    *found = LoadArchiveImage(path.c_str(), &buffer, &size);
-    Bytes out;
-    if (*found) out.assign(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-  }
-
   // The message text LoadArchiveImage throws, or "" when it throws none.
   std::string Thrown(const std::string& path, const char** pointer = nullptr) {
     uint8_t* buffer = nullptr;
@@ -104,7 +94,7 @@ TEST_F(ArchiveDllTest, ZipFilesNeverReachTheDlls) {
   std::string zip = temp_.Path("game.zip");
   ASSERT_TRUE(qxtest::WriteZip(zip, {{"game.nes", Pattern(100)}}));
   bool found = false;
-  EXPECT_EQ(Load(zip, &found), Pattern(100));
+  EXPECT_EQ(LoadArchived(zip, &found), Pattern(100));
   EXPECT_TRUE(found);
   EXPECT_EQ(Log(), "");
 }
@@ -113,7 +103,7 @@ TEST_F(ArchiveDllTest, DllsAreTriedInOrderAndExtractToAFile) {
   std::string archive = temp_.Path("game.rar");
   WriteStandinArchive(archive, kUnrar, {{"readme.txt", Pattern(10)}, {"game.nes", Pattern(3000, 9)}});
   bool found = false;
-  EXPECT_EQ(Load(archive, &found), Pattern(3000, 9));
+  EXPECT_EQ(LoadArchived(archive, &found), Pattern(3000, 9));
   EXPECT_TRUE(found);
   std::string temp = TempFolderPath();
   EXPECT_EQ(Log(),
@@ -130,7 +120,7 @@ TEST_F(ArchiveDllTest, CabinetSwitches) {
   std::string archive = temp_.Path("game.cab");
   WriteStandinArchive(archive, kCab, {{"tune.nsf", Pattern(500, 2)}});
   bool found = false;
-  EXPECT_EQ(Load(archive, &found), Pattern(500, 2));
+  EXPECT_EQ(LoadArchived(archive, &found), Pattern(500, 2));
   EXPECT_NE(Log().find("Cab Main -x -j \"" + archive + "\""), std::string::npos) << Log();
 }
 
@@ -138,7 +128,7 @@ TEST_F(ArchiveDllTest, LhaWithoutImageMovesOnToTheNextDll) {
   std::string archive = temp_.Path("docs.lzh");
   WriteStandinArchive(archive, kUnlha | kUnZip, {{"readme.txt", Pattern(10)}});
   bool found = true;
-  Load(archive, &found);
+  LoadArchived(archive, &found);
   EXPECT_FALSE(found);
   EXPECT_EQ(Log(),
             "Unlha CheckArchive yes\n"
@@ -157,7 +147,7 @@ TEST_F(ArchiveDllTest, PatternOrderBeatsMemberOrder) {
   std::string archive = temp_.Path("mixed.lzh");
   WriteStandinArchive(archive, kUnlha, {{"tune.nsf", Pattern(200, 1)}, {"disk.fds", Pattern(200, 2)}});
   bool found = false;
-  EXPECT_EQ(Load(archive, &found), Pattern(200, 2));
+  EXPECT_EQ(LoadArchived(archive, &found), Pattern(200, 2));
   EXPECT_NE(Log().find("Unlha ExtractMem \"" + archive + "\" \"disk.fds\"\n"), std::string::npos) << Log();
 }
 
@@ -165,7 +155,7 @@ TEST_F(ArchiveDllTest, UnzipDllGetsBracketsEscaped) {
   std::string archive = temp_.Path("brackets.zip");
   WriteStandinArchive(archive, kUnZip, {{"Game (J) [!].nes", Pattern(64, 7)}});
   bool found = false;
-  EXPECT_EQ(Load(archive, &found), Pattern(64, 7));
+  EXPECT_EQ(LoadArchived(archive, &found), Pattern(64, 7));
   EXPECT_NE(Log().find("UnZip ExtractMem \"" + archive + "\" \"Game (J) \\[!\\].nes\"\n"), std::string::npos)
       << Log();
 }
@@ -177,7 +167,7 @@ TEST_F(ArchiveDllTest, UnsafeMemberNamesAreNeverExtracted) {
     WriteStandinArchive(archive, kUnlha | kUnZip | kUnrar | kCab, {{name, Pattern(100)}});
     DeleteFileA(log_.c_str());
     bool found = true;
-    Load(archive, &found);
+    LoadArchived(archive, &found);
     EXPECT_FALSE(found) << name;
     std::string log = Log();
     EXPECT_EQ(log.find("ExtractMem"), std::string::npos) << name << "\n" << log;
@@ -189,7 +179,7 @@ TEST_F(ArchiveDllTest, DeclaredSizeIsCappedBeforeAllocating) {
   std::string archive = temp_.Path("huge.lzh");
   WriteStandinArchive(archive, kUnlha, {{"huge.nes", Pattern(100), kMaxArchiveMemberSize + 1}});
   bool found = true;
-  Load(archive, &found);
+  LoadArchived(archive, &found);
   EXPECT_FALSE(found);
   EXPECT_EQ(Log().find("ExtractMem"), std::string::npos) << Log();
 }
@@ -231,13 +221,13 @@ TEST_F(ArchiveDllTest, DllsAreLoadedFromTheProgramFolderOnly) {
   SetCurrentDirectoryA(standins.c_str());
   SetProgramFolder(temp_.Folder().c_str());
   bool found = true;
-  Load(archive, &found);
+  LoadArchived(archive, &found);
   SetCurrentDirectoryA(previous);
   EXPECT_FALSE(found);
   EXPECT_EQ(Log(), "");
 
   SetProgramFolder("");
-  Load(archive, &found);
+  LoadArchived(archive, &found);
   EXPECT_FALSE(found);
   EXPECT_EQ(Log(), "");
 }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/archive.h"
 #include "base/messages.h"
 
 namespace qxtest {
@@ -86,6 +88,18 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipMember>& memb
     ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
   }
   return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// LoadArchiveImage as a vector; *found tells whether it gave an image (the
+// vector is empty when not).
+inline Bytes LoadArchived(const std::string& path, bool* found) {
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  *found = LoadArchiveImage(path.c_str(), &buffer, &size);
+  Bytes out;
+  if (*found) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return out;
 }
 
 // Flips one byte inside the first occurrence of `needle` in the file.
