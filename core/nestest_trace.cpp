@@ -9,22 +9,18 @@
 
 namespace {
 
-bool ReadHexAfter(const std::string& line, const char* key, long* value) {
+// The number in `base` that follows the first `key` of the line.
+bool ReadNumberAfter(const std::string& line, const char* key, int base, long* value) {
     size_t at = line.find(key);
     if (at == std::string::npos) return false;
     const char* start = line.c_str() + at + std::strlen(key);
     char* end = nullptr;
-    *value = std::strtol(start, &end, 16);
+    *value = std::strtol(start, &end, base);
     return end != start;
 }
 
-bool ReadDecAfter(const std::string& line, const char* key, long* value) {
-    size_t at = line.find(key);
-    if (at == std::string::npos) return false;
-    const char* start = line.c_str() + at + std::strlen(key);
-    char* end = nullptr;
-    *value = std::strtol(start, &end, 10);
-    return end != start;
+bool ReadHexAfter(const std::string& line, const char* key, long* value) {
+    return ReadNumberAfter(line, key, 16, value);
 }
 
 bool ParseLine(const std::string& line, NestestLine* out) {
@@ -42,7 +38,7 @@ bool ParseLine(const std::string& line, NestestLine* out) {
     long a, x, y, p, sp, cyc;
     if (!ReadHexAfter(line, " A:", &a) || !ReadHexAfter(line, " X:", &x) ||
         !ReadHexAfter(line, " Y:", &y) || !ReadHexAfter(line, " P:", &p) ||
-        !ReadHexAfter(line, " SP:", &sp) || !ReadDecAfter(line, "CYC:", &cyc) ||
+        !ReadHexAfter(line, " SP:", &sp) || !ReadNumberAfter(line, "CYC:", 10, &cyc) ||
         out->byteCount == 0)
         return false;
     out->a = static_cast<uint8_t>(a);
