@@ -61,24 +61,25 @@ void ZapperAimFromPoint(const RenderRect& picture, int pointX, int pointY, int a
     *y = ay;
 }
 
+namespace {
+
+// The cursor covers 16 pixels around the aim on each axis, twice that where
+// the picture is doubled along it.
+void CursorSpan(int aim, bool doubled, int* low, int* high) {
+    const int centre = doubled ? 2 * aim : aim;
+    const int half = doubled ? 16 : 8;
+    *low = centre - half;
+    *high = centre + half;
+}
+
+}  // namespace
+
 bool ZapperCursorRect(int zapperMode, int zapperCursor, int zapperX, int zapperY,
                       const ImageSize& size, RenderRect* rect) {
     if (!zapperMode || !zapperCursor) return false;
     if (zapperX < 0 || zapperX > 255 || zapperY < 0 || zapperY > 239) return false;
-    if (size.wide) {
-        rect->left = 2 * zapperX - 16;
-        rect->right = 2 * zapperX + 16;
-    } else {
-        rect->left = zapperX - 8;
-        rect->right = zapperX + 8;
-    }
-    if (size.tall) {
-        rect->top = 2 * zapperY - 16;
-        rect->bottom = 2 * zapperY + 16;
-    } else {
-        rect->top = zapperY - 8;
-        rect->bottom = zapperY + 8;
-    }
+    CursorSpan(zapperX, size.wide, &rect->left, &rect->right);
+    CursorSpan(zapperY, size.tall, &rect->top, &rect->bottom);
     return true;
 }
 
