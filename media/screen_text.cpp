@@ -59,6 +59,10 @@ void ScreenText::TakeMessageLines(uint32_t now, bool chatTyping, const TextLayou
     {
         std::lock_guard<std::mutex> hold(textLock);
         age = now - messageTime;
+        // The frame's time is read before this lock, so a message posted by
+        // another thread in between can carry a later stamp: it is new, not
+        // 49 days old (a difference past half the range counts as ahead).
+        if (age > 0x7FFFFFFFu) age = 0;
         if (!chatTyping && age > kMessageShowMs) messageVisible = 0;
         blink = chatCursor && chatTyping;
         if (messageVisible) text = messageText;

@@ -268,6 +268,24 @@ TEST(ScreenTextTest, MessageShowsFor1500Ms) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
+TEST(ScreenTextTest, MessagePostedAfterTheFrameTimeIsKept) {
+    // Another thread posts between the frame reading the clock and taking
+    // the lines: the message's stamp is 1 ms ahead of the frame's time.
+    ScreenText text;
+    std::vector<OverlayLine> lines;
+    text.ShowMessage("Late", 1001);
+    text.TakeMessageLines(1000, false, kLayout, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Late");
+    EXPECT_TRUE(text.MessageVisible());
+    text.SetChatText("chat", 1, 2001);
+    text.TakeMessageLines(2000, false, kLayout, lines);
+    EXPECT_EQ(lines.size(), 1u);
+    // It still expires 1,500 ms after its own stamp.
+    text.TakeMessageLines(2001 + 1501, false, kLayout, lines);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST(ScreenTextTest, MessageRules) {
     ScreenText text;
     std::vector<OverlayLine> lines;
