@@ -143,10 +143,11 @@ public:
         r.chrRegister0 = b.bytes[1];
         r.chrRegister1 = b.bytes[2];
         r.prgRegister = b.bytes[3];
-        r.shiftCount = b.bytes[4];
-        r.shiftValue = b.bytes[5];
+        mmc1::LoadShift(b.bytes[4], b.bytes[5], r.shiftCount, r.shiftValue);
+        // A count past 4 would hold off the next switch for up to 256 writes.
         r.wramSelectSum = b.bytes[6];
         r.wramSelectCount = b.bytes[7];
+        if (r.wramSelectCount > 4) r.wramSelectSum = r.wramSelectCount = 0;
     }
 
 private:

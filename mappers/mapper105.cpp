@@ -89,8 +89,7 @@ public:
         r.register2 = b.bytes[2];
         r.register3 = b.bytes[3];
         r.startStage = b.bytes[8];
-        r.shiftCount = b.bytes[9];
-        r.shiftValue = b.bytes[10];
+        mmc1::LoadShift(b.bytes[9], b.bytes[10], r.shiftCount, r.shiftValue);
         r.timerRunning = b.bytes[11];
         r.timer = b.Get32(12);
     }

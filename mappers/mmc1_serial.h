@@ -37,6 +37,19 @@ inline bool Write(uint8_t& count, uint8_t& value, uint8_t data, uint8_t& target)
     return true;
 }
 
+// The shift register as read back from a save state. The port never holds
+// five bits or more, and a count outside 0..4 would shift past the value's
+// width, so such a block restarts the sequence; bits above the count are
+// dropped so that a completed value stays five bits wide.
+inline void LoadShift(uint8_t savedCount, uint8_t savedValue, uint8_t& count, uint8_t& value) {
+    if (savedCount > 4) {
+        count = value = 0;
+        return;
+    }
+    count = savedCount;
+    value = static_cast<uint8_t>(savedValue & ((1u << savedCount) - 1));
+}
+
 // Control bit 1 picks between the two-screen layouts (bit 0: 0 vertical,
 // 1 horizontal) and the single screens (bit 0: 0 low, 1 high).
 inline void ApplyMirroring(uint8_t control) {

@@ -263,6 +263,39 @@ TEST(Mapper001Test, StateBlockRoundTrip) {
     EXPECT_EQ(ReadPrg(other), P16(0, 5));
 }
 
+// A state block from a file can hold any byte: a shift count outside 0..4
+// (once a shift past the value's width) restarts the sequence, bits above the
+// count are dropped, and a WRAM-select count past 4 starts afresh instead of
+// holding off the next switch for hundreds of writes.
+TEST(Mapper001Test, LoadStateTamesOutOfRangeCounts) {
+    MapperStateBlock b{};
+    b.bytes[0] = 0x0C;
+    b.bytes[4] = 200;
+    b.bytes[5] = 0xFF;
+    b.bytes[6] = 3;
+    b.bytes[7] = 200;
+    BoardMachine m(Game(k256, 0xB8747ABF));
+    m.Write(0xE000, 0x80);
+    LoadMapperState(*m.board, b);
+    MapperStateBlock loaded = Saved(m);
+    EXPECT_EQ(loaded.bytes[4], 0);
+    EXPECT_EQ(loaded.bytes[5], 0);
+    EXPECT_EQ(loaded.bytes[6], 0);
+    EXPECT_EQ(loaded.bytes[7], 0);
+    Play(m, Prg(5));
+    EXPECT_EQ(ReadPrg(m), P16(5, 15));
+    Play(m, {{0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 1}, {0xBFFF, 0}, {0xBFFF, 0}});
+    EXPECT_EQ(m.PrgAt(0x6000), kWorkRam + 1);
+
+    // Four bits held, with junk above them: the fifth completes a 5-bit value.
+    b.bytes[4] = 4;
+    b.bytes[5] = 0xE5;
+    m.Write(0xE000, 0x80);
+    LoadMapperState(*m.board, b);
+    m.Write(0xE000, 0);
+    EXPECT_EQ(Saved(m).bytes[3], 0x05);
+}
+
 // --- Board 105 -------------------------------------------------------------
 
 // 256 KB PRG, CHR-RAM.
@@ -413,6 +446,22 @@ TEST(Mapper105Test, StateBlockRoundTrip) {
     other.Write(0x8000, 1);
     EXPECT_EQ(ReadPrg(other), PrgView({22, 23, 30, 31}));
     EXPECT_EQ(other.Mirroring(), H);
+}
+
+TEST(Mapper105Test, LoadStateRestartsAnOutOfRangeShift) {
+    MapperStateBlock b{};
+    b.bytes[0] = 0x0C;
+    b.bytes[3] = 0x10;
+    b.bytes[8] = 2;
+    b.bytes[9] = 255;
+    b.bytes[10] = 0xFF;
+    BoardMachine m(k105);
+    LoadMapperState(*m.board, b);
+    EXPECT_EQ(Saved(m).bytes[9], 0);
+    EXPECT_EQ(Saved(m).bytes[10], 0);
+    Play(m, Serial(0xA000, 0x08));
+    EXPECT_EQ(Saved(m).bytes[1], 0x08);
+    EXPECT_EQ(ReadPrg(m), PrgView({16, 17, 30, 31}));
 }
 
 TEST(MmcFactoryTest, BoardsAreBuilt) {
