@@ -92,7 +92,9 @@ public:
     uint32_t GetCycleCount() const { return cycleCount; }
     void AddDmaCycles(int32_t n) { dmaCycles += n; }
     int32_t GetDmaCycles() const { return dmaCycles; }
-    void SetDmaCycles(int32_t n) { dmaCycles = n; }
+    // From a state file: a negative count would run the next instruction in
+    // negative time, so it is taken as no stall.
+    void SetDmaCycles(int32_t n) { dmaCycles = n > 0 ? n : 0; }
 
     // A data read as an instruction makes it (bus below $8000, board notice
     // above), and a little-endian word without the notice.

@@ -306,6 +306,18 @@ TEST_F(CpuTest, PendingStallLongerThanTheRequestRunsNoInstruction) {
     EXPECT_EQ(cpu.GetCycleCount(), 516u);
 }
 
+// A stall count from a state file can be negative; it must not shorten the
+// next instruction, lengthen the slice or reach the board as negative time.
+TEST_F(CpuTest, NegativeStallFromAStateIsDropped) {
+    Load({0xEA, 0xEA, 0xEA});
+    cpu.SetDmaCycles(-1000);
+    EXPECT_EQ(cpu.GetDmaCycles(), 0);
+    EXPECT_EQ(cpu.Run(host, 4), 4);
+    EXPECT_EQ(cpu.PC, 0x8002);
+    EXPECT_EQ(host.cycleNotices, (std::vector<int>{2, 2}));
+    EXPECT_EQ(cpu.GetCycleCount(), 4u);
+}
+
 TEST_F(CpuTest, SlicesRunWholeInstructionsAndReportTheirCycles) {
     struct Case {
         int request;
