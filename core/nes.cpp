@@ -105,7 +105,10 @@ NES::NES(const char* romPath, bool noBackup) {
             vsDipTable = GetVsDipTable(0);
         }
 
-        PowerReset();
+        // Nothing has run yet: writing the backups back here would only
+        // rewrite what was just read, cut to the default battery size before
+        // the board's reset has set the game's own.
+        ResetHardware();
 
         gameOptions.defaultRenderMethod = renderMethod;
         gameOptions.defaultIrqType = irqType;
@@ -168,7 +171,10 @@ void NES::PowerReset() {
     SaveBatteryRam();
     SaveDiskDiff();
     WriteTurboFileBackup();
+    ResetHardware();
+}
 
+void NES::ResetHardware() {
     std::memset(MemoryMap::ram, rom->gameCrc == 0x29401686 ? 0xFF : 0x00, sizeof MemoryMap::ram);
     const bool battery = (rom->header[6] & 0x02) != 0;
     if (!battery && rom->GetMapperNumber() != 20)

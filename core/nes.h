@@ -151,6 +151,8 @@ public:
     uint8_t ioRegisters[0x18] = {};
 
 private:
+    // The hard reset without the backup writes.
+    void ResetHardware();
     void DeleteParts();
     void RunNsfFrame();
 };

@@ -121,6 +121,37 @@ TEST_F(NesTest, PowerOnClearsAndBatteryKeepsRam) {
     EXPECT_EQ(bat.cpuCycles, 0u);
 }
 
+TEST_F(NesTest, BuildingLeavesTheBatteryFileAloneAndHardResetSavesIt) {
+    config.path.SavePathUse = 0;
+    const std::string path = WriteTempFile("qx_nes_keep.nes", LoopImage(1, 1, 0x02));
+    const std::string sav = TestTempDir() + "qx_nes_keep.sav";
+    // A save larger than the default battery size, as boards with 16 KB keep.
+    const std::vector<uint8_t> saved(16384, 0x5A);
+    WriteTempFile("qx_nes_keep.sav", saved);
+    auto fileBytes = [&] {
+        std::vector<uint8_t> data;
+        if (FILE* fp = std::fopen(sav.c_str(), "rb")) {
+            uint8_t buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.insert(data.end(), buf, buf + n);
+            std::fclose(fp);
+        }
+        return data;
+    };
+    {
+        NES m(path.c_str(), false);
+        EXPECT_EQ(MemoryMap::workRam[16383], 0x5A);
+        EXPECT_EQ(fileBytes(), saved);  // nothing written while building
+        m.WriteBus(0x6000, 0x12);
+        m.ExecuteCommand(kCmdHardReset);
+        const std::vector<uint8_t> after = fileBytes();
+        ASSERT_EQ(after.size(), 8192u);
+        EXPECT_EQ(after[0], 0x12);
+    }
+    std::remove(sav.c_str());
+    std::remove(path.c_str());
+}
+
 TEST_F(NesTest, SoftResetKeepsVideoMemory) {
     NES& m = Build("qx_nes_soft.nes", LoopImage(1, 0, 0x01));
     MemoryMap::chrRam[5] = 0x44;
