@@ -84,6 +84,19 @@ void PostOpenFailure(HWND window, const char* text) {
   PostMessageA(window, MainFrameMessage::FatalError, 0, reinterpret_cast<LPARAM>(OpenErrorText));
 }
 
+bool FirstDroppedFile(HDROP drop, char (&file)[MAX_PATH]) {
+  file[0] = '\0';
+  // A name too long for the buffer would arrive cut, so its length is
+  // asked for first.
+  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  if (length == 0 || length >= MAX_PATH) return false;
+  if (DragQueryFileA(drop, 0, file, MAX_PATH) != length) {
+    file[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
 void CMainFrame::OpenLinkOrFile(const char* text) {
   // No file has an empty name; a second instance never sends one.
   if (text == nullptr || text[0] == '\0') return;
@@ -207,10 +220,10 @@ void CMainFrame::OnOpenRecentFolder(int index) {
 
 void CMainFrame::OnDropFiles(HDROP drop) {
   SetForegroundWindow(hWnd);
-  char file[MAX_PATH] = {};
-  UINT length = DragQueryFileA(drop, 0, file, sizeof file);
+  char file[MAX_PATH];
+  const bool got = FirstDroppedFile(drop, file);
   DragFinish(drop);
-  if (length == 0 || length >= sizeof file) return;
+  if (!got) return;
 
   int probe = ProbeRomFile(file);
   if (probe == 0) {

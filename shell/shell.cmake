@@ -50,6 +50,9 @@ if(TARGET startup_win_test)
   endif()
 endif()
 
+qx_add_test(NAME open_game_win_test SOURCES tests/shell/open_game_win_test.cpp
+  DEPS main_window WHERE windows)
+
 # Drives the real program in folders of its own: window, plug-in, second
 # instance, zoom, full screen, settings round trip, pause on deactivation.
 qx_add_test(NAME main_window_test SOURCES tests/shell/qx_driver_win.cpp
