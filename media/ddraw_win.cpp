@@ -55,14 +55,14 @@ CDirectDraw::CDirectDraw() {
     std::memcpy(nesPalette, BuiltInPalette, sizeof(nesPalette));
     std::memset(&tables, 0, sizeof(tables));
     hasMmx = DetectMmx();
-    ComInit();
+    comTaken = ComInit() == S_OK;
     SetZapperLink(this);
 }
 
 CDirectDraw::~CDirectDraw() {
     if (&GetZapperLink() == this) SetZapperLink(nullptr);
     ReleaseDirectDraw();
-    ComUninit();
+    if (comTaken) ComUninit();
 }
 
 uint32_t CDirectDraw::Now() const { return clock ? clock() : timeGetTime(); }

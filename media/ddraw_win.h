@@ -168,6 +168,7 @@ private:
     } logPalette = {};
 
     ScreenText screenText;
+    bool comTaken = false;  // the COM reference of the constructor, given back once
 
     static HRESULT WINAPI EnumDisplayModesCallback(DDSURFACEDESC2* desc, void* context);
     uint32_t Now() const;

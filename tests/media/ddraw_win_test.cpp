@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/com_win.h"
 #include "media/ddraw_win.h"
 #include "tests/media/screen_grab_win.h"
 
@@ -517,6 +518,22 @@ TEST(DirectDrawFailure, MissingDeviceReportsAndDrawsNothing) {
     EXPECT_TRUE(dd.BuildColorTables());  // no screen: 8:8:8 tables
     EXPECT_EQ(dd.tables.colorPixel[0][0x16], 0xE05000u);
     dd.ReleaseDirectDraw();
+}
+
+// COM already set up in another mode on this thread: the renderer's own
+// initialisation fails, and it must not give back a reference it never took
+// (here the one another object took after it).
+TEST(DirectDrawFailure, GivesBackOnlyTheComReferenceItTook) {
+    const int before = ComInitCount();
+    for (int i = 0; i < before; ++i) ComUninit();
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    auto dd = std::make_unique<CDirectDraw>();
+    CoUninitialize();
+    ASSERT_EQ(ComInit(), S_OK);
+    dd.reset();
+    EXPECT_EQ(ComInitCount(), 1);
+    while (ComInitCount() > 0) ComUninit();
+    for (int i = 0; i < before; ++i) ComInit();
 }
 
 BOOL CALLBACK FindErrorText(HWND child, LPARAM lp) {
