@@ -121,7 +121,7 @@ const char* FormatMessageWithText(int number, const char* text) {
     if (p[0] == '%' && p[1] == '%') {
       put('%');
       p++;
-    } else if (p[0] == '%' && p[1] == 's' && !substituted) {
+    } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && !substituted) {
       for (const char* t = text ? text : ""; *t; t++) put(*t);
       substituted = true;
       p++;

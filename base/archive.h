@@ -34,10 +34,10 @@ const char* ArchiveMemberExtension(const char* name);
 // double-byte characters, whose trail byte is never taken for a separator.
 bool IsSafeArchiveMemberName(const char* name, bool (*isLeadByte)(unsigned char) = nullptr);
 
-// Message `number` with its first "%s" replaced by `text` ("%%" gives "%"),
-// in a buffer of the calling thread that stays valid until its next call.
-// Other "%" sequences are copied as they stand, so the text is never taken
-// for a format.
+// Message `number` with its first "%s" or "%d" replaced by `text` ("%%"
+// gives "%"), in a buffer of the calling thread that stays valid until its
+// next call. Other "%" sequences are copied as they stand, so neither the
+// text nor a language plug-in's message is ever taken for a format.
 const char* FormatMessageWithText(int number, const char* text);
 
 // Windows builds: the archive-DLL route (the native build finds nothing).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/archive.h"
 #include "base/game_options.h"
 #include "base/messages.h"
 #include "core/apu.h"
@@ -76,8 +77,11 @@ NES::NES(const char* romPath, bool noBackup) {
 
         mapper = MakeMapper(this, rom->GetMapperNumber());
         if (!mapper) {
-            std::snprintf(g_mapperMessage, sizeof g_mapperMessage,
-                          GetMessageText(kMsgUnsupportedMapper), rom->GetMapperNumber());
+            // The message text comes from the language plug-in: never a format.
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", rom->GetMapperNumber());
+            std::snprintf(g_mapperMessage, sizeof g_mapperMessage, "%s",
+                          FormatMessageWithText(kMsgUnsupportedMapper, number));
             throw static_cast<const char*>(g_mapperMessage);
         }
 

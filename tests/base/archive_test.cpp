@@ -172,4 +172,15 @@ TEST(ArchiveMessageTest, PathGoesIntoTheMessageAsText) {
   EXPECT_STREQ(FormatMessageWithText(0, "x"), "");
 }
 
+TEST(ArchiveMessageTest, NumberSlotTakesTheTextToo) {
+  qxtest::UseBuiltInMessages();
+  char* slot = MessageSlotBuffer(MessageSlot(kMsgUnsupportedMapper));
+  ASSERT_NE(slot, nullptr);
+  const std::string original = slot;
+  std::snprintf(slot, kMessageTextSize, "Mapper #%%d (%%s %%x) not supported.");
+  const std::string result = FormatMessageWithText(kMsgUnsupportedMapper, "14");
+  std::snprintf(slot, kMessageTextSize, "%s", original.c_str());
+  EXPECT_EQ(result, "Mapper #14 (%s %x) not supported.");
+}
+
 }  // namespace

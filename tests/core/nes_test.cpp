@@ -63,6 +63,23 @@ TEST_F(NesTest, UnsupportedBoardFailsWithItsNumber) {
     }
 }
 
+TEST_F(NesTest, UnsupportedBoardMessageIsNeverAFormat) {
+    // A language plug-in's text with other conversions than the one number.
+    char* slot = MessageSlotBuffer(MessageSlot(kMsgUnsupportedMapper));
+    ASSERT_NE(slot, nullptr);
+    const std::string original = slot;
+    std::snprintf(slot, kMessageTextSize, "Board %%s (%%x %%n %%d) unsupported");
+    const std::string path = WriteTempFile("qx_nes_m14f.nes", LoopImage(1, 1, 0xE0, 0x00));
+    std::string thrown;
+    try {
+        NES machine(path.c_str(), true);
+    } catch (const char* text) {
+        thrown = text;
+    }
+    std::snprintf(slot, kMessageTextSize, "%s", original.c_str());
+    EXPECT_EQ(thrown, "Board 14 (%x %n %d) unsupported");
+}
+
 TEST_F(NesTest, BadImageThrowsTheLoaderMessage) {
     const std::string path = WriteTempFile("qx_nes_bad.nes", {'N', 'O', 'P', 'E'});
     EXPECT_THROW(NES(path.c_str(), true), const char*);
