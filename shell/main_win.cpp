@@ -83,16 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   MainShowCommand = showCommand;
 
   Profile::SetFile(kSettingsFileName);
-  if (ScanLanguagePlugins(GetProgramFolder()) == 0) {
-    MessageBoxA(nullptr, kLanguagePluginNotFoundText, "Quenatrix", MB_OK | MB_ICONERROR);
-    return FailStartup();
-  }
-  PluginModule = LoadLanguagePlugin();
-  if (PluginModule == nullptr) {
-    MessageBoxA(nullptr, kLanguagePluginLoadFailedText, "Quenatrix", MB_OK | MB_ICONERROR);
-    return FailStartup();
-  }
-  LoadMessageTable();
+  if (!InitLanguagePlugin(GetProgramFolder())) return FailStartup();
   InitCommonControls();
   Profile::SetFile(kSettingsFileName);
   config.Load();
