@@ -257,6 +257,11 @@ bool CDirectSound::HasClip(int slot) const { return ValidSlot(slot) && clipBuffe
 int CDirectSound::CreateClipBuffer(int slot, const CWaveData& clip) {
   dx::Release(clipBuffers_[slot]);
   if (!directSound_ || !clip.IsLoaded()) return 0;
+  // A rate outside the device's range comes only from a broken or hostile
+  // file; some DirectSound implementations accept it and then divide by
+  // zero while mixing.
+  const uint32_t rate = clip.Format().samplesPerSec;
+  if (rate < DSBFREQUENCY_MIN || rate > DSBFREQUENCY_MAX) return 0;
   WAVEFORMATEX format = ToWaveFormatEx(clip.Format());
   DSBUFFERDESC desc = {};
   desc.dwSize = sizeof desc;

@@ -74,7 +74,8 @@ class CDirectSound : public ClipPlayer {
   }
 
   // Loads a clip file into a slot (0-37) and makes its buffer. 0 for a slot
-  // out of range, a file that is not a PCM WAVE file, or no device.
+  // out of range, a file that is not a PCM WAVE file, a sample rate outside
+  // DirectSound's range, or no device.
   int LoadClip(const char* path, int slot);
   // Loads every "ExtraSound" clip whose path is set, each relative path
   // taken against `programFolder`. Returns the number loaded.

@@ -34,11 +34,11 @@ std::string TempFolder() {
 }
 
 // A mono 8-bit PCM file of `samples` samples: a square wave.
-void WriteClip(const std::string& path, int samples) {
+void WriteClip(const std::string& path, int samples, int rate = 11025) {
   std::vector<uint8_t> data(samples);
   for (int i = 0; i < samples; ++i) data[i] = (i / 25) % 2 ? 0xC0 : 0x40;
   WaveWriter writer;
-  ASSERT_NE(writer.Open(path.c_str(), 11025, 8, 0), 0);
+  ASSERT_NE(writer.Open(path.c_str(), rate, 8, 0), 0);
   ASSERT_EQ(writer.Write(data.data(), static_cast<uint32_t>(data.size())), 1);
   ASSERT_EQ(writer.Close(), 1);
 }
@@ -226,6 +226,19 @@ TEST_F(DirectSoundTest, ClipsPlayLoopAndStop) {
   EXPECT_EQ(GetClipPlayer().PlayClip(37), 1);
   EXPECT_EQ(GetClipPlayer().StopClip(37), 1);
   GetClipPlayer().StopAllClips();
+
+  // Sample rates the device cannot play are refused before it sees them (a
+  // rate field of 0xFFFFFFFF made wine's mixer divide by zero).
+  for (int rate : {-1, 99, 200001}) {
+    WriteClip(bad, 2205, rate);
+    EXPECT_EQ(sound.LoadClip(bad.c_str(), 7), 0) << rate;
+    EXPECT_FALSE(sound.HasClip(7)) << rate;
+    EXPECT_EQ(sound.PlayClip(7), 0) << rate;
+  }
+  fp = std::fopen(bad.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fputs("RIFF\x04\0\0\0WAVE", fp);
+  std::fclose(fp);
 
   // A bad file in a slot that held a clip leaves it empty.
   EXPECT_EQ(sound.LoadClip(bad.c_str(), 0), 0);
