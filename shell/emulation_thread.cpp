@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/messages.h"
 #include "core/apu.h"
@@ -476,13 +477,20 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (nes && host_.recorder) {
         int rate = 0, bits = 0;
         host_.sound->GetStreamFormat(&rate, &bits);
-        host_.recorder->Open(c.Text(), rate, bits, 0);
+        // A file that cannot be created starts nothing, and says so.
+        if (host_.recorder->Open(c.Text(), rate, bits, 0))
+          Show("Wave recording start.");
+        else
+          Show(FormatMessageWithText(kMsgCannotOpenFile, c.Text()));
       }
-      Show("Wave recording start.");
       break;
     case kEmuWaveStop:
       if (!nes) break;
-      if (host_.recorder) host_.recorder->Close();
+      if (host_.recorder && !host_.recorder->Close()) {
+        host_.recorder->TakeFailure();
+        Show(GetMessageText(kMsgWriteFailed));
+        break;
+      }
       Show("Wave recording stop.");
       break;
     case kEmuTapePlay:
@@ -523,7 +531,10 @@ bool EmulationThread::ThrottleKeyDown() const {
 
 int EmulationThread::StreamSoundFrame(bool skip) {
   if (!machine_ || !machine_->apu || skip) return 0;
-  return host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
+  const int filled = host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
+  // A failed write has already ended the recording; the player is told once.
+  if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
+  return filled;
 }
 
 bool EmulationThread::StepFrameInput() {

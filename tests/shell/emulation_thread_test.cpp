@@ -447,6 +447,16 @@ TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
   EXPECT_EQ(thread.State(), kEmuStateNone);
 }
 
+// A recording whose file cannot be created is not announced as started.
+TEST_F(EmulationThreadTest, WaveRecordingThatCannotStartSaysSo) {
+  StartLoop();
+  const std::string path = TestTempDir() + "no_such_folder/qx_thread_rec.wav";
+  thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
+  EXPECT_NE(video.LastMessage(), "Wave recording start.");
+  EXPECT_NE(video.LastMessage().find("no_such_folder"), std::string::npos);
+  EXPECT_FALSE(recorder.IsRecording());
+}
+
 TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   StartLoop();
   const std::string path = TestTempDir() + "qx_thread_rec.wav";
