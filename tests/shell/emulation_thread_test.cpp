@@ -449,6 +449,7 @@ TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
 
 // A recording whose file cannot be created is not announced as started.
 TEST_F(EmulationThreadTest, WaveRecordingThatCannotStartSaysSo) {
+  LoadBuiltInMessageTexts();  // a test program has no plug-in to fill the table
   StartLoop();
   const std::string path = TestTempDir() + "no_such_folder/qx_thread_rec.wav";
   thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
