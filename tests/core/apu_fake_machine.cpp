@@ -1,5 +1,5 @@
-// TEMPORARY, test-only definitions of the machine members the sound unit
-// calls; see apu_fake_machine.h.
+// Test-only definitions of the machine members the sound unit calls; see
+// apu_fake_machine.h.
 #include "tests/core/apu_fake_machine.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
-// TEMPORARY, test-only: a stand-in for the machine while core/nes.cpp does
-// not exist yet. It defines the few NES members the sound unit calls (the
-// destructor, ReadBus and WriteBus) as a bus that sends $4000-$4018 writes to
-// the sound unit and reads DMC sample bytes from a flat 64 KB test memory.
-// Once the machine is built, the sound tests link it and this file goes away.
+// Test-only: a stand-in for the machine, so the sound tests control every
+// byte the unit sees. It defines the few NES members the sound unit calls
+// (the destructor, ReadBus and WriteBus) as a bus that sends $4000-$4018
+// writes to the sound unit and reads DMC sample bytes from a flat 64 KB test
+// memory. The sound tests therefore do not link the machine component.
 
 #include <cstdint>
 #include <memory>

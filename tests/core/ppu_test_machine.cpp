@@ -36,7 +36,7 @@ Machine::~Machine() {
 
 }  // namespace ppu_test
 
-// Temporary, test-only definitions of the NES members the PPU links against.
+// Test-only definitions of the NES members the PPU links against.
 NES::~NES() {}
 
 uint8_t NES::ReadBus(uint16_t addr) { return ppu_test::busMemory[addr]; }

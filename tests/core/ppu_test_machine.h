@@ -4,10 +4,9 @@
 // records the PPU's hooks, a CPU bus of plain memory for sprite DMA, and a
 // hook that runs while the PPU hands time to the CPU in tile mode.
 //
-// The machine object has no implementation of its own yet, so
-// ppu_test_machine.cpp supplies the few NES members the PPU links against.
-// Those definitions are temporary and test-only: drop them once the machine
-// component exists and link it instead.
+// ppu_test_machine.cpp supplies the few NES members the PPU links against,
+// so the tests see every CPU slice the PPU asks for; the PPU tests therefore
+// do not link the machine component.
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,6 @@
-// TEMPORARY: test-only definitions of the machine members that the board
-// tests link against, so they run on bare machines (NES(NES::Bare)) without
-// the whole machine. Delete this file and link the machine component once
-// the board tests may depend on it.
+// Test-only definitions of the machine members that the board tests link
+// against, so each board runs on a bare machine (NES(NES::Bare)) whose parts
+// the fixture owns, without the whole console behind it.
 #include "core/nes.h"
 
 NES::~NES() {}
