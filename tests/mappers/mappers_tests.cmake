@@ -1,6 +1,6 @@
 # Board tests: the factory, the base behaviour and every board, on bare
 # machines with generated images. nes_stub.cpp stands in for the machine's
-# own source until it exists.
+# own source, so the fixture owns the parts each board sees.
 if(QX_TESTS OR QX_FUZZ)
   qx_add_component(NAME board_test_kit
     SOURCES tests/mappers/board_fixture.cpp tests/mappers/nes_stub.cpp
