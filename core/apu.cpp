@@ -358,31 +358,30 @@ void APU::RenderSamples(void* buffer, int bytes) {
 
 // --------------------------------------------------------------- save state
 
-void APU::SaveState(uint8_t* dst) {
-    Flush();
-    internal.SaveState(dst);
+// Walks the selected chips' records in "SND DATA": each starts at a multiple
+// of 16 after the console's record. Every chip at once would not fit the
+// block; the records that would pass its end are left out.
+template <class Visit>
+void APU::ForEachChipRecord(Visit visit) {
     int pos = (APU_INTERNAL::kStateBytes + 15) & ~15;
     for (int slot = 0; slot < kExpansionSlots; slot++) {
         APU_INTERFACE* chip = expansion[slot];
         if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
         const int size = chip->StateBytes();
-        // Every chip at once would not fit the block; the rest are left out.
         if (size < 0 || pos + size > kStateSize) break;
-        chip->SaveState(dst + pos);
+        visit(*chip, pos);
         pos += (size + 15) & ~15;
     }
+}
+
+void APU::SaveState(uint8_t* dst) {
+    Flush();
+    internal.SaveState(dst);
+    ForEachChipRecord([dst](APU_INTERFACE& chip, int pos) { chip.SaveState(dst + pos); });
 }
 
 void APU::LoadState(const uint8_t* src) {
     ClearQueues();
     internal.LoadState(src);
-    int pos = (APU_INTERNAL::kStateBytes + 15) & ~15;
-    for (int slot = 0; slot < kExpansionSlots; slot++) {
-        APU_INTERFACE* chip = expansion[slot];
-        if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
-        const int size = chip->StateBytes();
-        if (size < 0 || pos + size > kStateSize) break;
-        chip->LoadState(src + pos);
-        pos += (size + 15) & ~15;
-    }
+    ForEachChipRecord([src](APU_INTERFACE& chip, int pos) { chip.LoadState(src + pos); });
 }

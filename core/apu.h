@@ -143,6 +143,8 @@ public:
     int16_t recentSamples[kRecentSamples];
 
 private:
+    template <class Visit>
+    void ForEachChipRecord(Visit visit);
     struct WriteQueue {
         ApuWriteEntry entries[kQueueSize];
         int readIndex = 0;
