@@ -6,16 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/test_images.h"
+
 namespace {
 
-std::string TempPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = dir ? dir : "/tmp";
-#ifdef _WIN32
-    base = ".";
-#endif
-    return base + "/" + name;
-}
+std::string TempPath(const char* name) { return TestTempDir() + name; }
 
 }  // namespace
 

@@ -7,17 +7,11 @@
 #include <string>
 
 #include "base/messages.h"
+#include "tests/core/test_images.h"
 
 namespace {
 
-std::string TempPath(const char* name) {
-#ifdef _WIN32
-  return std::string(".\\") + name;
-#else
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/qx_open_game_" + name;
-#endif
-}
+std::string TempPath(const char* name) { return TestTempDir() + "qx_open_game_" + name; }
 
 // The Windows build fills the message table from the language plug-in; the
 // test gives it the built-in English texts instead.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "tests/core/test_images.h"
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/ppu.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-std::string TempPath(const char* name) {
-#ifdef _WIN32
-  return std::string(".\\") + name;
-#else
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/qx_open_" + name;
-#endif
-}
+std::string TempPath(const char* name) { return TestTempDir() + "qx_open_" + name; }
 
 class OpenTestRoms : public ::testing::Test {
  protected:
