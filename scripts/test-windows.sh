@@ -2,7 +2,8 @@
 # The Windows half of scripts/test.sh, run inside a private X display: makes
 # the wine prefix, keeps one wine server alive for the whole run and runs the
 # CTest tests of build/win64 (and the import check of build/win32).
-# Usage: test-windows.sh LOGDIR
+# Usage: test-windows.sh LOGDIR   (QX_CTEST_ARGS: extra CTest arguments for
+# the win64 run, e.g. "-R Open" while working on one area)
 set -u
 LOGDIR=$1
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
@@ -21,7 +22,8 @@ stop_server() {
 trap stop_server EXIT
 
 rc=0
-ctest --test-dir build/win64 --output-on-failure --no-tests=ignore -j "$JOBS" \
+# shellcheck disable=SC2086
+ctest --test-dir build/win64 --output-on-failure --no-tests=ignore -j "$JOBS" ${QX_CTEST_ARGS:-} \
   2>&1 | tee "$LOGDIR/win64.log" || true
 [ "${PIPESTATUS[0]}" = 0 ] || rc=1
 ctest --test-dir build/win32 --output-on-failure --no-tests=ignore -L imports \
