@@ -16,6 +16,13 @@
 #       A plain command (a tool run, a script) registered only in the native
 #       Release build (build/native, label "release"), so it runs once and at
 #       full speed. COMMAND may name executable targets.
+#   qx_add_nes_program(NAME n SOURCES x.s ... CONFIG y.cfg [INCLUDES dir ...])
+#       A 6502 test program: the ca65 sources assembled and linked by ld65
+#       with the given linker configuration into the image
+#       <build>/nes/<n>.nes, at build time (target nes_<n>; QX_NES_<n> in the
+#       caller's scope holds the path). The source's own folder is on the
+#       include path. Left out with a warning when cc65 is not installed;
+#       a test that uses the image checks `if(TARGET nes_<n>)` first.
 #
 # Libraries: qx_minizip (minizip + zlib, static in the Windows builds) and
 # ZLIB::ZLIB are available to every component (LIBS qx_minizip).
@@ -253,4 +260,52 @@ function(qx_add_command_test)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "release;${T_LABELS}")
+endfunction()
+
+# 6502 test programs, assembled from source at build time (Debian's cc65).
+find_program(QX_CA65 ca65)
+find_program(QX_LD65 ld65)
+
+function(qx_add_nes_program)
+  cmake_parse_arguments(P "" "NAME;CONFIG" "SOURCES;INCLUDES" ${ARGN})
+  if(QX_FUZZ)
+    return()
+  endif()
+  if(NOT QX_CA65 OR NOT QX_LD65)
+    message(WARNING "NES program ${P_NAME}: ca65/ld65 not found (package cc65), left out")
+    return()
+  endif()
+  qx_sources_present(present ${P_SOURCES} ${P_CONFIG})
+  if(NOT present)
+    message(WARNING "NES program ${P_NAME}: sources missing, left out")
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/nes)
+  set(objdir ${dir}/${P_NAME}.obj)
+  set(incs)
+  foreach(inc ${P_INCLUDES})
+    list(APPEND incs -I ${CMAKE_SOURCE_DIR}/${inc})
+  endforeach()
+  set(objs)
+  foreach(src ${P_SOURCES})
+    set(abs ${CMAKE_SOURCE_DIR}/${src})
+    get_filename_component(srcdir ${abs} DIRECTORY)
+    get_filename_component(base ${abs} NAME_WE)
+    set(obj ${objdir}/${base}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
+      COMMAND ${QX_CA65} -I ${srcdir} ${incs} --create-dep ${obj}.d -o ${obj} ${abs}
+      DEPENDS ${abs}
+      DEPFILE ${obj}.d
+      COMMENT "Assembling ${src}" VERBATIM)
+    list(APPEND objs ${obj})
+  endforeach()
+  set(cfg ${CMAKE_SOURCE_DIR}/${P_CONFIG})
+  set(out ${dir}/${P_NAME}.nes)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${QX_LD65} -C ${cfg} -o ${out} ${objs}
+    DEPENDS ${objs} ${cfg}
+    COMMENT "Linking ${P_NAME}.nes" VERBATIM)
+  add_custom_target(nes_${P_NAME} ALL DEPENDS ${out})
+  set(QX_NES_${P_NAME} ${out} PARENT_SCOPE)
 endfunction()
