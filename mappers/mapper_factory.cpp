@@ -19,7 +19,7 @@ const BoardRow kBoardTable[] = {
     {11, CreateMapper011},
     {12, nullptr},  // Mapper012
     {13, CreateMapper013},
-    {15, nullptr},  // Mapper015
+    {15, CreateMapper015},
     {16, nullptr},  // Mapper016
     {17, nullptr},  // Mapper017
     {18, nullptr},  // Mapper018
@@ -36,21 +36,21 @@ const BoardRow kBoardTable[] = {
     {33, nullptr},  // Mapper033
     {34, CreateMapper034},
     {40, nullptr},  // Mapper040
-    {41, nullptr},  // Mapper041
+    {41, CreateMapper041},
     {42, nullptr},  // Mapper042
     {43, nullptr},  // Mapper043
     {44, nullptr},  // Mapper044
     {45, nullptr},  // Mapper045
-    {46, nullptr},  // Mapper046
+    {46, CreateMapper046},
     {47, nullptr},  // Mapper047
     {48, nullptr},  // Mapper048
     {50, nullptr},  // Mapper050
-    {51, nullptr},  // Mapper051
-    {57, nullptr},  // Mapper057
-    {58, nullptr},  // Mapper058
-    {60, nullptr},  // Mapper060
-    {61, nullptr},  // Mapper061
-    {62, nullptr},  // Mapper062
+    {51, CreateMapper051},
+    {57, CreateMapper057},
+    {58, CreateMapper058},
+    {60, CreateMapper060},
+    {61, CreateMapper061},
+    {62, CreateMapper062},
     {64, nullptr},  // Mapper064
     {65, nullptr},  // Mapper065
     {66, CreateMapper066},
@@ -124,27 +124,27 @@ const BoardRow kBoardTable[] = {
     {193, nullptr},  // Mapper193
     {194, CreateMapper194},
     {198, nullptr},  // Mapper198
-    {200, nullptr},  // Mapper200
-    {201, nullptr},  // Mapper201
-    {202, nullptr},  // Mapper202
+    {200, CreateMapper200},
+    {201, CreateMapper201},
+    {202, CreateMapper202},
     {222, nullptr},  // Mapper222
-    {225, nullptr},  // Mapper225
-    {226, nullptr},  // Mapper226
-    {227, nullptr},  // Mapper227
-    {228, nullptr},  // Mapper228
-    {229, nullptr},  // Mapper229
-    {230, nullptr},  // Mapper230
-    {231, nullptr},  // Mapper231
-    {232, nullptr},  // Mapper232
-    {233, nullptr},  // Mapper233
-    {234, nullptr},  // Mapper234
-    {235, nullptr},  // Mapper235
-    {236, nullptr},  // Mapper236
+    {225, CreateMapper225},
+    {226, CreateMapper226},
+    {227, CreateMapper227},
+    {228, CreateMapper228},
+    {229, CreateMapper229},
+    {230, CreateMapper230},
+    {231, CreateMapper231},
+    {232, CreateMapper232},
+    {233, CreateMapper233},
+    {234, CreateMapper234},
+    {235, CreateMapper235},
+    {236, CreateMapper236},
     {240, CreateMapper240},
     {241, CreateMapper241},
-    {242, nullptr},  // Mapper242
+    {242, CreateMapper242},
     {243, nullptr},  // Mapper243
-    {244, nullptr},  // Mapper244
+    {244, CreateMapper244},
     {245, nullptr},  // Mapper245
     {246, nullptr},  // Mapper246
     {248, nullptr},  // Mapper248
@@ -152,7 +152,7 @@ const BoardRow kBoardTable[] = {
     {251, nullptr},  // Mapper251
     {252, nullptr},  // Mapper252
     {254, nullptr},  // Mapper254
-    {255, nullptr},  // Mapper255
+    {255, CreateMapper255},
     {256, nullptr},  // MapperNSF
 };
 const int kBoardTableSize = static_cast<int>(sizeof kBoardTable / sizeof kBoardTable[0]);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/memory_map.h"
@@ -69,6 +70,53 @@ inline MapperStateBlock Saved(const BoardMachine& m) {
     MapperStateBlock b;
     EXPECT_TRUE(SaveMapperState(*m.board, b));
     return b;
+}
+
+// 8 KB PRG banks at $6000, $8000, $A000, $C000 and $E000.
+using PrgView = std::array<int, 5>;
+inline PrgView Prg(int b8, int bA, int bC, int bE, int b6 = kAny) { return {b6, b8, bA, bC, bE}; }
+inline PrgView ReadPrgView(const BoardMachine& m) {
+    PrgView v;
+    for (int i = 0; i < 5; i++) v[i] = m.PrgAt(static_cast<uint16_t>(0x6000 + i * 0x2000));
+    return v;
+}
+inline std::string Describe(const PrgView& prg) {
+    std::string s;
+    for (int v : prg) s += std::to_string(v) + " ";
+    return s;
+}
+// Checks the pages a view names (kAny entries are skipped).
+inline void ExpectPrg(const BoardMachine& m, const PrgView& want) {
+    const PrgView got = ReadPrgView(m);
+    for (int i = 0; i < 5; i++) {
+        if (want[i] == kAny) continue;
+        EXPECT_EQ(got[i], want[i]) << "CPU page " << i + 3 << ": " << Describe(got);
+    }
+}
+inline void ExpectChr(const BoardMachine& m, const ChrView& want) {
+    for (int p = 0; p < 8; p++) {
+        if (want[p] == kAny) continue;
+        EXPECT_EQ(m.ChrAt(p), want[p]) << "PPU page " << p;
+    }
+}
+
+// One row of a board's bank table: an image, writes played on it, and the
+// PRG pages, pattern pages and mirroring that must show afterwards.
+struct BankCase {
+    const char* name;
+    ImageSpec image;
+    Writes writes;
+    PrgView prg;
+    ChrView chr;
+    int mirroring;
+};
+inline void CheckBankCase(const BankCase& c) {
+    SCOPED_TRACE(c.name);
+    BoardMachine m(c.image);
+    Play(m, c.writes);
+    ExpectPrg(m, c.prg);
+    ExpectChr(m, c.chr);
+    if (c.mirroring != kAny) EXPECT_EQ(m.Mirroring(), c.mirroring);
 }
 
 constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,

@@ -20,19 +20,9 @@ using namespace board_test;
 const int kLatchBoards[] = {0,  2,  3,  7,  8,  11, 13, 34, 66,  70,  71,  72,  77,  78,  79, 87,
                             89, 92, 93, 94, 97, 101, 107, 108, 140, 180, 181, 185, 194, 240, 241};
 
-using PrgView = std::array<int, 5>;  // $6000, $8000, $A000, $C000, $E000
-
-PrgView Prg(int b8, int bA, int bC, int bE, int b6 = kAny) { return {b6, b8, bA, bC, bE}; }
 ChrView Ram8(int b) { return Ram(Chr8(b)); }
 
-struct Case {
-    const char* name;
-    ImageSpec image;
-    Writes writes;
-    PrgView prg;
-    ChrView chr;
-    int mirroring;
-};
+using Case = BankCase;
 
 // n = 8 KB banks of the image; "128K" images have n = 16.
 const Case kCases[] = {
@@ -229,31 +219,8 @@ const Case kCases[] = {
     {"241 only $8000", Img(241, 8, 4), {{0x8001, 3}}, Prg(0, 1, 2, 3), Chr8(0), H},
 };
 
-std::string Describe(const PrgView& prg) {
-    std::string s;
-    for (int v : prg) s += std::to_string(v) + " ";
-    return s;
-}
-
 TEST(LatchBoardsTest, BanksAndMirroringAfterWrites) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        BoardMachine m(c.image);
-        Play(m, c.writes);
-        PrgView prg;
-        for (int i = 0; i < 5; i++) prg[i] = m.PrgAt(static_cast<uint16_t>(0x6000 + i * 0x2000));
-        for (int i = 0; i < 5; i++) {
-            if (c.prg[i] == kAny) continue;
-            EXPECT_EQ(prg[i], c.prg[i]) << "CPU page " << i + 3 << ": " << Describe(prg);
-        }
-        for (int p = 0; p < 8; p++) {
-            if (c.chr[p] == kAny) continue;
-            EXPECT_EQ(m.ChrAt(p), c.chr[p]) << "PPU page " << p;
-        }
-        if (c.mirroring != kAny) {
-            EXPECT_EQ(m.Mirroring(), c.mirroring);
-        }
-    }
+    for (const Case& c : kCases) CheckBankCase(c);
 }
 
 TEST(LatchBoardsTest, EveryLatchBoardIsCovered) {

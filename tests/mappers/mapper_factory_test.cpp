@@ -34,7 +34,10 @@ const std::set<int> kSupported = {
 // Boards that must exist by now. Each board issue adds its numbers here.
 const std::set<int> kBuilt = {0,  1,  2,  3,  4,   7,   8,   11,  13,  34,  66,  70,  71,
                               72, 77, 78, 79,  87,  89,  92,  93,  94,  97,  101,
-                              105, 107, 108, 140, 180, 181, 185, 194, 240, 241};
+                              105, 107, 108, 140, 180, 181, 185, 194, 240, 241,
+                              // multicarts
+                              15, 41, 46, 51, 57, 58, 60, 61, 62, 200, 201, 202, 225, 226,
+                              227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 242, 244, 255};
 
 std::string ClassName(const Mapper& board) {
     const char* mangled = typeid(board).name();
