@@ -73,7 +73,12 @@ if(QX_MINIZIP_INCLUDE_DIR AND QX_MINIZIP_LIBRARY)
   get_filename_component(_qx_mz_parent ${QX_MINIZIP_INCLUDE_DIR} DIRECTORY)
   # Both #include <unzip.h> and #include <minizip/unzip.h> work.
   target_include_directories(qx_minizip INTERFACE ${QX_MINIZIP_INCLUDE_DIR} ${_qx_mz_parent})
-  target_link_libraries(qx_minizip INTERFACE ${QX_MINIZIP_LIBRARY} ZLIB::ZLIB)
+  # An imported library that names zlib as its own dependency, so the static
+  # link puts zlib after minizip whatever else links zlib first.
+  add_library(qx_minizip_library UNKNOWN IMPORTED)
+  set_target_properties(qx_minizip_library PROPERTIES
+    IMPORTED_LOCATION ${QX_MINIZIP_LIBRARY} INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+  target_link_libraries(qx_minizip INTERFACE qx_minizip_library)
 else()
   message(WARNING "minizip not found (run scripts/setup.sh); qx_minizip is unavailable")
 endif()

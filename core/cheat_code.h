@@ -1,8 +1,10 @@
 #pragma once
-// Cheat records held by the machine.
+// Cheat records held by the machine, and the reader of Game Genie code files.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One record of the cheat list, applied at the start of every frame.
 struct CheatCode {
@@ -14,6 +16,18 @@ struct CheatCode {
     std::string comment;
 };
 
+enum CheatFlag : uint8_t {
+    kCheatEnabled = 0x01,
+    kCheatLocked = 0x02,
+};
+
+enum CheatType : uint8_t {
+    kCheatAlways = 0,
+    kCheatOnce = 1,
+    kCheatGreater = 2,
+    kCheatLess = 3,
+};
+
 // One Game Genie code: bits 0-14 of address are the offset from $8000, bit
 // 15 is set when the code has a compare value.
 struct GenieCode {
@@ -21,3 +35,17 @@ struct GenieCode {
     uint8_t value = 0;
     uint8_t compare = 0;
 };
+constexpr uint16_t kGenieHasCompare = 0x8000;
+
+// Decodes the letters of one code (6 or 8 of them, upper or lower case).
+// False, with out untouched, for another count or a letter that is not one
+// of the sixteen code letters.
+bool DecodeGenieCode(const char* letters, size_t count, GenieCode* out);
+
+// The codes of a Game Genie file's text, in file order. A line is a code
+// when it begins with at least six letters: the first six, or the first
+// eight when there are eight or more, are decoded; lines with seven letters,
+// with a letter outside the code alphabet among them, or beginning with
+// anything else (";" comments, blank lines) are skipped, whatever their
+// length.
+std::vector<GenieCode> ParseGenieCodes(const char* text, size_t size);

@@ -70,11 +70,30 @@ public:
     int ExecuteCommandArg(int command, int param);
     void ExecuteCommand(int command) { ExecuteCommandArg(command, 0); }
 
-    // Cheats.
+    // Cheats. Indexes outside the list are ignored (CopyCheat returns 0).
+    void AppendCheat(const CheatCode& code);
+    void RemoveCheat(int index);
+    void ClearCheats();
+    int CopyCheat(int index, CheatCode& out) const;
+    void OverwriteCheat(int index, const CheatCode& code);
+    int CountCheats() const;
+    // Sets or clears the enabled bit of every record (locked ones left alone
+    // when skipLocked is set); returns the record count.
+    int EnableAllCheats(int enable, int skipLocked);
+    int IsCheatActive() const;
+    int TakeCheatAdded();
+    // Replaces the Game Genie codes by a file's and patches them in; 0, with
+    // nothing changed, when the file cannot be read.
+    int LoadGenieFile(const char* path);
     void ApplyCheats();
     void ApplyGenieCodes();
     uint32_t ReadCheatValue(int size, uint16_t address);
     void WriteCheatValue(int size, uint16_t address, uint32_t value);
+
+    // Writes the last drawn picture into the snapshot folder (BMP, or PNG
+    // when "PNGsnapshot" is on). 1 when written, 0 without a picture buffer;
+    // a file that cannot be written throws a message text.
+    int SaveScreenshot();
 
     // Movies.
     void StopMovie();

@@ -1,5 +1,5 @@
 # The controller hub and the expansion-port device interface.
-qx_add_component(NAME pad SOURCES core/pad.cpp core/expad.cpp DEPS config rom)
+qx_add_component(NAME pad SOURCES core/pad.cpp core/expad.cpp DEPS config rom render)
 # Battery RAM, disk differences and the TurboFile store.
 qx_add_component(NAME backup SOURCES core/backup.cpp
   DEPS pad rom memory_map config file_util paths messages)

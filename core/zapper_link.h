@@ -1,9 +1,18 @@
 #pragma once
-// What the light guns, the paddle and the tablet need of the renderer: its
-// cursor flags, the aim point from recorded or network input, and the
-// brightness under the aim. The renderer implements ZapperLink and installs
-// itself with SetZapperLink while it exists; until then (headless tools,
-// tests) the null link answers as a renderer without a picture would.
+// What the light guns, the paddle, the tablet, the screen-watching robot and
+// the screenshots need of the renderer: its cursor flags, the aim point from
+// recorded or network input, the brightness under the aim and the current
+// colours. The renderer implements ZapperLink and installs itself with
+// SetZapperLink while it exists; until then (headless tools, tests) the null
+// link answers as a renderer without a picture would, in the built-in
+// colours.
+
+#include <cstdint>
+
+// 128 entries of blue, green, red, 0: the 64 colours, then their monochrome
+// forms (media/palette.cpp).
+constexpr int kCurrentPaletteEntries = 128;
+void BuiltInCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]);
 
 class ZapperLink {
 public:
@@ -15,6 +24,8 @@ public:
     virtual void SetZapperAim(int x, int y) = 0;
     // Brightness 0-255 of the picture under the aim.
     virtual int GetZapperBrightness() = 0;
+    // The colours the picture is shown in (no emphasis).
+    virtual void CopyCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]) = 0;
 };
 
 class NullZapperLink final : public ZapperLink {
@@ -23,6 +34,9 @@ public:
     void SetZapperCursor(int) override {}
     void SetZapperAim(int, int) override {}
     int GetZapperBrightness() override { return 0; }
+    void CopyCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]) override {
+        BuiltInCurrentPalette(quads);
+    }
 };
 
 namespace zapper_link_detail {

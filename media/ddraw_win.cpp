@@ -600,8 +600,12 @@ void CDirectDraw::GetPaletteRGBQuad(RGBQUAD* quads) const {
 }
 
 void CDirectDraw::GetCurrentPalette(RGBQUAD* quads) const {
-    std::memcpy(quads, tables.colorQuad[0], 64 * 4);
-    std::memcpy(quads + 64, tables.monoQuad[0], 64 * 4);
+    static_assert(sizeof(RGBQUAD) == 4, "a palette entry is four bytes");
+    CurrentPaletteOf(tables, reinterpret_cast<uint8_t(*)[4]>(quads));
+}
+
+void CDirectDraw::CopyCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]) {
+    CurrentPaletteOf(tables, quads);
 }
 
 void CDirectDraw::GetColorTables(RGBQUAD* quads) const {

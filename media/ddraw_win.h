@@ -124,6 +124,7 @@ public:
     int GetZapperBrightness() override;
     void SetZapperMode(int mode, int cursor) override;
     void SetZapperCursor(int cursor) override;
+    void CopyCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]) override;
 
     // On-screen text. ShowMessage and SetChatText may be called from any
     // thread; SetInfoText only from the emulation thread.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/zapper_link.h"
+
 const uint8_t BuiltInPalette[kPaletteBytes] = {
     127, 127, 127, 32,  0,   176, 40,  0,   184, 96,  16,  160, 152, 32,  120, 176, 16,  48,
     160, 48,  0,   120, 64,  0,   72,  88,  0,   56,  104, 0,   56,  108, 0,   48,  96,  64,
@@ -137,4 +139,19 @@ bool ReadPaletteFile(const char* path, uint8_t palette[kPaletteBytes]) {
 int ColorBrightness(const ColorTables& tables, int p) {
     const uint8_t* q = tables.colorQuad[0][p & 0x3F];
     return Limit255(Luminance(q[2], q[1], q[0]));
+}
+
+void CurrentPaletteOf(const ColorTables& tables, uint8_t quads[128][4]) {
+    std::memcpy(quads, tables.colorQuad[0], 64 * 4);
+    std::memcpy(quads + 64, tables.monoQuad[0], 64 * 4);
+}
+
+void BuiltInCurrentPalette(uint8_t quads[kCurrentPaletteEntries][4]) {
+    // The quad tables do not depend on the screen's pixel layout.
+    static const ColorTables* const tables = [] {
+        static ColorTables built;
+        BuildColorTables(built, BuiltInPalette, 100, kMasks888);
+        return &built;
+    }();
+    CurrentPaletteOf(*tables, quads);
 }

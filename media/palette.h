@@ -57,6 +57,11 @@ void BuildColorTables(ColorTables& tables, const uint8_t palette[kPaletteBytes],
 // (result false); bytes after the first 192 are ignored.
 bool ReadPaletteFile(const char* path, uint8_t palette[kPaletteBytes]);
 
+// The current palette as the screenshots and the debug views take it: 128
+// entries of blue, green, red, 0: emphasis row 0 of the colours, then of the
+// monochrome forms.
+void CurrentPaletteOf(const ColorTables& tables, uint8_t quads[128][4]);
+
 // Brightness of colour p without emphasis (the light-gun sensing):
 // trunc(0.299 R + 0.587 G + 0.114 B), limited to 255.
 int ColorBrightness(const ColorTables& tables, int p);

@@ -40,7 +40,7 @@ constexpr const char* kDiskSideText[8] = {
 };
 
 // Parts of the machine that are still being written (state files, movies,
-// tape, barcode, screenshots) are reached through these calls: each calls the
+// tape, barcode) are reached through these calls: each calls the
 // NES operation of that name when the machine has it, and otherwise does
 // nothing and reports failure, so the commands work as soon as the
 // operation is there.
@@ -60,7 +60,6 @@ constexpr const char* kDiskSideText[8] = {
 
 QX_MACHINE_OPERATION(LoadStateFile, LoadStateFile, 0)
 QX_MACHINE_OPERATION(SaveStateFile, SaveStateFile, 0)
-QX_MACHINE_OPERATION(SaveScreenshot, SaveScreenshot, 0)
 QX_MACHINE_OPERATION(StartMoviePlay, StartMoviePlay, 0)
 QX_MACHINE_OPERATION(StartMovieRecord, StartMovieRecord, 0)
 QX_MACHINE_OPERATION(AppendMovieRecord, AppendMovieRecord, 0)
@@ -456,7 +455,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       break;
     }
     case kEmuScreenshot:
-      if (nes && SaveScreenshot(*nes)) Show("Snap shot.");
+      if (nes && nes->SaveScreenshot()) Show("Snap shot.");
       break;
     case kEmuMoviePlay:
       if (nes && !busy && StartMoviePlay(*nes, c.Text(), 0)) Show("Movie replay.");

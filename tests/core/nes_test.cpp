@@ -18,19 +18,6 @@
 
 namespace {
 
-// An image whose reset vector points at an endless loop at $8000, so frames
-// run without touching anything.
-std::vector<uint8_t> LoopImage(int prg16, int chr8, uint8_t flags6 = 0, uint8_t flags7 = 0) {
-    std::vector<uint8_t> img = MakeInes(prg16, chr8, flags6, flags7);
-    const size_t prgEnd = 16 + size_t(prg16) * 16384;
-    img[16] = 0x4C;  // JMP $8000
-    img[17] = 0x00;
-    img[18] = 0x80;
-    img[prgEnd - 4] = 0x00;  // reset vector $8000
-    img[prgEnd - 3] = 0x80;
-    return img;
-}
-
 class NesTest : public ::testing::Test {
 protected:
     void SetUp() override { saved = std::make_unique<Config>(config); }
@@ -52,7 +39,7 @@ protected:
 
 TEST_F(NesTest, UnsupportedBoardFailsWithItsNumber) {
     // Board 14 has no class.
-    const std::string path = WriteTempFile("qx_nes_m14.nes", LoopImage(1, 1, 0xE0, 0x00));
+    const std::string path = WriteTempFile("qx_nes_m14.nes", LoopingInes(1, 1, 0xE0, 0x00));
     try {
         NES machine(path.c_str(), true);
         FAIL() << "built a machine for board 14";
@@ -69,7 +56,7 @@ TEST_F(NesTest, UnsupportedBoardMessageIsNeverAFormat) {
     ASSERT_NE(slot, nullptr);
     const std::string original = slot;
     std::snprintf(slot, kMessageTextSize, "Board %%s (%%x %%n %%d) unsupported");
-    const std::string path = WriteTempFile("qx_nes_m14f.nes", LoopImage(1, 1, 0xE0, 0x00));
+    const std::string path = WriteTempFile("qx_nes_m14f.nes", LoopingInes(1, 1, 0xE0, 0x00));
     std::string thrown;
     try {
         NES machine(path.c_str(), true);
@@ -87,7 +74,7 @@ TEST_F(NesTest, BadImageThrowsTheLoaderMessage) {
 }
 
 TEST_F(NesTest, BusMapAndOpenBusValues) {
-    NES& m = Build("qx_nes_bus.nes", LoopImage(2, 1));
+    NES& m = Build("qx_nes_bus.nes", LoopingInes(2, 1));
     EXPECT_EQ(m.ReadBus(0x4014), 0x14);  // the address's low byte
     EXPECT_EQ(m.ReadBus(0x5123), 0x51);  // open bus: the high byte
     EXPECT_EQ(m.ReadBus(0x8000), 0x4C);
@@ -117,20 +104,20 @@ TEST_F(NesTest, BusMapAndOpenBusValues) {
 }
 
 TEST_F(NesTest, VsGameReadsPadsOnly) {
-    NES& m = Build("qx_nes_vs.nes", LoopImage(2, 1, 0, 0x01));
+    NES& m = Build("qx_nes_vs.nes", LoopingInes(2, 1, 0, 0x01));
     EXPECT_EQ(m.ReadBus(0x4016) & 0x40, 0);
     EXPECT_NE(m.vsDipTable, nullptr);
 }
 
 TEST_F(NesTest, PowerOnClearsAndBatteryKeepsRam) {
-    NES& plain = Build("qx_nes_plain.nes", LoopImage(1, 0));
+    NES& plain = Build("qx_nes_plain.nes", LoopingInes(1, 0));
     EXPECT_EQ(plain.ReadBus(0x6000), 0xFF);
     EXPECT_EQ(plain.ReadBus(0x0000), 0x00);
     EXPECT_EQ(MemoryMap::ppuPageTypes[0], MemoryMap::kPageChrRam);  // no CHR-ROM
     EXPECT_EQ(plain.renderMethod, 3);
     EXPECT_EQ(plain.cpu->PC, 0x8000);
 
-    NES& bat = Build("qx_nes_battery.nes", LoopImage(1, 1, 0x02));
+    NES& bat = Build("qx_nes_battery.nes", LoopingInes(1, 1, 0x02));
     bat.WriteBus(0x6000, 0x12);
     bat.ExecuteCommand(kCmdHardReset);
     EXPECT_EQ(bat.ReadBus(0x6000), 0x12);
@@ -140,7 +127,7 @@ TEST_F(NesTest, PowerOnClearsAndBatteryKeepsRam) {
 
 TEST_F(NesTest, BuildingLeavesTheBatteryFileAloneAndHardResetSavesIt) {
     config.path.SavePathUse = 0;
-    const std::string path = WriteTempFile("qx_nes_keep.nes", LoopImage(1, 1, 0x02));
+    const std::string path = WriteTempFile("qx_nes_keep.nes", LoopingInes(1, 1, 0x02));
     const std::string sav = TestTempDir() + "qx_nes_keep.sav";
     // A save larger than the default battery size, as boards with 16 KB keep.
     const std::vector<uint8_t> saved(16384, 0x5A);
@@ -170,7 +157,7 @@ TEST_F(NesTest, BuildingLeavesTheBatteryFileAloneAndHardResetSavesIt) {
 }
 
 TEST_F(NesTest, SoftResetKeepsVideoMemory) {
-    NES& m = Build("qx_nes_soft.nes", LoopImage(1, 0, 0x01));
+    NES& m = Build("qx_nes_soft.nes", LoopingInes(1, 0, 0x01));
     MemoryMap::chrRam[5] = 0x44;
     MemoryMap::nameTableRam[7] = 0x55;
     m.WriteBus(0x0010, 0x66);
@@ -187,7 +174,7 @@ TEST_F(NesTest, SoftResetKeepsVideoMemory) {
 }
 
 TEST_F(NesTest, MachineCommands) {
-    NES& m = Build("qx_nes_cmd.nes", LoopImage(1, 1));
+    NES& m = Build("qx_nes_cmd.nes", LoopingInes(1, 1));
     config.emulation.DiskThrottle = 0;
     EXPECT_EQ(m.ExecuteCommandArg(kCmdDiskAccessOn, 0), 1);
     EXPECT_EQ(m.diskAccess, 0);
@@ -222,7 +209,7 @@ TEST_F(NesTest, FrameLengthsPerMethodAndSystem) {
         {1, 0, 398736}, {1, 1, 398736},
         {1, 2, 240 * 1298 + 72 * 1278}, {1, 3, 240 * 1298 + 72 * 1278},
     };
-    NES& m = Build("qx_nes_frames.nes", LoopImage(1, 1));
+    NES& m = Build("qx_nes_frames.nes", LoopingInes(1, 1));
     for (const Case& c : cases) {
         m.SetPalMode(c.pal);
         m.renderMethod = c.method;
@@ -238,7 +225,7 @@ TEST_F(NesTest, FrameLengthsPerMethodAndSystem) {
 
 TEST_F(NesTest, NmiAtLine241WhenEnabled) {
     // NMI handler at $8010 counts into $00 and returns.
-    std::vector<uint8_t> img = LoopImage(1, 1);
+    std::vector<uint8_t> img = LoopingInes(1, 1);
     const uint8_t handler[] = {0xE6, 0x00, 0x40};  // INC $00; RTI
     std::memcpy(&img[16 + 0x10], handler, sizeof handler);
     img[16 + 16384 - 6] = 0x10;  // NMI vector $8010
@@ -252,7 +239,7 @@ TEST_F(NesTest, NmiAtLine241WhenEnabled) {
 }
 
 TEST_F(NesTest, CheatsApplyOncePerFrame) {
-    NES& m = Build("qx_nes_cheat.nes", LoopImage(1, 1));
+    NES& m = Build("qx_nes_cheat.nes", LoopingInes(1, 1));
     CheatCode always;
     always.flags = 1;
     always.size = 3;  // four bytes across the RAM mirror
@@ -284,7 +271,7 @@ TEST_F(NesTest, CheatsApplyOncePerFrame) {
 }
 
 TEST_F(NesTest, GenieCodesPatchAfterBankWrites) {
-    NES& m = Build("qx_nes_genie.nes", LoopImage(1, 1));
+    NES& m = Build("qx_nes_genie.nes", LoopingInes(1, 1));
     GenieCode g;
     g.address = 0x0123 | 0x8000;  // $8123 with a compare value
     g.value = 0xAB;

@@ -25,6 +25,20 @@ inline std::vector<uint8_t> MakeInes(int prg16, int chr8, uint8_t flags6 = 0, ui
     return img;
 }
 
+// The same image with an endless loop at $8000 as the reset code, so frames
+// run without touching anything.
+inline std::vector<uint8_t> LoopingInes(int prg16, int chr8, uint8_t flags6 = 0,
+                                        uint8_t flags7 = 0) {
+    std::vector<uint8_t> img = MakeInes(prg16, chr8, flags6, flags7);
+    const size_t prgEnd = 16 + size_t(prg16) * 16384;
+    img[16] = 0x4C;  // JMP $8000
+    img[17] = 0x00;
+    img[18] = 0x80;
+    img[prgEnd - 4] = 0x00;  // reset vector $8000
+    img[prgEnd - 3] = 0x80;
+    return img;
+}
+
 // A folder of this test process's own: CTest runs the cases of one suite as
 // parallel processes, which must not share fixture files.
 inline std::string TestTempDir() {

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
+#include "base/file_util.h"
 #include "base/messages.h"
 #include "core/apu.h"
 #include "core/expad.h"
@@ -24,6 +26,8 @@
 #include "core/ppu.h"
 #include "media/wave_writer.h"
 #include "tests/core/test_images.h"
+
+#include <dirent.h>
 
 namespace {
 
@@ -218,15 +222,7 @@ bool WaitFor(Pred pred) {
 }
 
 // An endless loop at $8000; the machine runs frames touching nothing.
-std::vector<uint8_t> LoopImage() {
-  std::vector<uint8_t> img = MakeInes(1, 1);
-  img[16] = 0x4C;  // JMP $8000
-  img[17] = 0x00;
-  img[18] = 0x80;
-  img[16 + 16384 - 4] = 0x00;  // reset vector
-  img[16 + 16384 - 3] = 0x80;
-  return img;
-}
+std::vector<uint8_t> LoopImage() { return LoopingInes(1, 1); }
 
 // A jam opcode at the reset address: the first frame throws.
 std::vector<uint8_t> JamImage() {
@@ -433,18 +429,58 @@ TEST_F(EmulationThreadTest, ResetIsRefusedDuringMoviePlayback) {
 }
 
 TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
-  // State files, screenshots, movies, tape and barcode: the thread calls
-  // the machine's operation when there is one; here only the round trip
-  // through the mailbox is checked.
+  // State files, movies, tape and barcode: the thread calls the machine's
+  // operation when there is one; here only the round trip through the
+  // mailbox is checked.
   StartLoop();
   const std::string missing = TestTempDir() + "qx_thread_no_such_file";
-  const int codes[] = {kEmuStateLoad,  kEmuStateSave,   kEmuScreenshot, kEmuMoviePlay,
-                       kEmuMovieRecord, kEmuMovieAppend, kEmuTapePlay,   kEmuTapeRecord,
-                       kEmuTapeStop,   kEmuBarcode};
+  const int codes[] = {kEmuStateLoad,   kEmuStateSave, kEmuMoviePlay,  kEmuMovieRecord,
+                       kEmuMovieAppend, kEmuTapePlay,  kEmuTapeRecord, kEmuTapeStop,
+                       kEmuBarcode};
   for (int code : codes) thread.SendCommand(code, missing.c_str(), 3);
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
   thread.Stop();
   EXPECT_EQ(thread.State(), kEmuStateNone);
+}
+
+// The snapshot command saves the picture the renderer shows into the
+// snapshot folder; a folder that cannot be made stops the game with the
+// message instead of announcing a picture.
+TEST_F(EmulationThreadTest, ScreenshotCommandWritesThePicture) {
+  LoadBuiltInMessageTexts();
+  const std::string folder = TestTempDir() + "qx_thread_shots";
+  std::filesystem::remove_all(folder);  // a Windows run keeps its folder
+  config.path.SnapshotPathUse = 1;
+  std::snprintf(config.path.SnapshotPath, sizeof config.path.SnapshotPath, "%s", folder.c_str());
+  config.emulation.PNGsnapshot = 0;
+  StartLoop();
+  thread.SendCode(kEmuScreenshot);
+  EXPECT_EQ(video.LastMessage(), "Snap shot.");
+  std::string name;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') name = e->d_name;
+    closedir(d);
+  }
+  ASSERT_FALSE(name.empty()) << "no picture in " << folder;
+  std::string data;
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + name, data, 1 << 20));
+  EXPECT_EQ(data.size(), 62518u);
+  EXPECT_EQ(name.compare(0, ImageName("loop").size() - 4, ImageName("loop"), 0,
+                         ImageName("loop").size() - 4),
+            0)
+      << name << ": named after the game";
+
+  const std::string blocker = WriteTempFile("qx_thread_shot_blocker", {1});
+  std::snprintf(config.path.SnapshotPath, sizeof config.path.SnapshotPath, "%s/sub",
+                blocker.c_str());
+  const size_t messages = video.MessageCount();
+  thread.SendCode(kEmuScreenshot);
+  EXPECT_EQ(video.MessageCount(), messages);
+  ASSERT_EQ(window.count, 1);
+  // The folder is named as the path functions wrote it out (on Windows
+  // without the leading ".\\").
+  EXPECT_NE(window.Error(0).find("qx_thread_shot_blocker"), std::string::npos) << window.Error(0);
 }
 
 // A recording whose file cannot be created is not announced as started.
