@@ -6,7 +6,9 @@
 //   qxrun ROM --nestest LOG              compare the CPU against nestest.log
 //   qxrun ROM --bench [--warmup W] [--frames N]
 //   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal,
-//           --dump FILE (the last frame's palette indices as a PGM picture)
+//           --dump FILE (the last frame's palette indices as a PGM picture),
+//           --snapshot FILE (the last frame as the program's screenshot: a PNG
+//           when FILE ends in ".png", else a BMP)
 
 #include <unistd.h>
 
@@ -34,6 +36,8 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "core/rom.h"
+#include "core/screenshot.h"
+#include "core/zapper_link.h"
 
 namespace {
 
@@ -47,13 +51,14 @@ struct Options {
     bool pal = false;
     std::string nestestLog;
     std::string dumpPath;
+    std::string snapshotPath;
     std::map<int, uint8_t> presses;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: qxrun ROM [--frames N] [--test] [--nestest LOG] [--bench [--warmup W]]\n"
-                 "             [--press FRAME:BUTTONS]... [--pal]\n");
+                 "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {
@@ -106,6 +111,9 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         } else if (a == "--dump") {
             if (!next(&v)) return false;
             o->dumpPath = v;
+        } else if (a == "--snapshot") {
+            if (!next(&v)) return false;
+            o->snapshotPath = v;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -172,6 +180,34 @@ public:
             for (int x = 0; x < kScreenWidth; x++)
                 image += char((screen[size_t(y) * kScreenPitch + kScreenLeft + x] & 0x3F) * 4);
         return WriteFileAtomic(path, image.data(), image.size()) == WriteResult::kOk;
+    }
+
+    // The last frame as the program saves screenshots, in the colours of the
+    // built-in palette.
+    bool Snapshot(const std::string& path) const {
+        uint8_t palette[kSnapshotPaletteBytes] = {};
+        GetZapperLink().CopyCurrentPalette(reinterpret_cast<uint8_t(*)[4]>(palette));
+        const uint8_t* pixels = screen.data() + kScreenLeft;
+        const WriteResult r =
+            IsPngPath(path)
+                ? WritePngFile(path.c_str(), kSnapshotWidth, kSnapshotHeight, palette, pixels,
+                               kScreenPitch)
+                : WriteBmpFile(path.c_str(), palette, pixels, kScreenPitch);
+        return r == WriteResult::kOk;
+    }
+
+    // The files the options ask for; false when one could not be written.
+    bool WriteOutputs(const Options& o) const {
+        bool ok = true;
+        if (!o.dumpPath.empty() && !DumpFrame(o.dumpPath)) {
+            std::fprintf(stderr, "qxrun: cannot write %s\n", o.dumpPath.c_str());
+            ok = false;
+        }
+        if (!o.snapshotPath.empty() && !Snapshot(o.snapshotPath)) {
+            std::fprintf(stderr, "qxrun: cannot write %s\n", o.snapshotPath.c_str());
+            ok = false;
+        }
+        return ok;
     }
 
     NES& nes;
@@ -302,10 +338,9 @@ int main(int argc, char** argv) {
             const int frames = o.frames >= 0 ? o.frames : 60;
             for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
             std::printf("frame-crc: %08X\n", host.FrameCrc());
-            if (!o.dumpPath.empty() && !host.DumpFrame(o.dumpPath))
-                std::fprintf(stderr, "qxrun: cannot write %s\n", o.dumpPath.c_str());
+            const bool written = host.WriteOutputs(o);
             std::printf("audio-crc: %08X\n", host.audioCrc);
-            return 0;
+            return written ? 0 : 2;
         }
         }
     } catch (const char* text) {
