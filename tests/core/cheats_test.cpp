@@ -11,23 +11,12 @@
 #include "core/cheat_code.h"
 #include "core/nes.h"
 #include "core/ppu.h"
-#include "tests/core/test_images.h"
+#include "tests/core/machine_fixture.h"
 
 namespace {
 
-class CheatsTest : public ::testing::Test {
+class CheatsTest : public MachineTest {
 protected:
-    void SetUp() override { saved = std::make_unique<Config>(config); }
-    void TearDown() override {
-        nes.reset();
-        config = *saved;
-    }
-    NES& Build(const std::string& name, const std::vector<uint8_t>& image) {
-        const std::string path = WriteTempFile(name, image);
-        nes = std::make_unique<NES>(path.c_str(), true);
-        nes->ppu->SetScreenBuffers(screen, attrs);
-        return *nes;
-    }
     static CheatCode Code(uint8_t flags, uint8_t type, uint8_t size, uint16_t address,
                           uint32_t data) {
         CheatCode c;
@@ -38,11 +27,6 @@ protected:
         c.data = data;
         return c;
     }
-
-    std::unique_ptr<Config> saved;
-    std::unique_ptr<NES> nes;
-    uint8_t screen[kScreenBytes] = {};
-    uint8_t attrs[kScreenLines] = {};
 };
 
 TEST_F(CheatsTest, EachTypeAndLengthOnRamAndCartridgeRam) {

@@ -14,28 +14,11 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "core/rom.h"
-#include "tests/core/test_images.h"
+#include "tests/core/machine_fixture.h"
 
 namespace {
 
-class NesTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved = std::make_unique<Config>(config); }
-    void TearDown() override {
-        nes.reset();
-        config = *saved;
-    }
-    NES& Build(const std::string& name, const std::vector<uint8_t>& image) {
-        const std::string path = WriteTempFile(name, image);
-        nes = std::make_unique<NES>(path.c_str(), true);
-        nes->ppu->SetScreenBuffers(screen, attrs);
-        return *nes;
-    }
-    std::unique_ptr<Config> saved;
-    std::unique_ptr<NES> nes;
-    uint8_t screen[kScreenBytes] = {};
-    uint8_t attrs[kScreenLines] = {};
-};
+using NesTest = MachineTest;
 
 TEST_F(NesTest, UnsupportedBoardFailsWithItsNumber) {
     // Board 14 has no class.
