@@ -11,7 +11,7 @@
 #include "base/messages_win.h"
 #include "core/nes.h"
 #include "lang/resource_ids.h"
-#include "shell/chat_settings_dlg_win.h"
+#include "netplay/netplay_status.h"
 #include "shell/emulation_thread.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list_win.h"
@@ -21,33 +21,6 @@ CMainFrame* MainFrame = nullptr;
 HMENU MainMenuHandle = nullptr;
 int MainShowCommand = SW_SHOWNORMAL;
 
-namespace {
-
-// The netplay layer answers this once it exists: a netplay or Kaillera game
-// runs, or the direct link is connected. Until then no link is ever active.
-bool IsNetplayActive() { return false; }
-
-// The commands whose features arrive with the netplay layer: grayed until
-// then, and they do nothing.
-bool IsNetplayCommand(UINT id) {
-  switch (id) {
-    case IDM_NETPLAY_START:
-    case IDM_NETPLAY_END:
-    case IDM_NETPLAY_CHAT:
-    case IDM_KAILLERA:
-    case IDM_CHAT_WINDOW:
-    case IDM_MATTERBRIDGE:
-    case IDM_NETPLAY_ENCRYPTION:
-      return true;
-  }
-  return false;
-}
-
-// Texts handed to the emulation thread's message command must outlive the
-// command; one command is in flight at a time.
-char commandText[64];
-
-}  // namespace
 
 CMainFrame::CMainFrame()
     : nes(nullptr),
@@ -128,7 +101,7 @@ bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive !
 void CMainFrame::EnableShortcuts(bool on) { shortcutsEnabled = on; }
 
 bool CMainFrame::MayPauseOnFocus() const {
-  return config.emulation.Background == 0 && !IsNetplayActive();
+  return config.emulation.Background == 0 && !NetSocket::IsNetplayActive();
 }
 
 void CMainFrame::Activate() {
@@ -240,7 +213,23 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   return 0;
 }
 
-LRESULT CMainFrame::OnQuery(WPARAM item) {
+bool CMainFrame::FindMenuItem(HMENU in, UINT id, HMENU* popup, int* position) const {
+  if (in == nullptr) return false;
+  const int count = GetMenuItemCount(in);
+  for (int i = 0; i < count; i++) {
+    HMENU sub = GetSubMenu(in, i);
+    if (sub != nullptr) {
+      if (FindMenuItem(sub, id, popup, position)) return true;
+    } else if (GetMenuItemID(in, i) == id) {
+      *popup = in;
+      *position = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
   switch (static_cast<int>(item)) {
     case kQueryEmulationState:
       return emulationThread.State();
@@ -258,58 +247,28 @@ LRESULT CMainFrame::OnQuery(WPARAM item) {
       return active ? 1 : 0;
     case kQueryShortcutsEnabled:
       return shortcutsEnabled ? 1 : 0;
+    case kQueryWaveRecording:
+      return waveWriter.IsRecording() ? 1 : 0;
+    case kQueryStateSlot:
+      return stateSlot;
+    case kQueryMenuItemState:
+    case kQueryMenuItemCaption: {
+      HMENU popup = nullptr;
+      int position = 0;
+      if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
+        return item == kQueryMenuItemState ? -1 : 0;
+      UpdateMenuItem(popup, position);
+      if (item == kQueryMenuItemState) return GetMenuState(popup, position, MF_BYPOSITION);
+      char caption[256] = {};
+      GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
+      return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
+    }
   }
   return -1;
 }
 
-// Opening and closing games: shell/open_game_win.cpp.
-
-void CMainFrame::OnCommand(int identifier) {
-  if (OnOpenCommand(identifier)) return;
-  if (identifier >= IDM_ZOOM_FIRST && identifier <= IDM_ZOOM_FIRST + 3) {
-    if (IsFullScreen()) return;
-    config.general.ScreenZoom = identifier - IDM_ZOOM_FIRST;
-    ApplyWindowZoom();
-    std::snprintf(commandText, sizeof commandText, "Screen Zoom *%d",
-                  identifier - IDM_ZOOM_FIRST + 1);
-    emulationThread.SendCommand(kEmuShowMessage, commandText, -1);
-    return;
-  }
-  switch (identifier) {
-    case IDM_EXIT:
-      PostMessageA(hWnd, WM_CLOSE, 0, 0);
-      break;
-    case IDM_FULLSCREEN:
-      ToggleFullscreen();
-      break;
-    case IDM_CFG_GRAPHICS:
-      OnGraphicsSettings();
-      break;
-    case IDM_AUTO_MOVIE_CHAT:
-      if (IsNetplayActive()) break;
-      emulationThread.Pause();
-      if (!menuVisible) SetDialogModeIfFullscreen(1);
-      ShowAutoMovieChatDialog(hWnd);
-      if (!menuVisible) SetDialogModeIfFullscreen(0);
-      emulationThread.SendCode(kEmuStopAutoMovie);
-      emulationThread.Resume();
-      break;
-    default:
-      // The netplay items do nothing until the netplay layer exists; the
-      // other menu commands are dispatched here as they arrive.
-      break;
-  }
-}
-
-void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
-  UINT id = GetMenuItemID(popup, position);
-  if (IsNetplayCommand(id)) EnableMenuItem(popup, position, MF_BYPOSITION | MF_GRAYED);
-}
-
-void CMainFrame::UpdateMenuShortcutTexts() {
-  // The key texts of the shortcut table are written into the menu here once
-  // the shortcut keys exist.
-}
+// Opening and closing games: shell/open_game_win.cpp. Menu commands:
+// shell/menu_commands_win.cpp.
 
 LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -475,7 +434,7 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       // Served by the netplay and chat layers once they exist.
       return 0;
     case MainFrameMessage::Query:
-      return OnQuery(wParam);
+      return OnQuery(wParam, lParam);
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -41,6 +41,13 @@ enum MainFrameQuery : int {
   kQueryHasMachine = 5,
   kQueryActive = 6,
   kQueryShortcutsEnabled = 7,
+  kQueryWaveRecording = 8,   // 1 while a WAV recording runs
+  kQueryStateSlot = 9,       // the current state slot
+  // The menu item of command lParam, made up as just before its menu opens:
+  // its MF_ state flags (-1 when the menu has no such item), and its
+  // caption as a global atom that the asker deletes (0 when none).
+  kQueryMenuItemState = 10,
+  kQueryMenuItemCaption = 11,
 };
 
 // The one-second timer of the main window.
@@ -73,6 +80,9 @@ class CMainFrame : public CWnd {
   // written by its destructor).
   void CloseRom();
   void OnDropFiles(HDROP drop);
+  // A dropped file that is no game image: loaded as a save state or played
+  // as a movie of the running game (shell/menu_commands_win.cpp).
+  void OnDroppedGameFile(const char* file);
   // The Open, Close and recent-list menu commands; false for any other.
   bool OnOpenCommand(int identifier);
   void OnOpenFile();
@@ -92,15 +102,37 @@ class CMainFrame : public CWnd {
   void OnGraphicsSettings();
   void ApplyGraphicsSettings();
 
-  // Menu commands.
+  // Menu commands (shell/menu_commands_win.cpp): the dispatch of one
+  // identifier through the command table (shell/menu_commands.h).
   void OnCommand(int identifier);
   void UpdateMenuItem(HMENU menu, int position);
   void UpdateMenuShortcutTexts();
+  // The menu built again from the plug-in and attached (after the shortcut
+  // dialog and a language switch).
+  void RebuildMenu();
+  // After the language dialog chose another plug-in: the selected plug-in
+  // of LanguagePlugins becomes the resource module; its failure ends the
+  // program with "Language plug-in load failed.".
+  void SwitchLanguagePlugin();
+  // After the sound dialog's OK: the stream is set up again when its rate,
+  // bits or block factor changed from what it was before the dialog.
+  void ApplySoundSettings(int oldRate, int oldBits, int oldBufferSize, bool wasPlaying);
+  // Command 33000: a second process of the program converts a movie while
+  // a game runs; without one the conversion dialog runs here.
+  void OnAviConvert();
+  // Command 32897: the help file in the program folder.
+  void OnHelp();
+  // A modeless tool window: created when it has no window yet, then shown
+  // (centred and topmost in full screen). A debug view: created when
+  // missing, non-topmost.
+  void ShowToolWindow(CWnd* window);
+  void ShowView(CWnd* window);
 
   // Shortcut polling (the shortcut-key poll reads this flag).
   void EnableShortcuts(bool on);
 
   bool IsFullScreen() const;
+  bool MenuVisible() const { return menuVisible; }
   NES* Machine() const { return nes; }
   HMENU Menu() const { return menu; }
 
@@ -115,7 +147,9 @@ class CMainFrame : public CWnd {
   void OnPaint();
   void OnTimer(UINT_PTR id);
   LRESULT OnFatalError(const char* text);
-  LRESULT OnQuery(WPARAM item);
+  LRESULT OnQuery(WPARAM item, LPARAM lParam);
+  // The drop-down menu holding command `id` and its position there.
+  bool FindMenuItem(HMENU in, UINT id, HMENU* popup, int* position) const;
   void Activate();
   void Deactivate();
   bool MayPauseOnFocus() const;

@@ -21,6 +21,7 @@
 #include "core/nes.h"
 #include "core/rom.h"
 #include "lang/resource_ids.h"
+#include "netplay/netplay_status.h"
 #include "shell/emulation_thread.h"
 #include "shell/link_parser.h"
 #include "shell/main_frame_win.h"
@@ -34,12 +35,6 @@ char OpenErrorText[kOpenErrorTextSize];
 namespace {
 
 const char kQuestionCaption[] = "Quenatrix";
-
-// The netplay session answers these once it exists: the local side watches
-// a netplay game as a spectator (NetplayState not 0, own index 4), and a
-// netplay game or the direct link is active. Until then neither is true.
-bool IsNetplaySpectator() { return false; }
-bool IsNetplayActive() { return false; }
 
 bool AskYesNo(HWND window, int messageNumber) {
   return MessageBoxA(window, GetMessageText(messageNumber), kQuestionCaption,
@@ -235,17 +230,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
     return;
   }
   // No game image: perhaps a state or a movie of the running game.
-  if (!emulationThread.Exists() || IsNetplayActive()) return;
-  switch (RecogniseDroppedFile(file)) {
-    case DroppedFileKind::kState:
-      // Loaded through the thread's state command once save states exist.
-      break;
-    case DroppedFileKind::kMovie:
-      // Played through the thread's movie command once movies exist.
-      break;
-    case DroppedFileKind::kOther:
-      break;
-  }
+  OnDroppedGameFile(file);
 }
 
 bool CMainFrame::OnOpenCommand(int identifier) {

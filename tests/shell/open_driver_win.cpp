@@ -15,6 +15,9 @@
 //   nodialog MS                   fail when any message box shows up within MS
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
+//   wait-query N VALUE MS         wait until state value N is VALUE
+//   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
+//   menu-caption ID               a menu item's caption (tabs as "\t")
 //   write-roms DIR                the generated cartridges
 //   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
@@ -221,6 +224,7 @@ int Run(int argc, char** argv) {
     std::string dir = arg(2);
     bool ok = WriteBytes(dir + "\\still.nes", StillPictureRom()) &&
               WriteBytes(dir + "\\pad.nes", PadViewerRom()) &&
+              WriteBytes(dir + "\\timer.nes", TimerRom()) &&
               WriteBytes(dir + "\\dirty.nes", DirtyHeaderRom()) &&
               WriteBytes(dir + "\\text.nes", NotARom());
     return ok ? 0 : Fail("cannot write into %s", dir.c_str());
@@ -327,6 +331,45 @@ int Run(int argc, char** argv) {
                              5000, &result))
       return Fail("no answer");
     std::printf("%ld\n", long(LONG_PTR(result)));
+    return 0;
+  }
+  if (command == "wait-query") {
+    DWORD start = GetTickCount();
+    for (;;) {
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutA(window, MainFrameMessage::Query, WPARAM(num(2)), 0,
+                              SMTO_ABORTIFHUNG, 5000, &result) &&
+          long(LONG_PTR(result)) == num(3))
+        return 0;
+      if (GetTickCount() - start > DWORD(num(4))) {
+        std::fprintf(stderr, "state %d is %ld, not %d\n", num(2), long(LONG_PTR(result)), num(3));
+        return 1;
+      }
+      Sleep(50);
+    }
+  }
+  if (command == "menu-state" || command == "menu-caption") {
+    const bool state = command == "menu-state";
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, MainFrameMessage::Query,
+                             state ? kQueryMenuItemState : kQueryMenuItemCaption, LPARAM(num(2)),
+                             SMTO_ABORTIFHUNG, 5000, &result))
+      return Fail("no answer");
+    if (state) {
+      const long flags = long(LONG_PTR(result));
+      if (flags == -1) return Fail("no menu item %s", arg(2));
+      std::printf("%s %s\n", (flags & MF_GRAYED) ? "grayed" : "enabled",
+                  (flags & MF_CHECKED) ? "checked" : "unchecked");
+      return 0;
+    }
+    const ATOM atom = ATOM(result);
+    if (atom == 0) return Fail("no caption for %s", arg(2));
+    char caption[256] = {};
+    GlobalGetAtomNameA(atom, caption, sizeof caption);
+    GlobalDeleteAtom(atom);
+    std::string text;
+    for (const char* c = caption; *c; c++) text += *c == '\t' ? std::string("\\t") : std::string(1, *c);
+    std::printf("%s\n", text.c_str());
     return 0;
   }
   if (command == "copydata") {

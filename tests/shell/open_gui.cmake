@@ -1,4 +1,4 @@
-# The program opening games from the command line, a second instance and
+# The GUI tests of the shell: the program opening games from the command line, a second instance and
 # links, driven from outside under wine and Xvfb: the picture against the
 # headless runner's frame, a held key reaching the game, probe and link
 # messages, and the recent lists across restarts. Included after
@@ -16,6 +16,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
             ${QX_QXRUN} ${CMAKE_BINARY_DIR}/open-gui-test)
   set_tests_properties(open_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # The menu commands through the real menu and keyboard.
+  add_test(NAME menu_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/menu_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/menu-gui-test)
+  set_tests_properties(menu_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
 endif()
 

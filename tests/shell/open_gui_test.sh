@@ -14,75 +14,15 @@
 # Usage: open_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe QXRUN WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 QXRUN=$4 WORK=$5
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-WINE_RUN=$ROOT/scripts/wine-run.sh
-TITLE="Quenatrix-T 0.97.1a"
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 
-if [ -z "${DISPLAY:-}" ]; then echo "SKIP: no X display"; exit 77; fi
-for tool in xdotool xwd convert; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-
-rm -rf "$WORK"
-APP=$WORK/app ROMS=$WORK/roms
-mkdir -p "$APP" "$ROMS"
-cp "$PROGRAM" "$PLUGIN" "$APP/"
-EXE=$APP/$(basename "$PROGRAM")
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-
-# The path as the program sees it (wine's Z: drive is the Linux root).
-winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
-
-# One driver command; its output without carriage returns.
-drv() {
-  local out rc
-  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err")
-  rc=$?
-  out=${out//$'\r'/}
-  [ -z "$out" ] || printf '%s\n' "$out"
-  [ $rc = 0 ] || sed 's/\r//' "$WORK/driver.err" >&2
-  return $rc
-}
-
-PROGRAM_PID=
-start_program() {
-  (cd "$APP" && exec bash "$WINE_RUN" "$EXE" "$@") >>"$WORK/program.log" 2>&1 &
-  PROGRAM_PID=$!
-  drv find 30000 || { fail "the main window did not appear"; return 1; }
-}
 # A second instance: it hands its argument over and ends, once the first
 # instance has dealt with it (which may take a message box).
 SECOND_PID=
 second_instance() {
   (cd "$APP" && exec bash "$WINE_RUN" "$EXE" "$@") >>"$WORK/program.log" 2>&1 &
   SECOND_PID=$!
-}
-wait_pid() { # pid seconds
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
-  return 1
-}
-stop_program() {
-  [ -n "$PROGRAM_PID" ] || return 0
-  drv close-dialogs >/dev/null
-  drv close >/dev/null
-  if ! wait_pid "$PROGRAM_PID" 30; then
-    fail "the program did not end on WM_CLOSE"
-    kill "$PROGRAM_PID" 2>/dev/null
-  fi
-  PROGRAM_PID=
-}
-cleanup() {
-  drv close-dialogs >/dev/null 2>&1
-  for pid in $PROGRAM_PID $SECOND_PID; do kill "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
-
-expect_title() { # title what
-  if drv wait-title "$1" 15000; then ok "$2"; else fail "$2: title is \"$(drv title)\""; fi
+  EXTRA_PIDS="$EXTRA_PIDS $SECOND_PID"
 }
 # Waits for a message box, checks its text, presses a button.
 expect_dialog() { # caption text-part button what
@@ -90,14 +30,6 @@ expect_dialog() { # caption text-part button what
   if ! text=$(drv dialog "$1" 15000); then fail "$4: no \"$1\" message box"; return; fi
   if [[ "$text" == *"$2"* ]]; then ok "$4"; else fail "$4: the message says \"$text\""; fi
   drv answer "$1" "$3" || fail "$4: the message box did not close"
-}
-query() { drv query "$1"; }
-
-screenshot() { timeout 20 xwd -root -silent | convert xwd:- "ppm:$1"; }
-center_color() { # shot
-  local x y w h
-  read -r x y w h <<<"$(drv client)"
-  drv pixel "$(winpath "$1")" $((x + w / 2)) $((y + h / 2))
 }
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
@@ -265,6 +197,4 @@ stop_program
 check_ini "Recent File List" File "recent files after a restart and a repeat" FILES
 check_ini "Recent Path List" Path "recent folders after a restart and a repeat" FOLDERS
 
-if [ $failures = 0 ]; then echo "all checks passed"; exit 0; fi
-echo "$failures checks failed"
-exit 1
+finish

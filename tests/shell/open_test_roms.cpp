@@ -76,7 +76,8 @@ class Program {
 enum Op : int {
   LDA_IMM = 0xA9, LDA_ZP = 0xA5, LDA_ABS = 0xAD, LDA_ABSX = 0xBD, LDA_ABSY = 0xB9,
   LDX_IMM = 0xA2, LDY_IMM = 0xA0, STA_ZP = 0x85, STA_ABS = 0x8D,
-  AND_IMM = 0x29, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66,
+  AND_IMM = 0x29, ORA_IMM = 0x09, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66, INC_ZP = 0xE6,
+  CMP_IMM = 0xC9,
   INX = 0xE8, INY = 0xC8, DEX = 0xCA, TXA = 0x8A, TXS = 0x9A,
   CPX_IMM = 0xE0, CPY_IMM = 0xC0, BPL = 0x10, BNE = 0xD0,
   BIT_ABS = 0x2C, JMP_ABS = 0x4C, RTI = 0x40, SEI = 0x78, CLD = 0xD8,
@@ -176,6 +177,44 @@ std::vector<uint8_t> PadViewerRom() {
   p.Abs(LDA_ABS, 0x4016).B({LSR_A, ROR_ZP, 0x00, DEX}).Branch(BNE, "bit");
   SetPpuAddress(p, 0x3F00);
   p.B({LDA_ZP, 0x00, AND_IMM, 0x3F}).Abs(STA_ABS, 0x2007);
+  SetPpuAddress(p, 0x0000);
+  p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x2005).Abs(STA_ABS, 0x2005);
+  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);
+  p.B({RTI});
+  std::vector<uint8_t> prg = p.Finish("reset", "nmi");
+  return Image(prg, std::vector<uint8_t>(kChrSize, 0));
+}
+
+std::vector<uint8_t> TimerRom() {
+  Program p;
+  StartUp(p);
+  // A reset starts the first screen again, whatever the memory holds.
+  p.B({LDA_IMM, 0x00, STA_ZP, 0x00, STA_ZP, 0x02});
+  // Square wave 1: constant volume 15, halted length counter, about 440 Hz.
+  p.B({LDA_IMM, 0x01}).Abs(STA_ABS, 0x4015);
+  p.B({LDA_IMM, 0xBF}).Abs(STA_ABS, 0x4000);
+  p.B({LDA_IMM, 0x08}).Abs(STA_ABS, 0x4001);
+  p.B({LDA_IMM, 0xFD}).Abs(STA_ABS, 0x4002);
+  p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x4003);
+  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);  // NMI on
+  p.B({LDA_IMM, 0x0A}).Abs(STA_ABS, 0x2001);  // blank tiles: the backdrop fills the screen
+  p.Label("forever");
+  p.AbsLabel(JMP_ABS, "forever");
+
+  // $00 counts frames, $02 is set once the first screen is over, $03 the colour.
+  p.Label("nmi");
+  p.B({LDA_ZP, 0x02}).Branch(BNE, "running");
+  p.B({INC_ZP, 0x00, LDA_ZP, 0x00, CMP_IMM, kTimerFirstFrames}).Branch(BNE, "first");
+  p.B({LDA_IMM, 0x01, STA_ZP, 0x02});
+  p.Label("first");
+  p.B({LDA_IMM, kTimerFirstColor});
+  p.AbsLabel(JMP_ABS, "write");
+  p.Label("running");
+  p.B({INC_ZP, 0x00, LDA_ZP, 0x00, AND_IMM, 0x0F, ORA_IMM, 0x10});
+  p.Label("write");
+  p.B({STA_ZP, 0x03});
+  SetPpuAddress(p, 0x3F00);
+  p.B({LDA_ZP, 0x03}).Abs(STA_ABS, 0x2007);
   SetPpuAddress(p, 0x0000);
   p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x2005).Abs(STA_ABS, 0x2005);
   p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);

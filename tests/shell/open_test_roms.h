@@ -15,6 +15,13 @@ std::vector<uint8_t> PadViewerRom();
 // The backdrop index the pad viewer shows for a pad byte.
 inline int PadViewerColor(uint8_t pad) { return pad & 0x3F; }
 
+// A cartridge whose backdrop shows kTimerFirstColor for its first 240
+// frames after a reset, then a new colour every frame (palette indices
+// 0x10-0x1F), with a steady square-wave tone on the first channel.
+std::vector<uint8_t> TimerRom();
+constexpr int kTimerFirstColor = 0x21;
+constexpr int kTimerFirstFrames = 240;
+
 // The still picture with header bytes 8-15 not all zero (the probe asks).
 std::vector<uint8_t> DirtyHeaderRom();
 // A file whose first bytes are no image the loader knows (probe result 17).

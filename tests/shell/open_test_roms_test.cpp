@@ -85,6 +85,28 @@ TEST_F(OpenTestRoms, PadViewerShowsThePadByte) {
   EXPECT_NE(PadViewerColor(kPadBitA), PadViewerColor(0));
 }
 
+TEST_F(OpenTestRoms, TimerShowsItsFirstScreenAfterEveryReset) {
+  NES& machine = Build("timer.nes", TimerRom());
+  Run(kTimerFirstFrames - 20);
+  EXPECT_EQ(Pixel(128, 120), kTimerFirstColor);
+  Run(40);
+  // Then a new colour every frame.
+  std::set<uint8_t> colors;
+  for (int i = 0; i < 16; i++) {
+    Run(1);
+    EXPECT_NE(Pixel(128, 120), kTimerFirstColor);
+    colors.insert(Pixel(128, 120));
+  }
+  EXPECT_EQ(colors.size(), 16u);
+  for (int command : {kCmdHardReset, kCmdSoftReset}) {
+    machine.ExecuteCommand(command);
+    Run(10);
+    EXPECT_EQ(Pixel(128, 120), kTimerFirstColor) << "after machine command " << command;
+    Run(kTimerFirstFrames + 10);
+    EXPECT_NE(Pixel(128, 120), kTimerFirstColor);
+  }
+}
+
 TEST(OpenTestRomFiles, ProbeAnswers) {
   struct Case {
     const char* name;
@@ -93,6 +115,7 @@ TEST(OpenTestRomFiles, ProbeAnswers) {
   } cases[] = {
       {"probe_still.nes", StillPictureRom(), 0},
       {"probe_pad.nes", PadViewerRom(), 0},
+      {"probe_timer.nes", TimerRom(), 0},
       {"probe_dirty.nes", DirtyHeaderRom(), kMsgDirtyHeader},
       {"probe_text.nes", NotARom(), kMsgUnsupportedFormat},
       {"probe_short.nes", std::vector<uint8_t>{'N', 'E', 'S', 0x1A, 1}, kMsgReadFailed},

@@ -1,0 +1,506 @@
+// The main window carries out the command table (shell/menu_commands.h):
+// the thread, the screen modes, the file dialogs, the modal dialogs and the
+// tool windows, as CommandHost. Also the window's own commands: help, AVI
+// conversion, the menu rebuild and the language switch.
+//
+// Wiring a dialog that has been built: give its row in kDialogRunners a
+// `run` function (and `before`/`after` where the window must act around
+// it), and set its feature ready in shell/menu_commands.cpp. A tool window:
+// its row in kToolWindows returns the window object (a member of the main
+// window).
+#include "shell/menu_commands_win.h"
+
+#include <windows.h>
+// Both need windows.h first.
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "base/app_paths.h"
+#include "base/archive.h"
+#include "base/config.h"
+#include "base/language_plugin_win.h"
+#include "base/messages.h"
+#include "base/messages_win.h"
+#include "base/wnd_win.h"
+#include "core/apu.h"
+#include "core/nes.h"
+#include "core/rom.h"
+#include "lang/resource_ids.h"
+#include "netplay/netplay_status.h"
+#include "shell/chat_settings_dlg_win.h"
+#include "shell/emulation_thread.h"
+#include "shell/main_frame_win.h"
+#include "shell/main_menu_win.h"
+#include "shell/media_objects_win.h"
+#include "shell/startup.h"
+
+namespace {
+
+const char kQuestionCaption[] = "Quenatrix";
+
+// ---------------------------------------------------------------------------
+// Modal dialogs. `run` runs the dialog over the main window and returns its
+// end code; null until the dialog is built. `before` and `after` are the
+// window's own work around it.
+
+struct SoundBefore {
+  int rate = 0;
+  int bits = 0;
+  int bufferSize = 0;
+  bool playing = false;
+};
+SoundBefore soundBefore;
+
+void NoteSoundStream(CMainFrame&) {
+  directSound.GetStreamFormat(soundBefore.rate, soundBefore.bits);
+  soundBefore.bufferSize = directSound.bufferFactor;
+  soundBefore.playing = directSound.IsStreamPlaying();
+}
+
+void AfterSound(CMainFrame& frame, int result) {
+  if (result == IDOK)
+    frame.ApplySoundSettings(soundBefore.rate, soundBefore.bits, soundBefore.bufferSize,
+                             soundBefore.playing);
+}
+
+void AfterEmulator(CMainFrame&, int result) {
+  // Before the dispatch resumes the game.
+  if (result == IDOK) emulationThread.SetPriority(config.emulation.Priority);
+}
+
+void AfterGraphics(CMainFrame& frame, int result) {
+  if (result == IDOK) frame.ApplyGraphicsSettings();
+}
+
+void AfterShortcut(CMainFrame& frame, int result) {
+  if (result == IDOK) frame.RebuildMenu();
+}
+
+void AfterLanguage(CMainFrame& frame, int result) {
+  if (result == IDOK) frame.SwitchLanguagePlugin();
+}
+
+void AfterJoyAxis(CMainFrame&, int) {
+  // Whatever the result: the dialog edits the setting in place.
+  static_assert(sizeof directInput.axisDisable == sizeof config.general.JoyAxisSetting,
+                "16 axis masks");
+  std::memcpy(directInput.axisDisable, config.general.JoyAxisSetting,
+              sizeof directInput.axisDisable);
+}
+
+int RunAutoMovieChat(HWND owner) { return static_cast<int>(ShowAutoMovieChatDialog(owner)); }
+
+struct DialogRunner {
+  DialogId id;
+  int (*run)(HWND owner);
+  void (*before)(CMainFrame& frame);
+  void (*after)(CMainFrame& frame, int result);
+};
+
+const DialogRunner kDialogRunners[] = {
+    {DialogId::kRomInfo, nullptr, nullptr, nullptr},
+    {DialogId::kAbout, nullptr, nullptr, nullptr},
+    {DialogId::kMovieInfo, nullptr, nullptr, nullptr},
+    {DialogId::kDipSwitch, nullptr, nullptr, nullptr},
+    {DialogId::kEmulator, nullptr, nullptr, AfterEmulator},
+    {DialogId::kGraphics, nullptr, nullptr, AfterGraphics},
+    {DialogId::kSound, nullptr, NoteSoundStream, AfterSound},
+    {DialogId::kController, nullptr, nullptr, nullptr},
+    {DialogId::kShortcut, nullptr, nullptr, AfterShortcut},
+    {DialogId::kFolder, nullptr, nullptr, nullptr},
+    {DialogId::kLanguage, nullptr, nullptr, AfterLanguage},
+    {DialogId::kMovieOptions, nullptr, nullptr, nullptr},
+    {DialogId::kGameOption, nullptr, nullptr, nullptr},
+    {DialogId::kJoyAxis, nullptr, nullptr, AfterJoyAxis},
+    {DialogId::kCheatList, nullptr, nullptr, nullptr},
+    {DialogId::kAutoMovieChat, RunAutoMovieChat, nullptr, nullptr},
+    {DialogId::kAviConvert, nullptr, nullptr, nullptr},
+};
+static_assert(sizeof kDialogRunners / sizeof kDialogRunners[0] ==
+                  static_cast<size_t>(DialogId::kCount),
+              "one runner row per dialog");
+
+const DialogRunner* RunnerFor(DialogId id) {
+  for (const DialogRunner& r : kDialogRunners)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Tool windows: the main window's member object of each, or null until the
+// window is built.
+
+struct ToolWindowRow {
+  ToolId id;
+  CWnd* (*window)(CMainFrame& frame);
+};
+
+const ToolWindowRow kToolWindows[] = {
+    {ToolId::kLauncher, nullptr},      {ToolId::kBarcode, nullptr},
+    {ToolId::kPaletteEditor, nullptr}, {ToolId::kCheatSearch, nullptr},
+    {ToolId::kPatternView, nullptr},   {ToolId::kNameTableView, nullptr},
+    {ToolId::kPaletteView, nullptr},   {ToolId::kMemoryView, nullptr},
+};
+static_assert(sizeof kToolWindows / sizeof kToolWindows[0] == static_cast<size_t>(ToolId::kCount),
+              "one row per tool window");
+
+CWnd* ToolWindowOf(CMainFrame& frame, ToolId id) {
+  for (const ToolWindowRow& row : kToolWindows)
+    if (row.id == id) return row.window ? row.window(frame) : nullptr;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The machine operations that the cheat work adds; until then they do
+// nothing (their commands are grayed).
+
+template <class M>
+auto EnableAllCheatsImpl(int, M& m, bool enable) -> decltype(m.EnableAllCheats(enable, 1)) {
+  return m.EnableAllCheats(enable, 1);
+}
+template <class M>
+void EnableAllCheatsImpl(long, M&, bool) {}
+
+template <class M>
+auto LoadGenieFileImpl(int, M& m, const char* file) -> decltype(m.LoadGenieFile(file)) {
+  return m.LoadGenieFile(file);
+}
+template <class M>
+void LoadGenieFileImpl(long, M&, const char*) {}
+
+// "All Files(*.*)" follows every kind's own pair.
+std::string FileFilter(const FileDialogSpec& spec) {
+  std::string filter;
+  filter += spec.filterName;
+  filter += '\0';
+  filter += spec.filterPattern;
+  filter += '\0';
+  filter += "All Files(*.*)";
+  filter += '\0';
+  filter += "*.*";
+  filter += '\0';
+  return filter;  // the string's own NUL ends the list
+}
+
+class MainFrameCommandHost final : public CommandHost {
+ public:
+  explicit MainFrameCommandHost(CMainFrame& frame) : frame_(frame) {}
+
+  bool ThreadExists() override { return emulationThread.Exists(); }
+  bool HasMachine() override { return frame_.nes != nullptr; }
+  bool NetplayActive() override { return NetSocket::IsNetplayActive(); }
+  bool FullScreen() override { return frame_.IsFullScreen(); }
+  bool MenuBarDetached() override { return !frame_.MenuVisible(); }
+  bool WaveRecording() override { return waveWriter.IsRecording(); }
+  int StateSlot() override { return frame_.stateSlot; }
+  void SetStateSlot(int slot) override { frame_.stateSlot = slot; }
+  std::string RomFolder() override {
+    const ROM* rom = frame_.nes ? frame_.nes->rom : nullptr;
+    return rom ? rom->folder : "";
+  }
+  std::string RomBaseName() override {
+    const ROM* rom = frame_.nes ? frame_.nes->rom : nullptr;
+    return rom ? rom->baseName : "";
+  }
+
+  void Pause() override { emulationThread.Pause(); }
+  void Resume() override { emulationThread.Resume(); }
+  void SendCommand(int code, const void* pointer, int integer) override {
+    emulationThread.SendCommand(code, pointer, integer);
+  }
+
+  void SetDialogModeIfFullscreen(int on) override { frame_.SetDialogModeIfFullscreen(on); }
+  void ApplyWindowZoom() override { frame_.ApplyWindowZoom(); }
+  void CopyToRenderer(Toggle toggle) override {
+    const int value = ToggleValue(toggle);
+    switch (toggle) {
+      case Toggle::kAspect:
+        directDraw.aspect = value;
+        break;
+      case Toggle::kAllLine:
+        directDraw.allLine = value;
+        break;
+      case Toggle::kTvFrameMode:
+        directDraw.tvFrame = value;
+        break;
+      case Toggle::kScanlineMode:
+        directDraw.scanlineMode = value;
+        break;
+      case Toggle::kSyncDraw:
+        directDraw.syncDraw = value;
+        break;
+      case Toggle::kMaxZoom:
+        directDraw.maxZoom = value;
+        break;
+      default:
+        return;
+    }
+    // The picture's layout may change: draw everything again.
+    directDraw.fullRedraw = 1;
+  }
+  void SetRendererFilter(int filter) override {
+    directDraw.graphicsFilter = filter;
+    directDraw.fullRedraw = 1;
+  }
+
+  int RunDialog(DialogId id) override {
+    const DialogRunner* runner = RunnerFor(id);
+    if (runner == nullptr || runner->run == nullptr) return IDCANCEL;
+    if (runner->before) runner->before(frame_);
+    const int result = runner->run(frame_.hWnd);
+    if (runner->after) runner->after(frame_, result);
+    return result;
+  }
+  void ShowToolWindow(ToolId id) override { frame_.ShowToolWindow(ToolWindowOf(frame_, id)); }
+  void ShowView(ToolId id) override { frame_.ShowView(ToolWindowOf(frame_, id)); }
+  void SetMessageFilter(bool on) override { MessageFilterEnabled = on ? 1 : 0; }
+
+  bool AskFile(const FileDialogSpec& spec, const std::string& folder,
+               const std::string& proposedName, std::string* file) override {
+    char title[256] = {};
+    LoadResString(spec.titleString, title, sizeof title);
+    char buffer[MAX_PATH] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", proposedName.c_str());
+    const std::string filter = FileFilter(spec);
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = frame_.hWnd;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = title[0] != '\0' ? title : nullptr;
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST;
+    if (spec.save) ofn.Flags |= OFN_OVERWRITEPROMPT;
+    const BOOL chosen = spec.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!chosen) return false;
+    *file = buffer;
+    return true;
+  }
+  bool AskYesNo(int message) override {
+    return MessageBoxA(frame_.hWnd, GetMessageText(message), kQuestionCaption,
+                       MB_YESNO | MB_ICONWARNING) == IDYES;
+  }
+  void ShowErrorMessage(int message) override {
+    MessageBoxA(frame_.hWnd, GetMessageText(message), kQuestionCaption, MB_OK | MB_ICONERROR);
+  }
+
+  // The state and movie probes come with save states and movies; until
+  // then no file is a readable one (their commands are grayed).
+  int ProbeStateFile(const std::string&) override { return -1; }
+  int ProbeMovieFile(const std::string&) override { return -1; }
+  void EnableAllCheats(bool enable) override {
+    if (frame_.nes) EnableAllCheatsImpl(0, *frame_.nes, enable);
+  }
+  void LoadGenieFile(const std::string& file) override {
+    if (frame_.nes) LoadGenieFileImpl(0, *frame_.nes, file.c_str());
+  }
+
+  void RunSpecial(Special special, int index) override {
+    switch (special) {
+      case Special::kOpen:
+        frame_.OnOpenCommand(IDM_OPEN);
+        break;
+      case Special::kClose:
+        frame_.OnOpenCommand(IDM_CLOSE);
+        break;
+      case Special::kRecentFile:
+        frame_.OnOpenCommand(IDM_RECENT_FILE_FIRST + index);
+        break;
+      case Special::kRecentFolder:
+        frame_.OnOpenCommand(IDM_RECENT_FOLDER_FIRST + index);
+        break;
+      case Special::kExit:
+        PostMessageA(frame_.hWnd, WM_CLOSE, 0, 0);
+        break;
+      case Special::kHelp:
+        frame_.OnHelp();
+        break;
+      case Special::kFullScreen:
+        frame_.ToggleFullscreen();
+        break;
+      case Special::kAviConvert:
+        frame_.OnAviConvert();
+        break;
+      default:
+        // The netplay commands arrive with the netplay layer.
+        break;
+    }
+  }
+
+ private:
+  CMainFrame& frame_;
+};
+
+}  // namespace
+
+bool DialogRunnerBuilt(DialogId id) {
+  const DialogRunner* runner = RunnerFor(id);
+  return runner != nullptr && runner->run != nullptr;
+}
+
+bool ToolWindowBuilt(ToolId id) {
+  for (const ToolWindowRow& row : kToolWindows)
+    if (row.id == id) return row.window != nullptr;
+  return false;
+}
+
+void CMainFrame::OnCommand(int identifier) {
+  MainFrameCommandHost host(*this);
+  DispatchCommand(identifier, host);
+}
+
+void CMainFrame::OnDroppedGameFile(const char* file) {
+  MainFrameCommandHost host(*this);
+  ::OnDroppedGameFile(file, host);
+}
+
+void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
+  const UINT id = GetMenuItemID(popup, position);
+  if (id == static_cast<UINT>(-1)) return;  // a submenu
+  if (!CommandAvailable(static_cast<int>(id)))
+    EnableMenuItem(popup, position, MF_BYPOSITION | MF_GRAYED);
+}
+
+void CMainFrame::UpdateMenuShortcutTexts() {
+  // The key texts of the shortcut table are written into the menu here once
+  // the shortcut keys exist.
+}
+
+void CMainFrame::RebuildMenu() {
+  if (menuVisible) SetMenu(hWnd, nullptr);
+  if (menu != nullptr) DestroyMenu(menu);
+  menu = LoadMainMenu();
+  MainMenuHandle = menu;
+  SetMenu(hWnd, menu);
+  menuVisible = true;
+  UpdateMenuShortcutTexts();
+  DrawMenuBar(hWnd);
+}
+
+void CMainFrame::SwitchLanguagePlugin() {
+  // The launcher and the chat window are noted, destroyed and made again
+  // here, and the cheat-search and barcode windows closed, once they exist.
+  if (menuVisible) SetMenu(hWnd, nullptr);
+  if (menu != nullptr) DestroyMenu(menu);
+  menu = nullptr;
+  MainMenuHandle = nullptr;
+  if (PluginModule != nullptr) FreeLibrary(PluginModule);
+  PluginModule = nullptr;
+
+  const int selected = LanguagePlugins.selected;
+  HMODULE module = nullptr;
+  if (selected >= 0 && selected < LanguagePlugins.count)
+    module = LoadLibraryA(LanguagePlugins.entries[selected].path);
+  if (module == nullptr) {
+    MessageBoxA(hWnd, kLanguagePluginLoadFailedText, kQuestionCaption, MB_OK | MB_ICONERROR);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    return;
+  }
+  PluginModule = module;
+  LoadMessageTable();
+  menu = LoadMainMenu();
+  MainMenuHandle = menu;
+  SetMenu(hWnd, menu);
+  menuVisible = true;
+  UpdateMenuShortcutTexts();
+  DrawMenuBar(hWnd);
+  SetForegroundWindow(hWnd);
+}
+
+void CMainFrame::ApplySoundSettings(int oldRate, int oldBits, int oldBufferSize, bool wasPlaying) {
+  const ConfigSound& s = config.sound;
+  if (s.SamplingRate == oldRate && s.SamplingBits == oldBits && s.BufferSize == oldBufferSize)
+    return;
+  emulationThread.Pause();
+  emulationThread.SendCode(kEmuStopAutoMovie);
+  if (wasPlaying) directSound.StopStream();
+  directSound.ReleaseStreamBuffer();
+  directSound.SetStreamFormat(s.SamplingRate, s.SamplingBits);
+  directSound.bufferFactor = s.BufferSize;
+  if (directSound.CreateStreamBuffer()) {
+    if (nes != nullptr) nes->ReconfigureSound();
+    if (wasPlaying) {
+      // The resume starts it again.
+      directSound.StartStream();
+      directSound.PauseStream();
+    }
+  }
+  emulationThread.Resume();
+}
+
+void CMainFrame::OnAviConvert() {
+  if (!emulationThread.Exists() || nes == nullptr || nes->rom == nullptr) {
+    // The conversion dialog runs here, with the Sound settings kept, once
+    // it exists.
+    const ConfigSound sound = config.sound;
+    MainFrameCommandHost host(*this);
+    host.RunDialog(DialogId::kAviConvert);
+    config.sound = sound;
+    return;
+  }
+  char program[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string line;
+  if (length > 0 && length < MAX_PATH)
+    line = AviConvertCommandLine(program, config.movie.PlayChat != 0, nes->rom->path);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string mutableLine = line;
+  if (line.empty() || !CreateProcessA(program, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process)) {
+    MessageBoxA(hWnd, "Could not open the AVI converter.", kProgramTitle, MB_OK | MB_ICONERROR);
+    return;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void CMainFrame::OnHelp() {
+  const std::string file = std::string(GetProgramFolder()) + "quenatrix.chm";
+  const HINSTANCE result =
+      ShellExecuteA(hWnd, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // Without a help file the player is told instead of seeing nothing happen.
+  if (reinterpret_cast<INT_PTR>(result) <= 32)
+    MessageBoxA(hWnd, FormatMessageWithText(kMsgCannotOpenFile, file.c_str()), kQuestionCaption,
+                MB_OK | MB_ICONERROR);
+}
+
+void CMainFrame::ShowToolWindow(CWnd* window) {
+  if (window == nullptr) return;
+  if (window->hWnd == nullptr) window->Create(nullptr);
+  if (window->hWnd == nullptr) return;
+  if (IsFullScreen()) {
+    if (emulationThread.Exists())
+      emulationThread.SendCodeValue(kEmuDialogMode, 1);
+    else
+      directDraw.SetDialogMode(1);
+    RECT main = {}, tool = {};
+    GetWindowRect(hWnd, &main);
+    GetWindowRect(window->hWnd, &tool);
+    const int left = main.left + (main.right - main.left) / 2 - (tool.right - tool.left) / 2;
+    const int top = main.top + (main.bottom - main.top) / 2 - (tool.bottom - tool.top) / 2;
+    SetWindowPos(window->hWnd, nullptr, left, top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window->hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else {
+    SetWindowPos(window->hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+  ShowWindow(window->hWnd, SW_SHOW);
+}
+
+void CMainFrame::ShowView(CWnd* window) {
+  if (window == nullptr) return;
+  // A view shows itself when its window is made.
+  if (window->hWnd == nullptr) window->Create(nullptr);
+  if (window->hWnd != nullptr)
+    SetWindowPos(window->hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}

@@ -1,0 +1,110 @@
+# Shared by the GUI test scripts of the shell (sourced): the work folder with
+# a copy of the program and its plug-in, the driver, starting and stopping the
+# program, results, screenshots and the real keyboard and menu.
+# Needs PROGRAM, PLUGIN, DRIVER and WORK set by the script.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WINE_RUN=$ROOT/scripts/wine-run.sh
+TITLE="Quenatrix-T 0.97.1a"
+
+if [ -z "${DISPLAY:-}" ]; then echo "SKIP: no X display"; exit 77; fi
+for tool in xdotool xwd convert; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+rm -rf "$WORK"
+APP=$WORK/app ROMS=$WORK/roms
+mkdir -p "$APP" "$ROMS"
+cp "$PROGRAM" "$PLUGIN" "$APP/"
+EXE=$APP/$(basename "$PROGRAM")
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+check() { # what command...: ok when the command succeeds
+  local what=$1; shift
+  if "$@"; then ok "$what"; else fail "$what"; fi
+}
+finish() {
+  if [ $failures = 0 ]; then echo "all checks passed"; exit 0; fi
+  echo "$failures checks failed"
+  exit 1
+}
+
+# The path as the program sees it (wine's Z: drive is the Linux root).
+winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
+
+# One driver command; its output without carriage returns.
+drv() {
+  local out rc
+  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err")
+  rc=$?
+  out=${out//$'\r'/}
+  [ -z "$out" ] || printf '%s\n' "$out"
+  [ $rc = 0 ] || sed 's/\r//' "$WORK/driver.err" >&2
+  return $rc
+}
+query() { drv query "$1"; }
+
+PROGRAM_PID=
+start_program() {
+  (cd "$APP" && exec bash "$WINE_RUN" "$EXE" "$@") >>"$WORK/program.log" 2>&1 &
+  PROGRAM_PID=$!
+  drv find 30000 || { fail "the main window did not appear"; return 1; }
+}
+wait_pid() { # pid seconds
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  return 1
+}
+stop_program() {
+  [ -n "$PROGRAM_PID" ] || return 0
+  drv close-dialogs >/dev/null
+  drv close >/dev/null
+  if ! wait_pid "$PROGRAM_PID" 30; then
+    fail "the program did not end on WM_CLOSE"
+    kill "$PROGRAM_PID" 2>/dev/null
+  fi
+  PROGRAM_PID=
+}
+EXTRA_PIDS=
+cleanup() {
+  drv close-dialogs >/dev/null 2>&1
+  for pid in $PROGRAM_PID $EXTRA_PIDS; do kill "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+expect_title() { # title what
+  if drv wait-title "$1" 15000; then ok "$2"; else fail "$2: title is \"$(drv title)\""; fi
+}
+
+screenshot() { timeout 20 xwd -root -silent | convert xwd:- "ppm:$1"; }
+center_color() { # shot
+  local x y w h
+  read -r x y w h <<<"$(drv client)"
+  drv pixel "$(winpath "$1")" $((x + w / 2)) $((y + h / 2))
+}
+# The colour at the centre of the picture now.
+center_now() { # name
+  screenshot "$WORK/$1.ppm"
+  center_color "$WORK/$1.ppm"
+}
+
+# The X window of the program's main window, focused for the real keyboard.
+focus_main() {
+  local wid
+  wid=$(timeout 10 xdotool search --name "^$(drv title)\$" | head -1)
+  [ -n "$wid" ] || return 1
+  timeout 10 xdotool windowfocus --sync "$wid" && sleep 0.3
+}
+# Keys pressed one after another in the focused main window, as a player
+# walks the menu with its mnemonics (alt+e, then p: Emulation > Pause).
+keys() {
+  focus_main || { fail "the main window cannot take the focus"; return 1; }
+  local k
+  for k in "$@"; do timeout 10 xdotool key "$k"; sleep 0.4; done
+}
+# A key held across several polls of the game and the shortcut keys.
+hold_key() { # key [seconds]
+  focus_main || { fail "the main window cannot take the focus"; return 1; }
+  timeout 10 xdotool keydown "$1"; sleep "${2:-0.2}"; timeout 10 xdotool keyup "$1"
+}

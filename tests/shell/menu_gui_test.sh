@@ -1,0 +1,120 @@
+#!/bin/bash
+# The menu commands, driven through the real menu with the keyboard under
+# wine and an X display (run by CTest in the win64 build, inside
+# scripts/test-windows.sh), on a test cartridge whose backdrop shows one
+# colour for its first 240 frames after a reset and then a new colour every
+# frame, with a steady tone:
+#  - Emulation > Pause stops the frames (two screenshots 2 s apart are
+#    equal) and choosing it again restarts them;
+#  - Emulation > Hardware Reset and Software Reset return to the first screen;
+#  - File > Record Wave writes a WAV file that sox reads, with the tone in
+#    it; choosing it again stops the recording;
+#  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
+#  - items whose feature is not built yet are grayed and do nothing.
+# Usage: menu_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
+
+drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
+FIRST=$(drv palette 33)  # kTimerFirstColor
+
+# True when the picture changes within a second (a new colour every frame:
+# three shots that all agree would take a 1 in 100 chance).
+picture_moves() {
+  local a b c
+  a=$(center_now move1); sleep 0.25
+  b=$(center_now move2); sleep 0.35
+  c=$(center_now move3)
+  [ "$a" != "$b" ] || [ "$b" != "$c" ]
+}
+# True when the first screen shows now (it lasts 4 s after a reset).
+first_screen() { [ "$(center_now first)" = "$FIRST" ]; }
+# Waits until the first screen is over.
+wait_running() {
+  local i
+  for ((i = 0; i < 40; i++)); do
+    [ "$(center_now wait)" != "$FIRST" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+start_program "$(winpath "$ROMS/timer.nes")" || exit 1
+expect_title "$TITLE - timer" "the test cartridge runs"
+check "the first screen shows after the start" first_screen
+check "the first screen ends" wait_running
+check "the picture moves" picture_moves
+
+# ---- Emulation > Pause, twice -------------------------------------------------
+keys alt+e p
+sleep 0.5
+before=$(center_now paused1)
+sleep 2
+after=$(center_now paused2)
+[ "$before" = "$after" ] && ok "Emulation > Pause stops the frames ($before)" ||
+  fail "paused, the picture still changes: $before then $after"
+[ "$(query 0)" = 1 ] && ok "a paused game keeps its thread running" || fail "thread state $(query 0)"
+keys alt+e p
+sleep 0.3
+check "choosing Pause again restarts the frames" picture_moves
+
+# ---- resets -------------------------------------------------------------------------
+keys alt+e h
+sleep 0.5
+check "Emulation > Hardware Reset returns to the first screen" first_screen
+check "after the reset the game runs on" wait_running
+keys alt+e s
+sleep 0.5
+check "Emulation > Software Reset returns to the first screen" first_screen
+
+# ---- File > Record Wave, twice ---------------------------------------------------------
+WAV=$WORK/recorded.wav
+keys alt+f w
+if drv choose-file "Record Wave File" "$(winpath "$WAV")"; then
+  ok "File > Record Wave asks for a file"
+else
+  fail "File > Record Wave showed no file dialog"
+fi
+check "the recording runs" drv wait-query 8 1 5000
+sleep 2
+keys alt+f w
+check "choosing Record Wave again stops the recording" drv wait-query 8 0 5000
+if [ -f "$WAV" ] && info=$(soxi "$WAV" 2>&1); then
+  ok "sox reads the WAV file"
+  seconds=$(soxi -D "$WAV")
+  # Its length follows the sound device's play cursor, which the null sound
+  # device of the tests runs faster than real time: only "some" is checked.
+  awk -v s="$seconds" 'BEGIN { exit !(s > 0.5) }' &&
+    ok "it holds the recording ($seconds s)" || fail "it holds only $seconds s"
+  rms=$(sox "$WAV" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' && ok "the tone is in it (RMS $rms)" ||
+    fail "the recording is silent (RMS $rms)"
+else
+  fail "no WAV file that sox reads at $WAV: ${info:-missing}"
+fi
+
+# ---- Options: zoom and show FPS ---------------------------------------------------------
+keys alt+o z 2
+read -r _ _ w h <<<"$(drv client)"
+[ "$w $h" = "512 448" ] && ok "Options > Zoom > 2x doubles the window" || fail "client $w x $h"
+keys alt+o z 1
+keys alt+o d f
+stop_program
+[ "$(tr -d '\r' <"$APP/Quenatrix.ini" | sed -n '/^\[Graphics\]/,/^\[/p' | sed -n 's/^FPSDisp=//p')" = 1 ] &&
+  ok "Options > Display > Show FPS is stored" || fail "FPSDisp was not stored"
+
+# ---- items of features that are not built yet ---------------------------------------------
+start_program "$(winpath "$ROMS/timer.nes")" || exit 1
+expect_title "$TITLE - timer" "the game runs again"
+for id in 32976 33000 36593; do  # netplay, AVI conversion, Kaillera: not in this build
+  state=$(drv menu-state $id)
+  [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
+done
+for id in 33024 33026 32808 36868; do  # reset, pause, wave, show FPS
+  state=$(drv menu-state $id)
+  [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
+done
+stop_program
+finish
