@@ -174,6 +174,20 @@ auto LoadGenieFileImpl(int, M& m, const char* file) -> decltype(m.LoadGenieFile(
 template <class M>
 void LoadGenieFileImpl(long, M&, const char*) {}
 
+// The renderer's own copies of the settings the commands flip.
+struct RendererField {
+  Toggle toggle;
+  int CDirectDraw::*field;
+};
+const RendererField kRendererFields[] = {
+    {Toggle::kAspect, &CDirectDraw::aspect},
+    {Toggle::kAllLine, &CDirectDraw::allLine},
+    {Toggle::kTvFrameMode, &CDirectDraw::tvFrame},
+    {Toggle::kScanlineMode, &CDirectDraw::scanlineMode},
+    {Toggle::kSyncDraw, &CDirectDraw::syncDraw},
+    {Toggle::kMaxZoom, &CDirectDraw::maxZoom},
+};
+
 // "All Files(*.*)" follows every kind's own pair.
 std::string FileFilter(const FileDialogSpec& spec) {
   std::string filter;
@@ -218,31 +232,12 @@ class MainFrameCommandHost final : public CommandHost {
   void SetDialogModeIfFullscreen(int on) override { frame_.SetDialogModeIfFullscreen(on); }
   void ApplyWindowZoom() override { frame_.ApplyWindowZoom(); }
   void CopyToRenderer(Toggle toggle) override {
-    const int value = ToggleValue(toggle);
-    switch (toggle) {
-      case Toggle::kAspect:
-        directDraw.aspect = value;
-        break;
-      case Toggle::kAllLine:
-        directDraw.allLine = value;
-        break;
-      case Toggle::kTvFrameMode:
-        directDraw.tvFrame = value;
-        break;
-      case Toggle::kScanlineMode:
-        directDraw.scanlineMode = value;
-        break;
-      case Toggle::kSyncDraw:
-        directDraw.syncDraw = value;
-        break;
-      case Toggle::kMaxZoom:
-        directDraw.maxZoom = value;
-        break;
-      default:
-        return;
+    for (const RendererField& f : kRendererFields) {
+      if (f.toggle != toggle) continue;
+      directDraw.*f.field = ToggleValue(toggle);
+      // The picture's layout may change: draw everything again.
+      directDraw.fullRedraw = 1;
     }
-    // The picture's layout may change: draw everything again.
-    directDraw.fullRedraw = 1;
   }
   void SetRendererFilter(int filter) override {
     directDraw.graphicsFilter = filter;

@@ -101,6 +101,17 @@ void SetPpuAddress(Program& p, uint16_t address) {
   p.B({LDA_IMM, address & 0xFF}).Abs(STA_ABS, 0x2006);
 }
 
+// The end of an NMI handler: the backdrop becomes the colour in the zero
+// page byte, then the address and scroll are put back and it returns.
+void SetBackdropAndReturn(Program& p, int zeroPage) {
+  SetPpuAddress(p, 0x3F00);
+  p.B({LDA_ZP, zeroPage}).Abs(STA_ABS, 0x2007);
+  SetPpuAddress(p, 0x0000);
+  p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x2005).Abs(STA_ABS, 0x2005);
+  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);
+  p.B({RTI});
+}
+
 std::vector<uint8_t> Image(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr) {
   const uint8_t header[16] = {'N', 'E', 'S', 0x1A, 1, 1};
   std::vector<uint8_t> image(sizeof header + prg.size() + chr.size());
@@ -175,12 +186,8 @@ std::vector<uint8_t> PadViewerRom() {
   p.Label("bit");
   // The first bit read (A) ends in bit 0.
   p.Abs(LDA_ABS, 0x4016).B({LSR_A, ROR_ZP, 0x00, DEX}).Branch(BNE, "bit");
-  SetPpuAddress(p, 0x3F00);
-  p.B({LDA_ZP, 0x00, AND_IMM, 0x3F}).Abs(STA_ABS, 0x2007);
-  SetPpuAddress(p, 0x0000);
-  p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x2005).Abs(STA_ABS, 0x2005);
-  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);
-  p.B({RTI});
+  p.B({LDA_ZP, 0x00, AND_IMM, 0x3F, STA_ZP, 0x01});
+  SetBackdropAndReturn(p, 0x01);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");
   return Image(prg, std::vector<uint8_t>(kChrSize, 0));
 }
@@ -213,12 +220,7 @@ std::vector<uint8_t> TimerRom() {
   p.B({INC_ZP, 0x00, LDA_ZP, 0x00, AND_IMM, 0x0F, ORA_IMM, 0x10});
   p.Label("write");
   p.B({STA_ZP, 0x03});
-  SetPpuAddress(p, 0x3F00);
-  p.B({LDA_ZP, 0x03}).Abs(STA_ABS, 0x2007);
-  SetPpuAddress(p, 0x0000);
-  p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x2005).Abs(STA_ABS, 0x2005);
-  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);
-  p.B({RTI});
+  SetBackdropAndReturn(p, 0x03);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");
   return Image(prg, std::vector<uint8_t>(kChrSize, 0));
 }
