@@ -50,6 +50,10 @@ inline void MapChr2K(int page, int32_t bank) {
     if (HasChrRom()) SetChrRomBank2K(page, bank);
 }
 
+inline void MapChr1K(int page, int32_t bank) {
+    if (HasChrRom()) SetChrRomBank1K(page, bank);
+}
+
 // Two latch layouts that several boards wire to different addresses.
 // 32 KB PRG from the high nibble, 8 KB CHR from the low (066, 140, 240).
 inline void MapPrgHighChrLow(uint8_t d) {

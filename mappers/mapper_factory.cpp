@@ -26,13 +26,13 @@ const BoardRow kBoardTable[] = {
     {19, nullptr},  // Mapper019
     {20, nullptr},  // Mapper020
     {21, nullptr},  // Mapper021
-    {22, nullptr},  // Mapper022
+    {22, CreateMapper022},
     {23, nullptr},  // Mapper023
     {24, nullptr},  // Mapper024
     {25, nullptr},  // Mapper025
     {26, nullptr},  // Mapper026
     {27, nullptr},  // Mapper027
-    {32, nullptr},  // Mapper032
+    {32, CreateMapper032},
     {33, nullptr},  // Mapper033
     {34, CreateMapper034},
     {40, nullptr},  // Mapper040
@@ -55,25 +55,25 @@ const BoardRow kBoardTable[] = {
     {65, nullptr},  // Mapper065
     {66, CreateMapper066},
     {67, nullptr},  // Mapper067
-    {68, nullptr},  // Mapper068
+    {68, CreateMapper068},
     {69, nullptr},  // Mapper069
     {70, CreateMapper070},
     {71, CreateMapper071},
     {72, CreateMapper072},
     {73, nullptr},  // Mapper073
     {74, nullptr},  // Mapper074
-    {75, nullptr},  // Mapper075
-    {76, nullptr},  // Mapper076
+    {75, CreateMapper075},
+    {76, CreateMapper076},
     {77, CreateMapper077},
     {78, CreateMapper078},
     {79, CreateMapper079},
-    {80, nullptr},  // Mapper080
-    {82, nullptr},  // Mapper082
+    {80, CreateMapper080},
+    {82, CreateMapper082},
     {83, nullptr},  // Mapper083
     {85, nullptr},  // Mapper085
     {86, nullptr},  // Mapper086
     {87, CreateMapper087},
-    {88, nullptr},  // Mapper088
+    {88, CreateMapper088},
     {89, CreateMapper089},
     {90, nullptr},  // Mapper090
     {91, nullptr},  // Mapper091
@@ -81,53 +81,53 @@ const BoardRow kBoardTable[] = {
     {93, CreateMapper093},
     {94, CreateMapper094},
     {95, nullptr},  // Mapper095
-    {96, nullptr},  // Mapper096
+    {96, CreateMapper096},
     {97, CreateMapper097},
-    {99, nullptr},  // Mapper099
+    {99, CreateMapper099},
     {100, nullptr},  // Mapper100
     {101, CreateMapper101},
     {105, CreateMapper105},
     {107, CreateMapper107},
     {108, CreateMapper108},
-    {109, nullptr},  // Mapper109
-    {110, nullptr},  // Mapper110
-    {112, nullptr},  // Mapper112
-    {113, nullptr},  // Mapper113
+    {109, CreateMapper109},
+    {110, CreateMapper110},
+    {112, CreateMapper112},
+    {113, CreateMapper113},
     {114, nullptr},  // Mapper114
     {115, nullptr},  // Mapper115
     {116, nullptr},  // Mapper116
     {117, nullptr},  // Mapper117
     {118, nullptr},  // Mapper118
     {119, nullptr},  // Mapper119
-    {122, nullptr},  // Mapper122
-    {133, nullptr},  // Mapper133
-    {134, nullptr},  // Mapper134
-    {135, nullptr},  // Mapper135
+    {122, CreateMapper122},
+    {133, CreateMapper133},
+    {134, CreateMapper134},
+    {135, CreateMapper135},
     {140, CreateMapper140},
     {142, nullptr},  // Mapper142
-    {151, nullptr},  // Mapper151
+    {151, CreateMapper151},
     {160, nullptr},  // Mapper160
-    {164, nullptr},  // Mapper164
+    {164, CreateMapper164},
     {165, nullptr},  // Mapper165
-    {167, nullptr},  // Mapper167
+    {167, CreateMapper167},
     {180, CreateMapper180},
     {181, CreateMapper181},
     {182, nullptr},  // Mapper182
     {183, nullptr},  // Mapper183
-    {184, nullptr},  // Mapper122
+    {184, CreateMapper122},
     {185, CreateMapper185},
     {187, nullptr},  // Mapper187
-    {188, nullptr},  // Mapper188
+    {188, CreateMapper188},
     {189, nullptr},  // Mapper189
     {190, nullptr},  // Mapper190
     {191, nullptr},  // Mapper191
-    {193, nullptr},  // Mapper193
+    {193, CreateMapper193},
     {194, CreateMapper194},
     {198, nullptr},  // Mapper198
     {200, CreateMapper200},
     {201, CreateMapper201},
     {202, CreateMapper202},
-    {222, nullptr},  // Mapper222
+    {222, CreateMapper222},
     {225, CreateMapper225},
     {226, CreateMapper226},
     {227, CreateMapper227},
@@ -143,10 +143,10 @@ const BoardRow kBoardTable[] = {
     {240, CreateMapper240},
     {241, CreateMapper241},
     {242, CreateMapper242},
-    {243, nullptr},  // Mapper243
+    {243, CreateMapper243},
     {244, CreateMapper244},
     {245, nullptr},  // Mapper245
-    {246, nullptr},  // Mapper246
+    {246, CreateMapper246},
     {248, nullptr},  // Mapper248
     {249, nullptr},  // Mapper249
     {251, nullptr},  // Mapper251

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,36 @@ inline void CheckBankCase(const BankCase& c) {
     ExpectPrg(m, c.prg);
     ExpectChr(m, c.chr);
     if (c.mirroring != kAny) EXPECT_EQ(m.Mirroring(), c.mirroring);
+}
+
+// One row of a board's state-block table: writes played on an image, and the
+// block's leading bytes afterwards (the rest must be 0).
+struct StateCase {
+    const char* name;
+    ImageSpec image;
+    Writes writes;
+    std::vector<uint8_t> bytes;
+};
+// The block holds exactly those bytes; loading it into a fresh board maps no
+// bank and saving again gives the same block.
+inline void CheckStateCase(const StateCase& c) {
+    SCOPED_TRACE(c.name);
+    BoardMachine m(c.image);
+    Play(m, c.writes);
+    const MapperStateBlock saved = Saved(m);
+    for (int i = 0; i < MapperStateBlock::kSize; i++) {
+        const int want = i < int(c.bytes.size()) ? c.bytes[i] : 0;
+        EXPECT_EQ(saved.bytes[i], want) << "byte " << i;
+    }
+    BoardMachine fresh(c.image);
+    int32_t cpuBefore[8], ppuBefore[12];
+    std::memcpy(cpuBefore, MemoryMap::cpuPageBanks, sizeof cpuBefore);
+    std::memcpy(ppuBefore, MemoryMap::ppuPageBanks, sizeof ppuBefore);
+    LoadMapperState(*fresh.board, saved);
+    EXPECT_EQ(std::memcmp(cpuBefore, MemoryMap::cpuPageBanks, sizeof cpuBefore), 0);
+    EXPECT_EQ(std::memcmp(ppuBefore, MemoryMap::ppuPageBanks, sizeof ppuBefore), 0);
+    const MapperStateBlock again = Saved(fresh);
+    EXPECT_EQ(std::memcmp(saved.bytes, again.bytes, sizeof saved.bytes), 0);
 }
 
 constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,

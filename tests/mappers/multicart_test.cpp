@@ -322,13 +322,6 @@ TEST(MulticartTest, UndecodedCartWritesAreDropped) {
     }
 }
 
-struct StateCase {
-    const char* name;
-    ImageSpec image;
-    Writes writes;
-    std::vector<uint8_t> bytes;  // the block's first bytes; the rest are 0
-};
-
 const StateCase kStateCases[] = {
     {"041", Img(41, 16, 16), {{0x601C, 0}, {0x8003, 0}}, {4, 15}},
     {"046", Img(46, 16, 32), {{0x6000, 0x21}, {0x8000, 0x71}}, {1, 2, 1, 7}},
@@ -342,24 +335,7 @@ const StateCase kStateCases[] = {
 };
 
 TEST(MulticartTest, StateBlocksRoundTripAndMapNothing) {
-    for (const StateCase& c : kStateCases) {
-        SCOPED_TRACE(c.name);
-        BoardMachine m(c.image);
-        Play(m, c.writes);
-        const MapperStateBlock saved = Saved(m);
-        for (int i = 0; i < MapperStateBlock::kSize; i++) {
-            const int want = i < int(c.bytes.size()) ? c.bytes[i] : 0;
-            EXPECT_EQ(saved.bytes[i], want) << "byte " << i;
-        }
-
-        BoardMachine fresh(c.image);
-        int banksBefore[8];
-        std::memcpy(banksBefore, MemoryMap::cpuPageBanks, sizeof banksBefore);
-        LoadMapperState(*fresh.board, saved);
-        EXPECT_EQ(std::memcmp(banksBefore, MemoryMap::cpuPageBanks, sizeof banksBefore), 0);
-        const MapperStateBlock again = Saved(fresh);
-        EXPECT_EQ(std::memcmp(saved.bytes, again.bytes, sizeof saved.bytes), 0);
-    }
+    for (const StateCase& c : kStateCases) CheckStateCase(c);
 }
 
 TEST(MulticartTest, BoardsWithoutFieldsKeepNoStateBlock) {
