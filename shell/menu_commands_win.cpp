@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <type_traits>
-#include <utility>
 
 #include "base/app_paths.h"
 #include "base/archive.h"
@@ -156,24 +154,6 @@ CWnd* ToolWindowOf(CMainFrame& frame, ToolId id) {
   return nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// The machine operations that the cheat work adds; until then they do
-// nothing (their commands are grayed).
-
-template <class M>
-auto EnableAllCheatsImpl(int, M& m, bool enable) -> decltype(m.EnableAllCheats(enable, 1)) {
-  return m.EnableAllCheats(enable, 1);
-}
-template <class M>
-void EnableAllCheatsImpl(long, M&, bool) {}
-
-template <class M>
-auto LoadGenieFileImpl(int, M& m, const char* file) -> decltype(m.LoadGenieFile(file)) {
-  return m.LoadGenieFile(file);
-}
-template <class M>
-void LoadGenieFileImpl(long, M&, const char*) {}
-
 // The renderer's own copies of the settings the commands flip.
 struct RendererField {
   Toggle toggle;
@@ -291,11 +271,13 @@ class MainFrameCommandHost final : public CommandHost {
   // then no file is a readable one (their commands are grayed).
   int ProbeStateFile(const std::string&) override { return -1; }
   int ProbeMovieFile(const std::string&) override { return -1; }
+  // The records the player locked keep their state.
   void EnableAllCheats(bool enable) override {
-    if (frame_.nes) EnableAllCheatsImpl(0, *frame_.nes, enable);
+    if (frame_.nes) frame_.nes->EnableAllCheats(enable ? 1 : 0, 1);
   }
+  // A file that cannot be read changes nothing.
   void LoadGenieFile(const std::string& file) override {
-    if (frame_.nes) LoadGenieFileImpl(0, *frame_.nes, file.c_str());
+    if (frame_.nes) frame_.nes->LoadGenieFile(file.c_str());
   }
 
   void RunSpecial(Special special, int index) override {

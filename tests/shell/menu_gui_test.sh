@@ -9,6 +9,7 @@
 #  - Emulation > Hardware Reset and Software Reset return to the first screen;
 #  - File > Record Wave writes a WAV file that sox reads, with the tone in
 #    it; choosing it again stops the recording;
+#  - File > Snapshot writes a picture into the snapshot folder;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
 #  - items whose feature is not built yet are grayed and do nothing.
 # Usage: menu_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
@@ -94,6 +95,15 @@ if [ -f "$WAV" ] && info=$(soxi "$WAV" 2>&1); then
 else
   fail "no WAV file that sox reads at $WAV: ${info:-missing}"
 fi
+
+# ---- File > Snapshot ------------------------------------------------------------------------
+keys alt+f s
+for ((i = 0; i < 20; i++)); do
+  shot=$(ls "$APP/snapshot/" 2>/dev/null | head -1)
+  [ -n "$shot" ] && break
+  sleep 0.25
+done
+[ -n "$shot" ] && ok "File > Snapshot writes $shot" || fail "File > Snapshot wrote no picture"
 
 # ---- Options: zoom and show FPS ---------------------------------------------------------
 keys alt+o z 2

@@ -1,0 +1,237 @@
+// The shortcut table and the poll: edges, auto-repeat, modifiers, the codes
+// it watches, the keyboard controller, and keys held while polling was off.
+#include "shell/shortcut_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "base/config.h"
+#include "lang/resource_ids.h"
+#include "shell/menu_commands.h"
+
+namespace {
+
+// DirectInput scan codes.
+constexpr uint16_t kKeyS = 0x1F, kKeyP = 0x19, kKeyT = 0x14, kKeyO = 0x18, kKeyEnter = 0x1C;
+constexpr uint16_t kLeftCtrl = 0x1D, kRightCtrl = 0x9D, kLeftShift = 0x2A, kRightAlt = 0xB8;
+
+TEST(ShortcutTableRows, ShapeAndKnownRows) {
+  std::set<int> commands, slots;
+  int rows = 0;
+  for (const ShortcutRow* row = ShortcutTable; row->command != 0; ++row) {
+    rows++;
+    EXPECT_TRUE(commands.insert(row->command).second) << "command " << row->command;
+    EXPECT_TRUE(slots.insert(row->slot).second) << "slot " << row->slot;
+    // A slot and its alternate both lie inside the settings.
+    EXPECT_LT(row->slot + kShortcutAlternateOffset, kShortcutSlots) << row->command;
+    EXPECT_TRUE((row->slot < 128) || (row->slot >= 256 && row->slot < 384)) << row->slot;
+    // Every key reaches a command the window knows.
+    EXPECT_NE(FindCommand(row->command), nullptr) << row->command;
+  }
+  EXPECT_EQ(rows, kShortcutRows);
+  EXPECT_EQ(ShortcutTable[kShortcutRows].command, 0);
+
+  struct Known {
+    int command, name, slot;
+  } known[] = {
+      {32768, 1040, 0},   {36593, 1760, 6},   {36592, 1761, 7},   {36881, 1063, 23},
+      {36882, 1064, 24},  {33049, 1097, 45},  {33088, 1216, 256}, {33113, 1241, 275},
+      {33061, 1109, 120}, {33064, 1112, 123}, {36867, 1144, 68},  {33341, 1181, 85},
+      {36880, 1161, 105}, {34818, 1188, 114}, {35088, 1203, 119}, {32996, 1120, 60},
+  };
+  for (const Known& k : known) {
+    const ShortcutRow* row = FindShortcutRow(k.command);
+    ASSERT_NE(row, nullptr) << k.command;
+    EXPECT_EQ(row->nameString, k.name) << k.command;
+    EXPECT_EQ(row->slot, k.slot) << k.command;
+  }
+  EXPECT_EQ(FindShortcutRow(IDM_ABOUT), nullptr);
+}
+
+// The built-in bindings of the keys the GUI tests press.
+TEST(ShortcutTableRows, DefaultKeys) {
+  Config defaults;
+  const uint16_t* t = defaults.shortcut.Tbl;
+  EXPECT_EQ(t[FindShortcutRow(IDM_OPEN)->slot], kShortcutCtrl | kKeyO);
+  EXPECT_EQ(t[FindShortcutRow(IDM_PAUSE)->slot], kKeyP);
+  EXPECT_EQ(t[FindShortcutRow(IDM_FULLSCREEN)->slot], kShortcutAlt | kKeyEnter);
+}
+
+class Poll : public ::testing::Test {
+ protected:
+  Poll() {
+    input.Clear();
+    poll.Reset();
+    poll.SetEnabled(true);
+  }
+  // One poll at `t` ms; the commands it posted.
+  std::vector<int> At(uint32_t t, bool chat = false, bool keyboard = false) {
+    posted.clear();
+    poll.Poll(input, t, chat, keyboard, bindings, &Record, this);
+    return posted;
+  }
+  static void Record(void* self, int command) {
+    static_cast<Poll*>(self)->posted.push_back(command);
+  }
+  void Bind(int command, uint16_t code, bool alternate = false) {
+    bindings[FindShortcutRow(command)->slot + (alternate ? kShortcutAlternateOffset : 0)] = code;
+  }
+  void Down(uint16_t code) { input.code[code] = 0x80; }
+  void Up(uint16_t code) { input.code[code] = 0; }
+
+  InputState input;
+  ShortcutPoll poll;
+  uint16_t bindings[kShortcutSlots] = {};
+  std::vector<int> posted;
+};
+
+using Fired = std::vector<int>;
+
+TEST_F(Poll, HeldKeyFiresOnceThenRepeats) {
+  Bind(IDM_PAUSE, kKeyP);
+  At(0);
+  Down(kKeyP);
+  std::vector<uint32_t> times;
+  for (uint32_t t = 20; t <= 620; t += 20)
+    if (!At(t).empty()) times.push_back(t);
+  // The press, then 280 ms later, then every 100 ms.
+  EXPECT_EQ(times, (std::vector<uint32_t>{20, 300, 400, 500, 600}));
+  Up(kKeyP);
+  EXPECT_EQ(At(640), Fired{});
+  Down(kKeyP);
+  EXPECT_EQ(At(660), Fired{IDM_PAUSE});
+}
+
+TEST_F(Poll, PollsLessThanTwentyMillisecondsApartDoNothing) {
+  Bind(IDM_PAUSE, kKeyP);
+  At(1000);
+  Down(kKeyP);
+  EXPECT_EQ(At(1019), Fired{});
+  EXPECT_EQ(At(1020), Fired{IDM_PAUSE});
+  // The tick count wrapping around is still 20 ms.
+  ShortcutPoll wrap;
+  wrap.SetEnabled(true);
+  wrap.Reset();
+  Up(kKeyP);
+  posted.clear();
+  wrap.Poll(input, 0xFFFFFFF0u, false, false, bindings, &Record, this);
+  Down(kKeyP);
+  wrap.Poll(input, 4, false, false, bindings, &Record, this);
+  EXPECT_EQ(posted, Fired{IDM_PAUSE});
+}
+
+TEST_F(Poll, ModifiersMustMatchExactly) {
+  Bind(IDM_QUICK_SAVE, kShortcutCtrl | kKeyS);
+  Bind(IDM_QUICK_LOAD, kKeyS);
+  Bind(IDM_FULLSCREEN, kShortcutAlt | kKeyEnter);
+  struct Case {
+    std::vector<uint16_t> held;
+    uint16_t key;
+    Fired fired;
+  } cases[] = {
+      {{}, kKeyS, {IDM_QUICK_LOAD}},
+      {{kLeftCtrl}, kKeyS, {IDM_QUICK_SAVE}},
+      {{kRightCtrl}, kKeyS, {IDM_QUICK_SAVE}},
+      // Shift wins over Ctrl: Ctrl+S does not fire with Shift also down.
+      {{kLeftCtrl, kLeftShift}, kKeyS, {}},
+      {{kRightAlt}, kKeyEnter, {IDM_FULLSCREEN}},
+      {{kRightAlt, kLeftCtrl}, kKeyEnter, {}},
+      {{}, kKeyEnter, {}},
+  };
+  uint32_t t = 0;
+  for (const Case& c : cases) {
+    input.Clear();
+    At(t += 20);
+    for (uint16_t h : c.held) Down(h);
+    At(t += 20);  // the modifiers alone fire nothing
+    Down(c.key);
+    EXPECT_EQ(At(t += 20), c.fired) << "key " << c.key << " with " << c.held.size() << " held";
+  }
+}
+
+TEST_F(Poll, WhichCodesCanFire) {
+  struct Case {
+    uint16_t binding;
+    uint16_t pressed;
+    bool fires;
+  } cases[] = {
+      {kKeyO, kKeyO, true},
+      // The 0x1000 bit is no modifier: such a binding never matches.
+      {uint16_t(0x1000 | kKeyO), kKeyO, false},
+      // Controllers 0-7 are watched, 8 and above are not.
+      {JoystickInputCode(7, kJoySubButton + 31), JoystickInputCode(7, kJoySubButton + 31), true},
+      {JoystickInputCode(8, kJoySubButton), JoystickInputCode(8, kJoySubButton), false},
+      {0, 0, false},
+  };
+  uint32_t t = 0;
+  for (const Case& c : cases) {
+    input.Clear();
+    std::fill(std::begin(bindings), std::end(bindings), 0);
+    Bind(IDM_THROTTLE, c.binding);
+    At(t += 20);
+    Down(c.pressed);
+    EXPECT_EQ(!At(t += 20).empty(), c.fires) << std::hex << c.binding;
+  }
+  // The alternate binding of a row fires its command too.
+  input.Clear();
+  Bind(IDM_THROTTLE, kKeyS, true);
+  At(t += 20);
+  Down(kKeyS);
+  EXPECT_EQ(At(t += 20), Fired{IDM_THROTTLE});
+}
+
+TEST_F(Poll, KeysHeldWhilePollingWasOffDoNotFireLater) {
+  Bind(IDM_PAUSE, kKeyP);
+  Bind(IDM_OPEN, kKeyO);
+  At(0);
+  Down(kKeyP);
+  EXPECT_EQ(At(20), Fired{IDM_PAUSE});
+  // A menu opens; O is pressed meanwhile, P stays held.
+  poll.SetEnabled(false);
+  At(40);
+  Down(kKeyO);
+  At(60);
+  poll.SetEnabled(true);
+  // Neither fires, not even as a repeat of P.
+  for (uint32_t t = 80; t <= 800; t += 20) EXPECT_EQ(At(t), Fired{}) << t;
+  Up(kKeyO);
+  At(820);
+  Down(kKeyO);
+  EXPECT_EQ(At(840), Fired{IDM_OPEN});
+
+  // The same while chat is typed.
+  input.Clear();
+  At(860);
+  Down(kKeyP);
+  EXPECT_EQ(At(880, true), Fired{});
+  EXPECT_EQ(At(900), Fired{});
+}
+
+TEST_F(Poll, KeyboardControllerKeepsPlainKeys) {
+  Bind(IDM_PAUSE, kKeyP);
+  Bind(IDM_FULLSCREEN, kShortcutAlt | kKeyEnter);
+  At(0, false, true);
+  Down(kKeyP);
+  EXPECT_EQ(At(20, false, true), Fired{});
+  Down(kRightAlt);
+  Down(kKeyEnter);
+  EXPECT_EQ(At(40, false, true), Fired{IDM_FULLSCREEN});
+}
+
+TEST_F(Poll, TheBareTKeyOfTheChatCommandIsLeftToTheWindow) {
+  Bind(IDM_NETPLAY_CHAT, kKeyT);
+  At(0);
+  Down(kKeyT);
+  EXPECT_EQ(At(20), Fired{});
+  // The emulated keyboard does not take Alt combinations, so nothing here.
+  Up(kKeyT);
+  At(40);
+  Bind(IDM_NETPLAY_CHAT, kShortcutCtrl | kKeyT);
+  Down(kLeftCtrl);
+  Down(kKeyT);
+  EXPECT_EQ(At(60), Fired{IDM_NETPLAY_CHAT});
+}
+
+}  // namespace
