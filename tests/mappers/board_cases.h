@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,147 @@ inline void CheckStateCase(const StateCase& c) {
     EXPECT_EQ(std::memcmp(ppuBefore, MemoryMap::ppuPageBanks, sizeof ppuBefore), 0);
     const MapperStateBlock again = Saved(fresh);
     EXPECT_EQ(std::memcmp(saved.bytes, again.bytes, sizeof saved.bytes), 0);
+}
+
+// --- A run saved and loaded mid-game -----------------------------------------
+
+// One thing the machine does to a board.
+struct Step {
+    enum Kind : uint8_t { kWrite, kRead, kCycles, kLine } kind;
+    uint16_t addr;  // kLine: the line
+    uint8_t data;   // kCycles: CPU cycles, given in instruction-sized pieces
+};
+using Steps = std::vector<Step>;
+
+inline Steps AsSteps(const Writes& writes) {
+    Steps steps;
+    for (const Write& w : writes) steps.push_back({Step::kWrite, w.addr, w.data});
+    return steps;
+}
+
+// `count` steps, the same for the same seed: writes and reads of the board's
+// registers `ports` with any data, between runs of CPU time and scanlines.
+inline Steps Traffic(const std::vector<uint16_t>& ports, int count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Steps steps;
+    int line = 0;
+    for (int i = 0; i < count; i++) {
+        const uint32_t pick = rng() % 16;
+        if (pick < 2) {
+            steps.push_back({Step::kWrite, ports[rng() % ports.size()], static_cast<uint8_t>(rng())});
+        } else if (pick < 3) {
+            steps.push_back({Step::kRead, ports[rng() % ports.size()], 0});
+        } else if (pick < 13) {
+            steps.push_back({Step::kCycles, 0, static_cast<uint8_t>(1 + rng() % 255)});
+        } else {
+            steps.push_back({Step::kLine, static_cast<uint16_t>(line), 0});
+            line = (line + 1) % 262;
+        }
+    }
+    return steps;
+}
+
+// A write of some data to every port, so that every register holds
+// something other than its power-on value.
+inline Steps EveryPort(const std::vector<uint16_t>& ports, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Steps steps;
+    for (uint16_t port : ports) steps.push_back({Step::kWrite, port, static_cast<uint8_t>(rng())});
+    return steps;
+}
+
+// Runs the steps and describes what the board shows after each: the IRQ
+// line, the pages, the value of a read, the sound accesses and the state
+// block.
+inline std::vector<std::string> Observe(BoardMachine& m, const Steps& steps) {
+    std::vector<std::string> seen;
+    for (const Step& s : steps) {
+        int value = -1;
+        switch (s.kind) {
+        case Step::kWrite:
+            m.Write(s.addr, s.data);
+            break;
+        case Step::kRead:
+            value = m.Read(s.addr);
+            break;
+        case Step::kCycles:
+            for (int left = s.data; left > 0; left -= 7) m.board->OnCpuCycles(left < 7 ? left : 7);
+            break;
+        case Step::kLine:
+            m.nes.currentLine = s.addr;
+            if (s.addr == 240) m.board->OnFrameEnd();
+            m.board->OnScanline(s.addr);
+            break;
+        }
+        std::string text = "irq " + std::to_string(m.cpu.irqRequest) + " read " + std::to_string(value);
+        for (uint16_t a : {0x6000, 0x8000, 0xA000, 0xC000, 0xE000})
+            text += " " + std::to_string(m.PrgAt(a));
+        for (int page = 0; page < 12; page++) text += " " + std::to_string(m.ChrAt(page));
+        for (const SoundAccess& a : m.TakeSoundAccesses())
+            text += " sound " + std::to_string(a.chip) + (a.read ? "r" : "w") + std::to_string(a.addr) +
+                    "=" + std::to_string(a.data);
+        MapperStateBlock b;
+        SaveMapperState(*m.board, b);
+        char hex[3];
+        text += " state ";
+        for (uint8_t byte : b.bytes) {
+            std::snprintf(hex, sizeof hex, "%02x", byte);
+            text += hex;
+        }
+        seen.push_back(text);
+    }
+    return seen;
+}
+
+// Plays `before`, saves the board's block and what the memory-map block of
+// a save state restores (page tables, work RAM), and the CPU's IRQ lines;
+// runs `after`; then resets the board, puts everything back as loading the
+// state would, and runs `after` again. Both runs must show the same.
+inline void ExpectContinuesAfterReload(BoardMachine& m, const Steps& before, const Steps& then) {
+    using namespace MemoryMap;
+    // The first look is before anything happens after the load.
+    Steps after = {{Step::kCycles, 0, 0}};
+    after.insert(after.end(), then.begin(), then.end());
+    MemoryMap::ppuRegs[1] = 0x18;  // rendering on, for boards that count drawn lines
+    Observe(m, before);
+    MapperStateBlock block;
+    const bool hasState = SaveMapperState(*m.board, block);
+    EXPECT_TRUE(hasState);
+    struct Map {
+        uint8_t* cpuPages[8];
+        uint8_t cpuPageTypes[8];
+        int32_t cpuPageBanks[8];
+        uint8_t* ppuPages[12];
+        uint8_t ppuPageTypes[12];
+        int32_t ppuPageBanks[12];
+    } saved;
+    std::memcpy(saved.cpuPages, cpuPages, sizeof saved.cpuPages);
+    std::memcpy(saved.cpuPageTypes, cpuPageTypes, sizeof saved.cpuPageTypes);
+    std::memcpy(saved.cpuPageBanks, cpuPageBanks, sizeof saved.cpuPageBanks);
+    std::memcpy(saved.ppuPages, ppuPages, sizeof saved.ppuPages);
+    std::memcpy(saved.ppuPageTypes, ppuPageTypes, sizeof saved.ppuPageTypes);
+    std::memcpy(saved.ppuPageBanks, ppuPageBanks, sizeof saved.ppuPageBanks);
+    std::vector<uint8_t> savedWorkRam(workRam, workRam + sizeof workRam);
+    const uint8_t savedIrq = m.cpu.irqRequest;
+
+    const std::vector<std::string> first = Observe(m, after);
+
+    m.board->Reset();
+    std::memcpy(cpuPages, saved.cpuPages, sizeof saved.cpuPages);
+    std::memcpy(cpuPageTypes, saved.cpuPageTypes, sizeof saved.cpuPageTypes);
+    std::memcpy(cpuPageBanks, saved.cpuPageBanks, sizeof saved.cpuPageBanks);
+    std::memcpy(ppuPages, saved.ppuPages, sizeof saved.ppuPages);
+    std::memcpy(ppuPageTypes, saved.ppuPageTypes, sizeof saved.ppuPageTypes);
+    std::memcpy(ppuPageBanks, saved.ppuPageBanks, sizeof saved.ppuPageBanks);
+    std::memcpy(workRam, savedWorkRam.data(), savedWorkRam.size());
+    m.cpu.irqRequest = savedIrq;
+    m.TakeSoundAccesses();
+    LoadMapperState(*m.board, block);
+
+    const std::vector<std::string> second = Observe(m, after);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); i++)
+        ASSERT_EQ(first[i], second[i]) << "step " << i << " after loading";
 }
 
 constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,

@@ -105,6 +105,11 @@ void BoardMachine::Start() {
     nes.rom = rom;
     nes.ppu = &ppu;
     nes.cpu = &cpu;
+    nes.apu = &apu;
+    for (int slot = 0; slot < APU::kExpansionSlots; slot++)
+        apu.PlugExpansionChip(static_cast<APU::ExpansionSlot>(slot), &chips[slot]);
+    // As a hard reset leaves it before the board's Reset.
+    apu.SelectExpansionChips(0);
     nes.renderMethod = 3;
     PowerOnMap(*rom);
     ppu.Reset();
@@ -118,7 +123,17 @@ BoardMachine::~BoardMachine() {
     nes.rom = nullptr;
     nes.ppu = nullptr;
     nes.cpu = nullptr;
+    nes.apu = nullptr;
     nes.mapper = nullptr;
+}
+
+std::vector<SoundAccess> BoardMachine::TakeSoundAccesses() {
+    // Saving the sound unit's state replays every queued access first.
+    std::vector<uint8_t> scratch(APU::kStateSize);
+    apu.SaveState(scratch.data());
+    std::vector<SoundAccess> taken;
+    taken.swap(soundAccesses);
+    return taken;
 }
 
 void BoardMachine::Write(uint16_t addr, uint8_t data) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/apu.h"
+#include "core/apu_interface.h"
 #include "core/clip_player.h"
 #include "core/cpu.h"
 #include "core/nes.h"
@@ -43,6 +45,42 @@ std::vector<uint8_t> MakeImage(const ImageSpec& spec);
 // the CRC override. Throws std::runtime_error when it does not load.
 std::unique_ptr<ROM> LoadTaggedRom(const ImageSpec& spec);
 
+// A sound chip that only records the register writes and reads the sound
+// unit hands it.
+class RecordingChip final : public APU_INTERFACE {
+public:
+    struct Access {
+        uint8_t chip;   // ApuChipBit of the slot
+        bool read;
+        uint16_t addr;
+        uint8_t data;
+        bool operator==(const Access& o) const {
+            return chip == o.chip && read == o.read && addr == o.addr && data == o.data;
+        }
+    };
+
+    RecordingChip(uint8_t chipBit, std::vector<Access>* log) : bit(chipBit), accesses(log) {}
+    void ResetChip(float, int) override {}
+    void ConfigureRate(float, int) override {}
+    void WriteRegister(uint16_t addr, uint8_t data) override {
+        accesses->push_back({bit, false, addr, data});
+    }
+    int RenderChannel(int) override { return 0; }
+    uint8_t ReadRegister(uint16_t addr) override {
+        accesses->push_back({bit, true, addr, 0});
+        return 0;
+    }
+    int ChannelHz(int) override { return 0; }
+    int StateBytes() override { return 0; }
+    void SaveState(uint8_t*) override {}
+    void LoadState(const uint8_t*) override {}
+
+private:
+    uint8_t bit;
+    std::vector<Access>* accesses;
+};
+using SoundAccess = RecordingChip::Access;
+
 class BoardMachine {
 public:
     // Throws std::runtime_error when the image does not load or no board
@@ -63,17 +101,27 @@ public:
     uint8_t PatternByte(uint16_t ppuAddr) const;
     // SetMirroring mode the name-table pages show, or kOther.
     int Mirroring() const;
+    // The sound-register writes (and the replayed $4800 reads) that reached
+    // the selected expansion chips since the last call, in order.
+    std::vector<SoundAccess> TakeSoundAccesses();
 
     NES nes{NES::Bare{}};
     PPU ppu{&nes};
     // Never run; boards raise and clear their IRQ lines on it.
     CPU cpu{&nes};
+    // Expansion chips are recording stand-ins; the unit never renders.
+    APU apu{&nes};
     std::unique_ptr<ROM> ownRom;
     ROM* rom = nullptr;
     std::unique_ptr<Mapper> board;
 
 private:
     void Start();
+
+    std::vector<SoundAccess> soundAccesses;
+    RecordingChip chips[APU::kExpansionSlots] = {
+        {kChipVrc6, &soundAccesses}, {kChipVrc7, &soundAccesses}, {kChipFds, &soundAccesses},
+        {kChipMmc5, &soundAccesses}, {kChipN106, &soundAccesses}, {kChipFme7, &soundAccesses}};
 };
 
 // Records clip calls, installed for the lifetime of the object.

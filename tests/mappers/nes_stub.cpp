@@ -5,7 +5,8 @@
 
 NES::~NES() {}
 
-// The PPU's mid-line CPU catch-up and bus reads; the board tests never
-// render.
+// The PPU's mid-line CPU catch-up and bus reads, and the sound unit's bus
+// writes; the board tests never render and never run the sound.
 uint8_t NES::ReadBus(uint16_t addr) { return static_cast<uint8_t>(addr >> 8); }
+void NES::WriteBus(uint16_t, uint8_t) {}
 void NES::AdvanceMasterCycles(int) {}
