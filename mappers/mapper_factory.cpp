@@ -25,12 +25,12 @@ const BoardRow kBoardTable[] = {
     {18, nullptr},  // Mapper018
     {19, nullptr},  // Mapper019
     {20, nullptr},  // Mapper020
-    {21, nullptr},  // Mapper021
+    {21, CreateMapper021},
     {22, CreateMapper022},
-    {23, nullptr},  // Mapper023
-    {24, nullptr},  // Mapper024
-    {25, nullptr},  // Mapper025
-    {26, nullptr},  // Mapper026
+    {23, CreateMapper023},
+    {24, CreateMapper024},
+    {25, CreateMapper025},
+    {26, CreateMapper026},
     {27, nullptr},  // Mapper027
     {32, CreateMapper032},
     {33, nullptr},  // Mapper033
@@ -60,7 +60,7 @@ const BoardRow kBoardTable[] = {
     {70, CreateMapper070},
     {71, CreateMapper071},
     {72, CreateMapper072},
-    {73, nullptr},  // Mapper073
+    {73, CreateMapper073},
     {74, nullptr},  // Mapper074
     {75, CreateMapper075},
     {76, CreateMapper076},
@@ -70,7 +70,7 @@ const BoardRow kBoardTable[] = {
     {80, CreateMapper080},
     {82, CreateMapper082},
     {83, nullptr},  // Mapper083
-    {85, nullptr},  // Mapper085
+    {85, CreateMapper085},
     {86, nullptr},  // Mapper086
     {87, CreateMapper087},
     {88, CreateMapper088},

@@ -1,0 +1,55 @@
+// Board 024 (VRC6): 16 KB and 8 KB PRG banks, eight 1 KB CHR banks, the
+// scanline-length interrupt counter and the VRC6 sound chip (two pulse
+// channels and a sawtooth).
+#include <cstdint>
+
+#include "core/apu.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "mappers/mapper.h"
+#include "mappers/mapper_factory.h"
+#include "mappers/vrc.h"
+
+namespace {
+
+constexpr uint16_t kMask = 0xF003;
+constexpr uint16_t kMirroringReg = 0xB003;
+
+// State block: the counter in bytes 0-6.
+constexpr vrc::IrqLayout kIrqLayout = {0, 1, 2, 3};
+
+}  // namespace
+
+class Mapper024 final : public Mapper {
+public:
+    using Mapper::Mapper;
+    struct Regs {
+        vrc::Irq irq;
+    };
+    Regs r;
+
+    void Reset() override {
+        r = Regs{};
+        const int32_t last = MemoryMap::prgBanks8K - 1;
+        SetPrgBanks8x4(0, 1, last - 1, last);
+        if (MemoryMap::chrBanks1K) SetChrRomBank8K(0);
+        owner->renderMethod = 2;
+        owner->apu->SelectExpansionChips(kChipVrc6);
+    }
+
+    void WriteRomSpace(uint16_t a, uint8_t d) override {
+        const uint16_t reg = a & kMask;
+        if (reg == kMirroringReg)
+            vrc::SetMirroringValue((d >> 2) & 3);
+        else
+            vrc::WriteVrc6(r.irq, reg, d, *owner);
+    }
+
+    void OnCpuCycles(int cycles) override { r.irq.Clock(vrc::kVrc6Irq, cycles, *owner->cpu); }
+
+    bool HasState() const override { return true; }
+    void SaveState(MapperStateBlock& b) const override { r.irq.Save(b, kIrqLayout); }
+    void LoadState(const MapperStateBlock& b) override { r.irq.Load(b, kIrqLayout); }
+};
+
+Mapper* CreateMapper024(NES* nes) { return NewBoard<Mapper024>(nes); }
