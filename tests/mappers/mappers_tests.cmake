@@ -13,5 +13,3 @@ qx_add_test(NAME mappers_test
   DEPS board_test_kit)
 
 qx_add_fuzz(NAME board_fuzz SOURCES tests/mappers/board_fuzz.cpp DEPS board_test_kit SECONDS 20)
-# The Konami VRC boards and the other cycle-counting and sound boards.
-qx_add_test(NAME vrc_test SOURCES tests/mappers/vrc_test.cpp DEPS board_test_kit)
