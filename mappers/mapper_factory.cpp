@@ -11,7 +11,7 @@ const BoardRow kBoardTable[] = {
     {3, CreateMapper003},
     {4, CreateMapper004},
     {5, nullptr},  // Mapper005
-    {6, nullptr},  // Mapper006
+    {6, CreateMapper006},
     {7, CreateMapper007},
     {8, CreateMapper008},
     {9, nullptr},  // Mapper009
@@ -21,7 +21,7 @@ const BoardRow kBoardTable[] = {
     {13, CreateMapper013},
     {15, CreateMapper015},
     {16, nullptr},  // Mapper016
-    {17, nullptr},  // Mapper017
+    {17, CreateMapper017},
     {18, nullptr},  // Mapper018
     {19, nullptr},  // Mapper019
     {20, nullptr},  // Mapper020
@@ -31,20 +31,20 @@ const BoardRow kBoardTable[] = {
     {24, CreateMapper024},
     {25, CreateMapper025},
     {26, CreateMapper026},
-    {27, nullptr},  // Mapper027
+    {27, CreateMapper027},
     {32, CreateMapper032},
-    {33, nullptr},  // Mapper033
+    {33, CreateMapper033},
     {34, CreateMapper034},
-    {40, nullptr},  // Mapper040
+    {40, CreateMapper040},
     {41, CreateMapper041},
-    {42, nullptr},  // Mapper042
-    {43, nullptr},  // Mapper043
+    {42, CreateMapper042},
+    {43, CreateMapper043},
     {44, nullptr},  // Mapper044
     {45, nullptr},  // Mapper045
     {46, CreateMapper046},
     {47, nullptr},  // Mapper047
-    {48, nullptr},  // Mapper048
-    {50, nullptr},  // Mapper050
+    {48, CreateMapper048},
+    {50, CreateMapper050},
     {51, CreateMapper051},
     {57, CreateMapper057},
     {58, CreateMapper058},
@@ -69,14 +69,14 @@ const BoardRow kBoardTable[] = {
     {79, CreateMapper079},
     {80, CreateMapper080},
     {82, CreateMapper082},
-    {83, nullptr},  // Mapper083
+    {83, CreateMapper083},
     {85, CreateMapper085},
     {86, nullptr},  // Mapper086
     {87, CreateMapper087},
     {88, CreateMapper088},
     {89, CreateMapper089},
-    {90, nullptr},  // Mapper090
-    {91, nullptr},  // Mapper091
+    {90, CreateMapper090},
+    {91, CreateMapper091},
     {92, CreateMapper092},
     {93, CreateMapper093},
     {94, CreateMapper094},
@@ -96,7 +96,7 @@ const BoardRow kBoardTable[] = {
     {114, nullptr},  // Mapper114
     {115, nullptr},  // Mapper115
     {116, nullptr},  // Mapper116
-    {117, nullptr},  // Mapper117
+    {117, CreateMapper117},
     {118, nullptr},  // Mapper118
     {119, nullptr},  // Mapper119
     {122, CreateMapper122},
@@ -104,22 +104,22 @@ const BoardRow kBoardTable[] = {
     {134, CreateMapper134},
     {135, CreateMapper135},
     {140, CreateMapper140},
-    {142, nullptr},  // Mapper142
+    {142, CreateMapper142},
     {151, CreateMapper151},
-    {160, nullptr},  // Mapper160
+    {160, CreateMapper160},
     {164, CreateMapper164},
     {165, nullptr},  // Mapper165
     {167, CreateMapper167},
     {180, CreateMapper180},
     {181, CreateMapper181},
     {182, nullptr},  // Mapper182
-    {183, nullptr},  // Mapper183
+    {183, CreateMapper183},
     {184, CreateMapper122},
     {185, CreateMapper185},
     {187, nullptr},  // Mapper187
     {188, CreateMapper188},
     {189, nullptr},  // Mapper189
-    {190, nullptr},  // Mapper190
+    {190, CreateMapper190},
     {191, nullptr},  // Mapper191
     {193, CreateMapper193},
     {194, CreateMapper194},

@@ -293,6 +293,17 @@ inline void ExpectContinuesAfterReload(BoardMachine& m, const Steps& before, con
         ASSERT_EQ(first[i], second[i]) << "step " << i << " after loading";
 }
 
+// After any traffic on an image without CHR-ROM: every page of $8000-$FFFF
+// shows PRG-ROM and every pattern page CHR-RAM.
+inline void ExpectRomAndChrRamMapped(const BoardMachine& m) {
+    for (int page = 4; page < 8; page++)
+        EXPECT_GE(m.PrgAt(static_cast<uint16_t>(page << 13)), 0) << "CPU page " << page;
+    for (int p = 0; p < 8; p++) {
+        const int at = m.ChrAt(p);
+        EXPECT_TRUE(at >= kChrRam && at < kChrRam + 32) << "PPU page " << p << ": " << at;
+    }
+}
+
 constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,
               H1 = kMirrorSingleHigh, F = kMirrorFourScreen;
 

@@ -29,7 +29,9 @@ const uint32_t kGameCrcs[] = {0,          0x8C3D54E8, 0xB20C1030, 0x3C9FE649, 0x
                               0x09874777, 0xA59CA2EF, 0x10BB8F9A, 0xB36457C7, 0x4E7DB5AF,
                               0xF9C484A0, 0xC0FED437, 0xFD3FC292, 0xC1B6B2A6, 0xC99EC059,
                               0xA75AEDE5, 0x82F1FB96, 0x93794634, 0xDD53C4AE, 0x0BBD85FF,
-                              0x30E64D03};
+                              0x30E64D03,
+                              0x47DCBCC4, 0x5E9BC161, 0x202DF297, 0x1461D1F8, 0x2A268152,
+                              0x2224B882};
 
 // Boards that need a disk or tune image of their own.
 bool NeedsOwnImageKind(int number) { return number == 20 || number == 256; }

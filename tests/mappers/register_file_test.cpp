@@ -484,11 +484,7 @@ TEST(RegisterFileTest, SmallImagesStayMapped) {
                 m.Write(addr, static_cast<uint8_t>(rng()));
                 if (i % 5 == 0) m.board->OnPpuAddress(static_cast<uint16_t>(rng()));
             }
-            for (uint16_t a = 0x8000; a >= 0x8000; a += 0x2000) EXPECT_GE(m.PrgAt(a), 0) << std::hex << a;
-            for (int p = 0; p < 8; p++) {
-                const int at = m.ChrAt(p);
-                EXPECT_TRUE(at >= kChrRam && at < kChrRam + 32) << "PPU page " << p << ": " << at;
-            }
+            ExpectRomAndChrRamMapped(m);
         }
     }
 }

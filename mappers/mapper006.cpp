@@ -1,0 +1,68 @@
+// Board 006: a disk-copier board with a 16 KB PRG register, CHR-RAM banks and
+// a counter that approximates its CPU-cycle timer by 133 per line.
+#include "mappers/irq_board.h"
+
+class Mapper006 final : public Mapper {
+public:
+    using Mapper::Mapper;
+    struct Regs {
+        uint8_t enable;
+        int32_t counter;
+    };
+    Regs r;
+
+    void Reset() override {
+        SetPrgBanks8x4(0, 1, 14, 15);
+        if (latch::HasChrRom()) {
+            SetChrRomBank8K(0);
+        } else {
+            SetChrRamBank8K(0);
+        }
+        r = Regs{};
+    }
+
+    void WriteRomSpace(uint16_t, uint8_t d) override {
+        SetPrgBank16K(4, (d >> 2) & 15);
+        SetChrRamBank8K(d & 3);
+    }
+
+    void WriteCartSpace(uint16_t a, uint8_t d) override {
+        if (irqboard::WriteFfeMirroring(a, d)) return;
+        switch (a) {
+        case 0x4501:
+            r.enable = 0;
+            irqboard::Clear(owner);
+            return;
+        case 0x4502:
+            r.counter = (r.counter & 0xFF00) + d;
+            return;
+        case 0x4503:
+            r.counter = (d << 8) + (r.counter & 0xFF);
+            r.enable = 1;
+            irqboard::Clear(owner);
+            return;
+        }
+        Mapper::WriteCartSpace(a, d);
+    }
+
+    void OnScanline(int) override {
+        if (!r.enable) return;
+        r.counter += 133;
+        if (r.counter >= 65535) {
+            r.counter = 0;
+            irqboard::Raise(owner);
+        }
+    }
+
+    bool HasState() const override { return true; }
+    void SaveState(MapperStateBlock& b) const override {
+        b.bytes[0] = r.enable;
+        b.Put32(1, static_cast<uint32_t>(r.counter));
+    }
+    void LoadState(const MapperStateBlock& b) override {
+        r.enable = b.bytes[0];
+        r.counter = static_cast<int32_t>(b.Get32(1));
+    }
+};
+
+Mapper* CreateMapper006(NES* nes) { return NewBoard<Mapper006>(nes); }

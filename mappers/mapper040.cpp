@@ -1,0 +1,54 @@
+// Board 040: a pirate conversion with a fixed layout, one switchable 8 KB
+// bank at $C000 and a 37-line countdown that keeps asserting once it ends.
+#include "mappers/irq_board.h"
+
+class Mapper040 final : public Mapper {
+public:
+    using Mapper::Mapper;
+    struct Regs {
+        uint8_t enable;
+        int32_t counter;
+    };
+    Regs r;
+
+    void Reset() override {
+        r = Regs{};
+        SetPrgBank8K(3, 6);
+        SetPrgBanks8x4(4, 5, 0, 7);
+        latch::MapChr8K(0);
+    }
+
+    void WriteRomSpace(uint16_t a, uint8_t d) override {
+        switch (a & 0xE000) {
+        case 0x8000:
+            r.enable = 0;
+            irqboard::Clear(owner);
+            break;
+        case 0xA000:
+            r.enable = 1;
+            r.counter = 37;
+            irqboard::Clear(owner);
+            break;
+        case 0xE000:
+            SetPrgBank8K(6, d & 7);
+            break;
+        }
+    }
+
+    void OnScanline(int) override {
+        if (!r.enable) return;
+        if (--r.counter <= 0) irqboard::Raise(owner);
+    }
+
+    bool HasState() const override { return true; }
+    void SaveState(MapperStateBlock& b) const override {
+        b.bytes[0] = r.enable;
+        b.Put32(1, static_cast<uint32_t>(r.counter));
+    }
+    void LoadState(const MapperStateBlock& b) override {
+        r.enable = b.bytes[0];
+        r.counter = static_cast<int32_t>(b.Get32(1));
+    }
+};
+
+Mapper* CreateMapper040(NES* nes) { return NewBoard<Mapper040>(nes); }
