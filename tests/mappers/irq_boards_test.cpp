@@ -428,3 +428,50 @@ TEST(IrqBoardsTest, SmallImagesStayMapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run saved and loaded mid-game goes on exactly as the run that was never
+// interrupted: the counters, latches and command registers come back from
+// the block, the banks from the memory map.
+TEST(IrqBoardsTest, RunContinuesAfterStateReload) {
+    struct Row {
+        const char* name;
+        ImageSpec image;
+        std::vector<uint16_t> ports;
+    };
+    const Row rows[] = {
+        {"006", Img(6, 8, 0), {0x8000, 0x42FE, 0x42FF, 0x4501, 0x4502, 0x4503}},
+        {"017", Img(17, 8, 16), {0x42FE, 0x4501, 0x4502, 0x4503, 0x4504, 0x4507, 0x4510, 0x4517}},
+        {"027", Img(27, 8, 32), {0x8000, 0x9000, 0x9002, 0xA000, 0xB000, 0xB001, 0xE003, 0xF000,
+                                 0xF001, 0xF002, 0xF003}},
+        {"033", Img(33, 8, 32), {0x8000, 0x8001, 0x8002, 0xA001, 0xC000, 0xC001, 0xC002, 0xC003,
+                                 0xE000}},
+        {"040", Img(40, 4, 1), {0x8000, 0xA000, 0xE000}},
+        {"042", Img(42, 8, 1), {0xE000, 0xE001, 0xE002}},
+        {"043", Img(43, 8, 1), {0x8122, 0x4122, 0x5000}},
+        {"048", Img(48, 8, 16), {0x8000, 0x8002, 0xA003, 0xC000, 0xC001, 0xE000}},
+        {"050", Img(50, 8, 1), {0x4020, 0x4120}},
+        {"083", Img(83, 8, 32), {0x8000, 0x8100, 0x8200, 0x8201, 0x8300, 0x8310, 0x8318, 0x5101,
+                                 0x5100}},
+        {"090", Img(90, 8, 32), {0x8000, 0x8003, 0x9001, 0xA001, 0xB000, 0xB004, 0xC002, 0xC003,
+                                 0xC005, 0xD000, 0xD001, 0x5800, 0x5801, 0x5803}},
+        {"091", Img(91, 8, 16), {0x6000, 0x7000, 0x7002, 0x7003}},
+        {"117", Img(117, 8, 16), {0x8000, 0xA000, 0xC001, 0xE000}},
+        {"142", Img(142, 8, 1), {0x8000, 0x9000, 0xA000, 0xB000, 0xC000, 0xE000, 0xF000}},
+        {"160", Img(160, 8, 32), {0x8000, 0x9000, 0x9002, 0xC000, 0xC001, 0xC002, 0xC003}},
+        {"183", Img(183, 8, 32), {0x8800, 0x9800, 0xB000, 0xB004, 0xF000, 0xF004, 0xF008}},
+        {"190", Img(190, 16, 64), {0x8000, 0x8001, 0x8003, 0xA000, 0xC000, 0xC001, 0xE000, 0xE001,
+                                   0x5000, 0x5080}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardMachine m(row.image);
+        Steps before = EveryPort(row.ports, 52);
+        const Steps traffic = Traffic(row.ports, 400, 53);
+        before.insert(before.end(), traffic.begin(), traffic.end());
+        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 600, 54));
+    }
+}
+
+}  // namespace

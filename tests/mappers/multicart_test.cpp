@@ -372,3 +372,36 @@ TEST(MulticartTest, SmallImagesStayMapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run saved and loaded mid-game goes on exactly as the run that was never
+// interrupted.
+TEST(MulticartTest, RunContinuesAfterStateReload) {
+    struct Row {
+        const char* name;
+        ImageSpec image;
+        std::vector<uint16_t> ports;
+    };
+    const Row rows[] = {
+        {"041", Img(41, 16, 16), {0x6000, 0x6004, 0x601C, 0x8000, 0x8003}},
+        {"046", Img(46, 16, 32), {0x6000, 0x8000}},
+        {"051", Img(51, 32, 0), {0x6000, 0x8000, 0xC000}},
+        {"057", Img(57, 8, 32), {0x8000, 0x8001, 0x8800}},
+        {"226", Img(226, 128, 8), {0x8000, 0x8001}},
+        {"232", Img(232, 16, 0), {0x6000, 0x8000, 0xC000}},
+        {"234", Img(234, 32, 64), {0xFF80, 0xFF90, 0xFFE8, 0xFFF0}},
+        {"236", Img(236, 64, 0), {0x8000, 0x8003, 0xC000, 0xC010, 0xC021, 0xC032}},
+        {"255", Img(255, 128, 128), {0x5800, 0x5803, 0x8000, 0xC282}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardMachine m(row.image);
+        Steps before = EveryPort(row.ports, 72);
+        const Steps traffic = Traffic(row.ports, 300, 73);
+        before.insert(before.end(), traffic.begin(), traffic.end());
+        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 400, 74));
+    }
+}
+
+}  // namespace

@@ -490,3 +490,43 @@ TEST(RegisterFileTest, SmallImagesStayMapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run saved and loaded mid-game goes on exactly as the run that was never
+// interrupted.
+TEST(RegisterFileTest, RunContinuesAfterStateReload) {
+    struct Row {
+        const char* name;
+        ImageSpec image;
+        std::vector<uint16_t> ports;
+    };
+    const std::vector<uint16_t> sachen = {0x4100, 0x4101, 0x4102, 0x4103, 0x6000};
+    const Row rows[] = {
+        {"032", Img(32, 16, 16), {0x8000, 0x9000, 0xA000, 0xB000, 0xB006, 0xB007}},
+        {"068", Img(68, 8, 32), {0x8000, 0xB000, 0xC000, 0xD000, 0xE000, 0xF000}},
+        {"075", Img(75, 8, 16), {0x8000, 0x9000, 0xE000, 0xF000}},
+        {"076", Img(76, 8, 8), {0x8000, 0x8001}},
+        {"082", Img(82, 8, 16), {0x7EF0, 0x7EF1, 0x7EF2, 0x7EF6, 0x7EFA}},
+        {"088", Img(88, 8, 16), {0x8000, 0x8001, 0xC000}},
+        {"096", Img(96, 8, 0), {0x8000}},
+        {"109", Img(109, 8, 32), sachen},
+        {"110", Img(110, 8, 32), sachen},
+        {"112", Img(112, 8, 64), {0x8000, 0xA000, 0xC000, 0xE000}},
+        {"134", Img(134, 16, 32), sachen},
+        {"135", Img(135, 8, 32), sachen},
+        {"164", Img(164, 64, 0), {0x5000, 0x5100, 0x6000}},
+        {"167", Img(167, 64, 0), {0x8000, 0xA000, 0xC000, 0xE000}},
+        {"243", Img(243, 4, 8), sachen},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardMachine m(row.image);
+        Steps before = EveryPort(row.ports, 62);
+        const Steps traffic = Traffic(row.ports, 300, 63);
+        before.insert(before.end(), traffic.begin(), traffic.end());
+        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 400, 64));
+    }
+}
+
+}  // namespace
