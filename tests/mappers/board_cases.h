@@ -1,7 +1,7 @@
 #pragma once
 // What the board tests share on top of the machine: writes played in order,
-// the images they ask for, the CHR page views, the state block and the
-// mirroring names of their case tables.
+// the images they ask for, the page views and bank tables, lines run with
+// their IRQs, the state block and the mirroring names of their case tables.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu.h"
 #include "core/memory_map.h"
 #include "mappers/mapper.h"
 #include "tests/mappers/board_fixture.h"
@@ -103,8 +104,14 @@ inline void ExpectChr(const BoardMachine& m, const ChrView& want) {
     }
 }
 
+// A read of the board's own space ($4100-$7FFF) and the byte it must give.
+struct Read {
+    uint16_t addr;
+    int value;
+};
+
 // One row of a board's bank table: an image, writes played on it, and the
-// PRG pages, pattern pages and mirroring that must show afterwards.
+// PRG pages, pattern pages, mirroring and reads that must show afterwards.
 struct BankCase {
     const char* name;
     ImageSpec image;
@@ -112,6 +119,7 @@ struct BankCase {
     PrgView prg;
     ChrView chr;
     int mirroring;
+    std::vector<Read> reads = {};
 };
 inline void CheckBankCase(const BankCase& c) {
     SCOPED_TRACE(c.name);
@@ -120,6 +128,58 @@ inline void CheckBankCase(const BankCase& c) {
     ExpectPrg(m, c.prg);
     ExpectChr(m, c.chr);
     if (c.mirroring != kAny) EXPECT_EQ(m.Mirroring(), c.mirroring);
+    for (const Read& r : c.reads) EXPECT_EQ(m.Read(r.addr), r.value) << std::hex << "$" << r.addr;
+}
+
+// --- Lines ------------------------------------------------------------------
+
+struct Timed {
+    int line;       // applied just before the board sees this line
+    uint16_t addr;  // a board register, or $2001 for the PPU mask
+    uint8_t data;
+};
+
+// The usual interrupt handler's acknowledgement on the eight-register boards.
+inline const Writes kMmc3Acknowledge = {{0xE000, 0}, {0xE001, 0}};
+
+// Runs lines `from` .. `from + count - 1` (wrapping after line 261) with
+// rendering on, and returns the lines on which the board IRQ is up after the
+// board's line call. Each time, the game's handler plays `acknowledge`; with
+// none, the CPU line is dropped by hand so that only re-raising shows.
+inline std::vector<int> RunLines(BoardMachine& m, const std::vector<Timed>& timed, int from,
+                                 int count, const Writes& acknowledge = kMmc3Acknowledge) {
+    MemoryMap::ppuRegs[1] = 0x18;
+    std::vector<int> fired;
+    for (int i = 0; i < count; i++) {
+        const int line = (from + i) % 262;
+        m.nes.currentLine = line;
+        for (const Timed& t : timed) {
+            if (t.line != line) continue;
+            if (t.addr == 0x2001)
+                MemoryMap::ppuRegs[1] = t.data;
+            else
+                m.Write(t.addr, t.data);
+        }
+        m.board->OnScanline(line);
+        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
+        fired.push_back(line);
+        if (acknowledge.empty())
+            m.cpu.irqRequest = 0;
+        else
+            Play(m, acknowledge);
+    }
+    return fired;
+}
+
+inline std::vector<int> Every(int first, int period, int last = 239) {
+    std::vector<int> v;
+    for (int line = first; line <= last; line += period) v.push_back(line);
+    return v;
+}
+template <class T>
+std::vector<T> Then(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 // One row of a board's state-block table: writes played on an image, and the

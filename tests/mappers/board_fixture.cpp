@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "core/memory_map.h"
 #include "mappers/mapper_factory.h"
@@ -90,9 +92,31 @@ std::unique_ptr<ROM> LoadTaggedRom(const ImageSpec& spec) {
     return rom;
 }
 
-BoardMachine::BoardMachine(const ImageSpec& spec) : ownRom(LoadTaggedRom(spec)), rom(ownRom.get()) {
-    Start();
+namespace {
+
+// Loading a large image (and taking its CRCs) costs more than running a case
+// on it, so each image is loaded once per test program. The ROM object is
+// shared: cases set its game CRC, and none writes into the image.
+ROM& SharedTaggedRom(const ImageSpec& spec) {
+    struct Loaded {
+        std::unique_ptr<ROM> rom;
+        uint32_t gameCrc;
+    };
+    static std::map<std::tuple<int, int, int, int>, Loaded> cache;
+    Loaded& slot = cache[{spec.number, spec.prg16k, spec.chr8k, spec.flags6}];
+    if (!slot.rom) {
+        ImageSpec plain = spec;
+        plain.setCrc = false;
+        slot.rom = LoadTaggedRom(plain);
+        slot.gameCrc = slot.rom->gameCrc;
+    }
+    slot.rom->gameCrc = spec.setCrc ? spec.crc : slot.gameCrc;
+    return *slot.rom;
 }
+
+}  // namespace
+
+BoardMachine::BoardMachine(const ImageSpec& spec) : rom(&SharedTaggedRom(spec)) { Start(); }
 
 BoardMachine::BoardMachine(ROM& loaded, int number) : rom(&loaded) {
     rom->mapperNumber = number;
@@ -156,7 +180,7 @@ int BoardMachine::PrgAt(uint16_t cpuAddr) const {
     const int page = cpuAddr >> 13;
     const uint8_t* p = MemoryMap::cpuPages[page];
     const size_t prgSize = size_t(MemoryMap::prgBanks8K) * 8192;
-    if (Within(p, MemoryMap::prgRom, prgSize)) return p[cpuAddr & 0x1FFF];
+    if (Within(p, MemoryMap::prgRom, prgSize)) return int((p - MemoryMap::prgRom) / 8192);
     if (Within(p, MemoryMap::workRam, sizeof MemoryMap::workRam))
         return kWorkRam + int((p - MemoryMap::workRam) / 8192);
     return kOther;
@@ -165,7 +189,7 @@ int BoardMachine::PrgAt(uint16_t cpuAddr) const {
 int BoardMachine::ChrAt(int ppuPage) const {
     const uint8_t* p = MemoryMap::ppuPages[ppuPage];
     const size_t chrSize = size_t(MemoryMap::chrBanks1K) * 1024;
-    if (Within(p, MemoryMap::chrRom, chrSize)) return p[0];
+    if (Within(p, MemoryMap::chrRom, chrSize)) return int((p - MemoryMap::chrRom) / 1024);
     if (Within(p, MemoryMap::chrRam, sizeof MemoryMap::chrRam))
         return kChrRam + int((p - MemoryMap::chrRam) / 1024);
     if (Within(p, MemoryMap::nameTableRam, sizeof MemoryMap::nameTableRam))

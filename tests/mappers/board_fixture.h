@@ -2,7 +2,8 @@
 // A bare machine with a generated cartridge, for board tests.
 //
 // The image's banks are tagged with their own numbers: every byte of 8 KB
-// PRG bank b is b, every byte of 1 KB CHR bank c is c. The image goes through
+// PRG bank b is b, every byte of 1 KB CHR bank c is c (both modulo 256; the
+// page readers below report the whole bank number). The image goes through
 // the real ROM loader, then the memory map is prepared as a hard reset
 // prepares it before the board's Reset (bank counts, CHR 8K bank 0 or
 // CHR-RAM, header mirroring, work RAM filled with $FF unless battery-backed),
@@ -84,7 +85,7 @@ using SoundAccess = RecordingChip::Access;
 class BoardMachine {
 public:
     // Throws std::runtime_error when the image does not load or no board
-    // serves the number.
+    // serves the number. Images are loaded once per program and shared.
     explicit BoardMachine(const ImageSpec& spec);
     // Runs board `number` on a ROM loaded before (and kept by the caller),
     // rewriting the ROM's board number.
@@ -111,7 +112,6 @@ public:
     CPU cpu{&nes};
     // Expansion chips are recording stand-ins; the unit never renders.
     APU apu{&nes};
-    std::unique_ptr<ROM> ownRom;
     ROM* rom = nullptr;
     std::unique_ptr<Mapper> board;
 

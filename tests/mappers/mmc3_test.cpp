@@ -16,13 +16,7 @@ namespace {
 
 using namespace board_test;
 
-using PrgView = std::array<int, 5>;  // $6000, $8000, $A000, $C000, $E000
-
 PrgView Prg(int b8, int bA, int bC, int bE) { return {kWorkRam, b8, bA, bC, bE}; }
-
-PrgView ReadPrg(const BoardMachine& m) {
-    return {m.PrgAt(0x6000), m.PrgAt(0x8000), m.PrgAt(0xA000), m.PrgAt(0xC000), m.PrgAt(0xE000)};
-}
 
 // State block offsets of the counter.
 constexpr int kEnable = 16, kCounter = 17, kLatch = 18, kRaised = 19, kReload = 20,
@@ -32,15 +26,7 @@ constexpr int kEnable = 16, kCounter = 17, kLatch = 18, kRaised = 19, kReload = 
 const ImageSpec k128 = Img(4, 8, 16);
 
 TEST(Mapper004Test, BankPlacement) {
-    struct Case {
-        const char* name;
-        ImageSpec image;
-        Writes writes;
-        PrgView prg;
-        ChrView chr;
-        int mirroring;
-    };
-    const Case cases[] = {
+    const BankCase cases[] = {
         {"power-on", k128, {}, Prg(0, 1, 14, 15), {0, 1, 2, 3, 4, 5, 6, 7}, H},
         {"bit 6 swaps $8000 and $C000", k128, {{0x8000, 0x40}}, Prg(14, 1, 0, 15),
          {0, 1, 2, 3, 4, 5, 6, 7}, H},
@@ -85,14 +71,7 @@ TEST(Mapper004Test, BankPlacement) {
         {"32 KB image: n - 2 and n - 1", Img(4, 2, 1), {{0x8000, 6}, {0x8001, 1}}, Prg(1, 1, 2, 3),
          {0, 1, 2, 3, 4, 5, 6, 7}, H},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        BoardMachine m(c.image);
-        Play(m, c.writes);
-        EXPECT_EQ(ReadPrg(m), c.prg);
-        EXPECT_EQ(ReadChr(m), c.chr);
-        EXPECT_EQ(m.Mirroring(), c.mirroring);
-    }
+    for (const BankCase& c : cases) CheckBankCase(c);
 }
 
 TEST(Mapper004Test, WorkRamStaysWritableWhateverA001Holds) {
@@ -248,54 +227,6 @@ TEST(Mapper004Test, GameRowsByCrc) {
 
 // --- The scanline counter ---------------------------------------------------
 
-struct Timed {
-    int line;       // applied just before the board sees this line
-    uint16_t addr;  // a board register, or $2001 for the PPU mask
-    uint8_t data;
-};
-
-// Runs lines `from` .. `to` (wrapping after line 261) with rendering on, and
-// returns the lines on which the board IRQ is up after the board's line call.
-// With `acknowledge` the game's handler writes $E000 then $E001 at once;
-// without, the CPU line is dropped by hand so that only re-raising shows.
-std::vector<int> RunLines(BoardMachine& m, const std::vector<Timed>& timed, int from, int count,
-                          bool acknowledge = true) {
-    MemoryMap::ppuRegs[1] = 0x18;
-    std::vector<int> fired;
-    for (int i = 0; i < count; i++) {
-        const int line = (from + i) % 262;
-        m.nes.currentLine = line;
-        for (const Timed& t : timed) {
-            if (t.line != line) continue;
-            if (t.addr == 0x2001)
-                MemoryMap::ppuRegs[1] = t.data;
-            else
-                m.Write(t.addr, t.data);
-        }
-        m.board->OnScanline(line);
-        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
-        fired.push_back(line);
-        if (acknowledge) {
-            m.Write(0xE000, 0);
-            m.Write(0xE001, 0);
-        } else {
-            m.cpu.irqRequest = 0;
-        }
-    }
-    return fired;
-}
-
-std::vector<int> Every(int first, int period, int last = 239) {
-    std::vector<int> v;
-    for (int line = first; line <= last; line += period) v.push_back(line);
-    return v;
-}
-template <class T>
-std::vector<T> Then(std::vector<T> a, const std::vector<T>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 constexpr uint32_t kVariant0 = 0, kVariant1 = 0xEFFEEA40, kVariant2 = 0x5A6860F1,
                    kVariant3 = 0xC5FEA9F2, kVariant4 = 0xE763891B, kVariant5 = 0x1D2E5018;
 
@@ -384,9 +315,9 @@ TEST(Mapper004IrqTest, Variants1And5RaiseOnEveryLineUntilAcknowledged) {
         std::vector<Timed> timed = {{0, 0xC000, 1}, {0, 0xC001, 0x40}, {0, 0xE001, 0},
                                     {3, 0x2001, 0x00}};
         // Lines 3 onwards are not counted, yet the IRQ comes back on each.
-        EXPECT_EQ(RunLines(m, timed, 0, 250, false), Every(first, 1, 249));
+        EXPECT_EQ(RunLines(m, timed, 0, 250, {}), Every(first, 1, 249));
         m.Write(0xE001, 0);
-        EXPECT_EQ(RunLines(m, {}, 250, 5, false), std::vector<int>{});
+        EXPECT_EQ(RunLines(m, {}, 250, 5, {}), std::vector<int>{});
     }
 }
 
@@ -431,10 +362,10 @@ TEST(Mapper004Test, StateBlockRoundTrip) {
     for (int i = 22; i < MapperStateBlock::kSize; i++) ASSERT_EQ(b.bytes[i], 0) << "byte " << i;
 
     BoardMachine other(k128);
-    const PrgView prg = ReadPrg(other);
+    const PrgView prg = ReadPrgView(other);
     const ChrView chr = ReadChr(other);
     LoadMapperState(*other.board, b);
-    EXPECT_EQ(ReadPrg(other), prg) << "loading maps nothing";
+    EXPECT_EQ(ReadPrgView(other), prg) << "loading maps nothing";
     EXPECT_EQ(ReadChr(other), chr);
     const MapperStateBlock again = Saved(other);
     EXPECT_EQ(std::memcmp(again.bytes, b.bytes, sizeof b.bytes), 0);
@@ -443,7 +374,7 @@ TEST(Mapper004Test, StateBlockRoundTrip) {
     EXPECT_EQ(RunLines(other, {}, 0, 60), std::vector<int>{0x32});
     // And the restored registers are what the next bank write builds on.
     other.Write(0x8000, 0x46);
-    EXPECT_EQ(ReadPrg(other), Prg(14, 9, 7, 15));
+    EXPECT_EQ(ReadPrgView(other), Prg(14, 9, 7, 15));
 }
 
 }  // namespace

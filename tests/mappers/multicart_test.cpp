@@ -20,12 +20,6 @@ const int kMulticartBoards[] = {15,  41,  46,  51,  57,  58,  60,  61,  62,
                                 200, 201, 202, 225, 226, 227, 228, 229, 230,
                                 231, 232, 233, 234, 235, 236, 242, 244, 255};
 
-// CHR banks past 1 KB bank 255 carry their number's low byte as their tag.
-ChrView Chr8Tag(int b) {
-    ChrView v = Chr8(b);
-    for (int& t : v) t &= 0xFF;
-    return v;
-}
 constexpr ChrView kAnyChr = {kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny};
 
 using Case = BankCase;
@@ -184,7 +178,7 @@ const Case kCases[] = {
 
     {"255 power-on", Img(255, 128, 128), {}, Prg(0, 1, 2, 3), Chr8(0), V},
     {"255 address bit 14 adds 32 games", Img(255, 128, 128), {{0xC282, 0}},
-     Prg(148, 149, 150, 151), Chr8Tag(66), V},
+     Prg(148, 149, 150, 151), Chr8(66), V},
     {"255 as 225 below $C000", Img(255, 128, 128), {{0xB2C3, 0}}, Prg(22, 23, 22, 23), Chr8(3),
      H},
 };
