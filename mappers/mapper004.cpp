@@ -111,38 +111,9 @@ public:
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
         const uint16_t port = mmc3::PortOf(a);
-        switch (port) {
-        case mmc3::kBankSelect:
-        case mmc3::kBankData: {
-            const int change = mmc3::WriteBankRegister(r.regs, port, d);
-            if (change & mmc3::kChangePrg) mmc3::ApplyPrg(r.regs);
-            if (change & mmc3::kChangeChr) mmc3::ApplyChr(r.regs);
-            break;
-        }
-        case mmc3::kMirroring:
-            r.regs.mirroring = d;
-            mmc3::WriteMirroring(*owner->rom, d);
-            break;
-        case mmc3::kRamProtect:
-            r.regs.ramProtect = d;
-            break;
-        case mmc3::kIrqLatch:
-            r.regs.irqLatchWrite = d;
-            r.irq.WriteLatch(d);
-            break;
-        case mmc3::kIrqReload:
-            r.regs.irqReloadWrite = d;
-            r.irq.WriteReload(d, owner->currentLine);
-            break;
-        case mmc3::kIrqDisable:
-            r.regs.irqDisableWrite = d;
-            r.irq.Disable(*owner->cpu);
-            break;
-        case mmc3::kIrqEnable:
-            r.regs.irqEnableWrite = d;
-            r.irq.Enable();
-            break;
-        }
+        mmc3::WriteAndApply(r.regs, port, d, mmc3::kChrRomOrRam);
+        if (port == mmc3::kMirroring) mmc3::WriteMirroring(*owner->rom, d);
+        r.irq.WritePort(port, d, owner->currentLine, *owner->cpu);
     }
 
     uint8_t ReadCartSpace(uint16_t a) override {

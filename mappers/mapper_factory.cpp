@@ -17,7 +17,7 @@ const BoardRow kBoardTable[] = {
     {9, nullptr},  // Mapper009
     {10, nullptr},  // Mapper010
     {11, CreateMapper011},
-    {12, nullptr},  // Mapper012
+    {12, CreateMapper012},
     {13, CreateMapper013},
     {15, CreateMapper015},
     {16, nullptr},  // Mapper016
@@ -39,10 +39,10 @@ const BoardRow kBoardTable[] = {
     {41, CreateMapper041},
     {42, CreateMapper042},
     {43, CreateMapper043},
-    {44, nullptr},  // Mapper044
-    {45, nullptr},  // Mapper045
+    {44, CreateMapper044},
+    {45, CreateMapper045},
     {46, CreateMapper046},
-    {47, nullptr},  // Mapper047
+    {47, CreateMapper047},
     {48, CreateMapper048},
     {50, CreateMapper050},
     {51, CreateMapper051},
@@ -61,7 +61,7 @@ const BoardRow kBoardTable[] = {
     {71, CreateMapper071},
     {72, CreateMapper072},
     {73, CreateMapper073},
-    {74, nullptr},  // Mapper074
+    {74, CreateMapper074},
     {75, CreateMapper075},
     {76, CreateMapper076},
     {77, CreateMapper077},
@@ -80,11 +80,11 @@ const BoardRow kBoardTable[] = {
     {92, CreateMapper092},
     {93, CreateMapper093},
     {94, CreateMapper094},
-    {95, nullptr},  // Mapper095
+    {95, CreateMapper095},
     {96, CreateMapper096},
     {97, CreateMapper097},
     {99, CreateMapper099},
-    {100, nullptr},  // Mapper100
+    {100, CreateMapper100},
     {101, CreateMapper101},
     {105, CreateMapper105},
     {107, CreateMapper107},
@@ -94,11 +94,11 @@ const BoardRow kBoardTable[] = {
     {112, CreateMapper112},
     {113, CreateMapper113},
     {114, nullptr},  // Mapper114
-    {115, nullptr},  // Mapper115
-    {116, nullptr},  // Mapper116
+    {115, CreateMapper115},
+    {116, CreateMapper116},
     {117, CreateMapper117},
-    {118, nullptr},  // Mapper118
-    {119, nullptr},  // Mapper119
+    {118, CreateMapper118},
+    {119, CreateMapper119},
     {122, CreateMapper122},
     {133, CreateMapper133},
     {134, CreateMapper134},
@@ -123,7 +123,7 @@ const BoardRow kBoardTable[] = {
     {191, nullptr},  // Mapper191
     {193, CreateMapper193},
     {194, CreateMapper194},
-    {198, nullptr},  // Mapper198
+    {198, CreateMapper198},
     {200, CreateMapper200},
     {201, CreateMapper201},
     {202, CreateMapper202},
@@ -145,13 +145,13 @@ const BoardRow kBoardTable[] = {
     {242, CreateMapper242},
     {243, CreateMapper243},
     {244, CreateMapper244},
-    {245, nullptr},  // Mapper245
+    {245, CreateMapper245},
     {246, CreateMapper246},
-    {248, nullptr},  // Mapper248
-    {249, nullptr},  // Mapper249
+    {248, CreateMapper248},
+    {249, CreateMapper249},
     {251, nullptr},  // Mapper251
     {252, nullptr},  // Mapper252
-    {254, nullptr},  // Mapper254
+    {254, CreateMapper254},
     {255, CreateMapper255},
     {256, nullptr},  // MapperNSF
 };

@@ -13,23 +13,37 @@ void Registers::PowerOn() {
     for (int i = 0; i < 6; i++) chr[i] = chrStart[i];
 }
 
+void Registers::PowerOnChrRomOnly() {
+    PowerOn();
+    if (!HasChrRom())
+        for (uint8_t& c : chr) c = 0;
+}
+
+void Registers::SaveCopies(MapperStateBlock& block, int offset) const {
+    const uint8_t copies[kCopyBytes] = {bankSelect,    bankData,       mirroring,       ramProtect,
+                                        irqLatchWrite, irqReloadWrite, irqDisableWrite, irqEnableWrite};
+    for (int i = 0; i < kCopyBytes; i++) block.bytes[offset + i] = copies[i];
+}
+
+void Registers::LoadCopies(const MapperStateBlock& block, int offset) {
+    uint8_t* const copies[kCopyBytes] = {&bankSelect,    &bankData,       &mirroring,
+                                         &ramProtect,    &irqLatchWrite,  &irqReloadWrite,
+                                         &irqDisableWrite, &irqEnableWrite};
+    for (int i = 0; i < kCopyBytes; i++) *copies[i] = block.bytes[offset + i];
+}
+
 void Registers::Save(MapperStateBlock& block, int offset) const {
-    const uint8_t fields[kStateBytes] = {bankSelect,     bankData,        mirroring,     ramProtect,
-                                         irqLatchWrite,  irqReloadWrite,  irqDisableWrite,
-                                         irqEnableWrite, prg6,            prg7,
-                                         chr[0],         chr[1],          chr[2],        chr[3],
-                                         chr[4],         chr[5]};
-    for (int i = 0; i < kStateBytes; i++) block.bytes[offset + i] = fields[i];
+    SaveCopies(block, offset);
+    const uint8_t banks[kStateBytes - kCopyBytes] = {prg6,   prg7,   chr[0], chr[1],
+                                                     chr[2], chr[3], chr[4], chr[5]};
+    for (int i = 0; i < kStateBytes - kCopyBytes; i++) block.bytes[offset + kCopyBytes + i] = banks[i];
 }
 
 void Registers::Load(const MapperStateBlock& block, int offset) {
-    uint8_t* const fields[kStateBytes] = {&bankSelect,     &bankData,       &mirroring,
-                                          &ramProtect,     &irqLatchWrite,  &irqReloadWrite,
-                                          &irqDisableWrite, &irqEnableWrite, &prg6,
-                                          &prg7,           &chr[0],         &chr[1],
-                                          &chr[2],         &chr[3],         &chr[4],
-                                          &chr[5]};
-    for (int i = 0; i < kStateBytes; i++) *fields[i] = block.bytes[offset + i];
+    LoadCopies(block, offset);
+    uint8_t* const banks[kStateBytes - kCopyBytes] = {&prg6,   &prg7,   &chr[0], &chr[1],
+                                                      &chr[2], &chr[3], &chr[4], &chr[5]};
+    for (int i = 0; i < kStateBytes - kCopyBytes; i++) *banks[i] = block.bytes[offset + kCopyBytes + i];
 }
 
 int WriteBankRegister(Registers& regs, uint16_t port, uint8_t data) {
@@ -58,34 +72,105 @@ int WriteBankRegister(Registers& regs, uint16_t port, uint8_t data) {
     }
 }
 
+int WriteRegister(Registers& regs, uint16_t port, uint8_t data) {
+    switch (port) {
+    case kBankSelect:
+    case kBankData:
+        return WriteBankRegister(regs, port, data);
+    case kMirroring:
+        regs.mirroring = data;
+        break;
+    case kRamProtect:
+        regs.ramProtect = data;
+        break;
+    case kIrqLatch:
+        regs.irqLatchWrite = data;
+        break;
+    case kIrqReload:
+        regs.irqReloadWrite = data;
+        break;
+    case kIrqDisable:
+        regs.irqDisableWrite = data;
+        break;
+    case kIrqEnable:
+        regs.irqEnableWrite = data;
+        break;
+    }
+    return kChangeNone;
+}
+
+int WriteAndApply(Registers& regs, uint16_t port, uint8_t data, ChrRule rule) {
+    const int change = WriteRegister(regs, port, data);
+    if (change & kChangePrg) ApplyPrg(regs);
+    if ((change & kChangeChr) && (rule == kChrRomOrRam || HasChrRom())) ApplyChr(regs);
+    return change;
+}
+
+bool PowerOnChrValues(uint8_t values[8]) {
+    static const uint8_t kWithoutChrRom[8] = {0, 1, 0, 1, 0, 0, 0, 0};
+    const bool rom = HasChrRom();
+    for (int i = 0; i < 8; i++) values[i] = rom ? static_cast<uint8_t>(i) : kWithoutChrRom[i];
+    return rom;
+}
+
+void WriteChrValue(uint8_t values[8], int index, uint8_t data) {
+    if (index < 2) {
+        values[index * 2] = data & 0xFE;
+        values[index * 2 + 1] = data | 1;
+    } else if (index < 6) {
+        values[index + 2] = data;
+    }
+}
+
+PrgBanks ArrangePrg(uint8_t bankSelect, int32_t r6, int32_t r7, int32_t fixed, int32_t last) {
+    if (bankSelect & 0x40) return {{fixed, r7, r6, last}};
+    return {{r6, r7, fixed, last}};
+}
+
 PrgBanks PrgArrangement(const Registers& regs, int32_t prgBanks8K) {
-    const int32_t n = prgBanks8K;
-    if (regs.bankSelect & 0x40) return {{n - 2, regs.prg7, regs.prg6, n - 1}};
-    return {{regs.prg6, regs.prg7, n - 2, n - 1}};
+    return ArrangePrg(regs.bankSelect, regs.prg6, regs.prg7, prgBanks8K - 2, prgBanks8K - 1);
+}
+
+ChrBanks ArrangeChr(uint8_t bankSelect, const ChrBanks& v) {
+    if (!(bankSelect & 0x80)) return v;
+    const int32_t* b = v.bank;
+    return {{b[4], b[5], b[6], b[7], b[0], b[1], b[2], b[3]}};
+}
+
+ChrBanks ChrValues(const uint8_t values[8]) {
+    ChrBanks c;
+    for (int i = 0; i < 8; i++) c.bank[i] = values[i];
+    return c;
 }
 
 ChrBanks ChrArrangement(const Registers& regs) {
     const int32_t r0 = regs.chr[0], r1 = regs.chr[1];
-    const int32_t r2 = regs.chr[2], r3 = regs.chr[3], r4 = regs.chr[4], r5 = regs.chr[5];
-    if (regs.bankSelect & 0x80) return {{r2, r3, r4, r5, r0, r0 + 1, r1, r1 + 1}};
-    return {{r0, r0 + 1, r1, r1 + 1, r2, r3, r4, r5}};
+    return ArrangeChr(regs.bankSelect, {{r0, r0 + 1, r1, r1 + 1, regs.chr[2], regs.chr[3],
+                                         regs.chr[4], regs.chr[5]}});
 }
 
-void ApplyPrg(const Registers& regs) {
-    const PrgBanks p = PrgArrangement(regs, MemoryMap::prgBanks8K);
-    SetPrgBanks8x4(p.bank[0], p.bank[1], p.bank[2], p.bank[3]);
+void MapPrg(const PrgBanks& p) { SetPrgBanks8x4(p.bank[0], p.bank[1], p.bank[2], p.bank[3]); }
+
+bool HasChrRom() { return MemoryMap::chrBanks1K != 0; }
+
+void MapChrRom(const ChrBanks& c) {
+    if (!HasChrRom()) return;
+    SetChrRomBanks1Kx8(c.bank[0], c.bank[1], c.bank[2], c.bank[3], c.bank[4], c.bank[5],
+                       c.bank[6], c.bank[7]);
 }
 
-void ApplyChr(const Registers& regs) {
-    const ChrBanks c = ChrArrangement(regs);
-    if (MemoryMap::chrBanks1K) {
-        SetChrRomBanks1Kx8(c.bank[0], c.bank[1], c.bank[2], c.bank[3], c.bank[4], c.bank[5],
-                           c.bank[6], c.bank[7]);
+void MapChr(const ChrBanks& c) {
+    if (HasChrRom()) {
+        MapChrRom(c);
         return;
     }
     // Cartridges without CHR-ROM carry 8 KB of CHR-RAM.
     for (int i = 0; i < 8; i++) SetChrRamBank1K(i, c.bank[i] & 7);
 }
+
+void ApplyPrg(const Registers& regs) { MapPrg(PrgArrangement(regs, MemoryMap::prgBanks8K)); }
+
+void ApplyChr(const Registers& regs) { MapChr(ChrArrangement(regs)); }
 
 bool IsFourScreen(const ROM& rom) { return rom.header[6] & 0x08; }
 
@@ -134,6 +219,23 @@ void IrqCounter::Disable(CPU& cpu) {
 void IrqCounter::Enable() {
     enable = 1;
     raised = 0;
+}
+
+void IrqCounter::WritePort(uint16_t port, uint8_t data, int currentLine, CPU& cpu) {
+    switch (port) {
+    case kIrqLatch:
+        WriteLatch(data);
+        break;
+    case kIrqReload:
+        WriteReload(data, currentLine);
+        break;
+    case kIrqDisable:
+        Disable(cpu);
+        break;
+    case kIrqEnable:
+        Enable();
+        break;
+    }
 }
 
 bool IrqCounter::CountLine(int line) {
@@ -188,6 +290,65 @@ void IrqCounter::OnScanline(int line, CPU& cpu) {
     }
 }
 
+void LineCounter::Clock(Scheme scheme, int line, CPU& cpu) {
+    if (!enable || !IsCountedLine(line)) return;
+    switch (scheme) {
+    case kSchemeA:
+        if (--counter != 0) return;
+        break;
+    case kSchemeB:
+        if (counter-- != 0) return;
+        break;
+    case kSchemeC:
+        if (raised) return;
+        if (line == 0 && counter != 0) counter--;
+        if (counter-- != 0) return;
+        raised = 0xFF;
+        break;
+    }
+    counter = latch;
+    cpu.RaiseIrq(kIrqMapper);
+}
+
+void LineCounter::WritePort(uint16_t port, uint8_t data, CPU& cpu, uint8_t enableValue) {
+    switch (port) {
+    case kIrqLatch:
+        counter = data;
+        break;
+    case kIrqReload:
+        latch = data;
+        break;
+    case kIrqDisable:
+        enable = 0;
+        cpu.ClearIrq(kIrqMapper);
+        break;
+    case kIrqEnable:
+        enable = enableValue;
+        break;
+    }
+}
+
+void LineCounter::WritePortAcknowledging(uint16_t port, uint8_t data, CPU& cpu) {
+    if (port < kIrqLatch) return;
+    WritePort(port, data, cpu);
+    raised = 0;
+    cpu.ClearIrq(kIrqMapper);
+}
+
+void LineCounter::Save(MapperStateBlock& block, int offset, bool withRaised) const {
+    block.bytes[offset] = enable;
+    block.bytes[offset + 1] = counter;
+    block.bytes[offset + 2] = latch;
+    if (withRaised) block.bytes[offset + 3] = raised;
+}
+
+void LineCounter::Load(const MapperStateBlock& block, int offset, bool withRaised) {
+    enable = block.bytes[offset];
+    counter = block.bytes[offset + 1];
+    latch = block.bytes[offset + 2];
+    if (withRaised) raised = block.bytes[offset + 3];
+}
+
 void IrqCounter::Save(MapperStateBlock& block, int offset) const {
     const uint8_t fields[kStateBytes] = {enable, counter, latch, raised, reload, deferredReload};
     for (int i = 0; i < kStateBytes; i++) block.bytes[offset + i] = fields[i];
@@ -197,6 +358,18 @@ void IrqCounter::Load(const MapperStateBlock& block, int offset) {
     uint8_t* const fields[kStateBytes] = {&enable, &counter, &latch,
                                           &raised, &reload,  &deferredReload};
     for (int i = 0; i < kStateBytes; i++) *fields[i] = block.bytes[offset + i];
+}
+
+void SaveRegistersAndCounter(MapperStateBlock& block, const Registers& regs,
+                             const LineCounter& irq, bool withRaised) {
+    regs.Save(block, 0);
+    irq.Save(block, Registers::kStateBytes, withRaised);
+}
+
+void LoadRegistersAndCounter(const MapperStateBlock& block, Registers& regs, LineCounter& irq,
+                             bool withRaised) {
+    regs.Load(block, 0);
+    irq.Load(block, Registers::kStateBytes, withRaised);
 }
 
 }  // namespace mmc3
