@@ -69,7 +69,7 @@ const BankCase kCases[] = {
      kAnyChr, H},
     {"083 CHR with outer bits", Img(83, 8, 64), {{0xB000, 0x10}, {0x8310, 2}, {0x8317, 3}},
      Prg(kAny, kAny, kAny, kAny),
-     Chr1K(2, 1, 2, 3, 4, 5, 6, 3), H},
+     Chr1K(258, 1, 2, 3, 4, 5, 6, 259), H},
     {"083 2 KB CHR game", Game(Img(83, 8, 16), 0x1461D1F8), {{0x8311, 3}, {0x8316, 5}},
      Prg(0, 1, 14, 15), Chr1K(0, 1, 6, 7, 10, 11, 6, 7), H},
     {"083 mirroring", Img(83, 8, 32), {{0x8100, 3}}, Prg(0, 1, 14, 15), kAnyChr, H1},
