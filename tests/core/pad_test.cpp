@@ -259,12 +259,14 @@ TEST_F(PadTest, NsfKeysCancelOpposites) {
 
 TEST_F(PadTest, ExpansionWordWithoutDeviceIsZero) {
     PAD& p = MakePad();
-    p.SelectExpansionDevice(kExpZapper);
-    EXPECT_EQ(p.expansionType, kExpZapper);
-    EXPECT_EQ(p.GetExpansionSyncWord(), 0u);
-    p.SetExpansionSyncWord(0x1234);  // no device: nothing happens
-    p.SelectExpansionDevice(99);
-    EXPECT_EQ(p.device, nullptr);
+    for (int type : {int(kExpNone), 17, 99}) {
+        p.SelectExpansionDevice(type);
+        EXPECT_EQ(p.expansionType, type);
+        EXPECT_EQ(p.device, nullptr);
+        p.SetExpansionSyncWord(0x1234);  // no device: nothing happens
+        EXPECT_EQ(p.GetExpansionSyncWord(), 0u);
+        EXPECT_EQ(nes.zapperX, 0);
+    }
 }
 
 TEST_F(PadTest, SuporKeyboardGameSwitchesToPal) {

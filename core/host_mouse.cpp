@@ -1,0 +1,9 @@
+#include "core/host_mouse.h"
+
+namespace {
+MouseButtonReader g_reader = nullptr;
+}  // namespace
+
+MouseButtons ReadMouseButtons() { return g_reader ? g_reader() : ReadHostMouseButtons(); }
+
+void SetMouseButtonReader(MouseButtonReader reader) { g_reader = reader; }

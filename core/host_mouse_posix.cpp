@@ -1,0 +1,4 @@
+#include "core/host_mouse.h"
+
+// The native build runs headless: no mouse, no button ever down.
+MouseButtons ReadHostMouseButtons() { return {}; }
