@@ -1,8 +1,8 @@
 #pragma once
 // The mouse buttons as the pointing controllers read them once per frame.
-// The program reads the host's buttons (Windows: the asynchronous key state
-// of the left and right buttons); builds without a mouse report none; tests
-// install a reader of their own.
+// The program's input object installs a reader of the host's buttons while
+// it exists (media/mouse_buttons_win.cpp); without one (headless tools) no
+// button is ever down; tests install a reader of their own.
 
 struct MouseButtons {
     bool left = false;
@@ -13,8 +13,5 @@ using MouseButtonReader = MouseButtons (*)();
 
 // The buttons now.
 MouseButtons ReadMouseButtons();
-// Replaces the reader; null restores the host's.
+// Replaces the reader; null for none.
 void SetMouseButtonReader(MouseButtonReader reader);
-
-// The host's own reader (core/host_mouse_win.cpp, core/host_mouse_posix.cpp).
-MouseButtons ReadHostMouseButtons();

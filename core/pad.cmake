@@ -1,19 +1,16 @@
-# The controller hub and the expansion-port devices, one per file, with the
-# host's mouse buttons behind a small reader of their own.
+# The mouse-button reader the pointing controllers ask and the input object
+# installs.
+qx_add_component(NAME host_mouse SOURCES core/host_mouse.cpp)
+# The controller hub and the expansion-port devices, one per file.
 qx_add_component(NAME pad
-  SOURCES core/pad.cpp core/expad.cpp core/host_mouse.cpp
+  SOURCES core/pad.cpp core/expad.cpp
           core/expad_paddle.cpp core/expad_hypershot.cpp core/expad_zapper.cpp
           core/expad_family_keyboard.cpp core/expad_supor_keyboard.cpp
           core/expad_crazy_climber.cpp core/expad_toprider.cpp core/expad_space_shadow_gun.cpp
           core/expad_family_trainer.cpp core/expad_exciting_boxing.cpp core/expad_mahjang.cpp
           core/expad_oekakids.cpp core/expad_turbofile.cpp core/expad_vs_unisystem.cpp
           core/expad_vs_zapper.cpp core/expad_gyromite.cpp
-  NATIVE_SOURCES core/host_mouse_posix.cpp
-  WIN_SOURCES core/host_mouse_win.cpp
-  DEPS config rom render memory_map)
-if(QX_WINDOWS AND TARGET qx_pad)
-  target_link_libraries(qx_pad PUBLIC user32)
-endif()
+  DEPS config rom render memory_map host_mouse)
 # Battery RAM, disk differences and the TurboFile store.
 qx_add_component(NAME backup SOURCES core/backup.cpp
   DEPS pad rom memory_map config file_util paths messages)

@@ -10,6 +10,7 @@
 #include "base/com_win.h"
 #include "base/config.h"
 #include "media/directx_win.h"
+#include "media/mouse_buttons_win.h"
 
 static_assert(sizeof(JoystickReading) == sizeof(DIJOYSTATE), "joystick state layout");
 static_assert(offsetof(JoystickReading, hat) == offsetof(DIJOYSTATE, rgdwPOV), "hat offset");
@@ -32,9 +33,12 @@ void CDirectInput::SetErrorReporter(ErrorReporter reporter) {
 CDirectInput::CDirectInput() {
   comTaken_ = ComInit() == S_OK;
   GetInputTable().Clear();
+  // The pointing controllers read the mouse buttons through the same object.
+  SetMouseButtonReader(ReadWindowsMouseButtons);
 }
 
 CDirectInput::~CDirectInput() {
+  SetMouseButtonReader(nullptr);
   Release();
   if (comTaken_) ComUninit();
 }

@@ -2,8 +2,8 @@
 # table and the key names (portable), and the DirectInput 8 object.
 qx_add_component(NAME input
   SOURCES media/input_map.cpp media/key_names.cpp
-  WIN_SOURCES media/dinput_win.cpp
-  DEPS config)
+  WIN_SOURCES media/dinput_win.cpp media/mouse_buttons_win.cpp
+  DEPS config host_mouse)
 if(QX_WINDOWS AND TARGET qx_input)
   target_link_libraries(qx_input PUBLIC qx_com dinput8 dxguid)
 endif()

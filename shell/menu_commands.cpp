@@ -29,7 +29,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kScreenshots, true, "screenshots"},
     {Feature::kCheats, true, "cheat list operations and Game Genie files"},
     {Feature::kTape, false, "data recorder tapes"},
-    {Feature::kExpansion, false, "expansion controllers"},
+    {Feature::kExpansion, true, "expansion controllers"},
     {Feature::kFilters, false, "2x filters"},
     {Feature::kAviConvert, false, "AVI conversion"},
     {Feature::kNetplay, false, "netplay, Kaillera, chat bridge and direct link"},

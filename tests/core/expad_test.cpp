@@ -108,6 +108,20 @@ protected:
         for (int i = 0; i < n; i++) v |= uint32_t((pad->Read(port) & mask) != 0) << i;
         return v;
     }
+    // A keyboard row: after 5, each 4 moves one row on and toggles the
+    // column; 6 toggles the column alone.
+    void Select(int row, int column) {
+        pad->Write(0x4016, 5);
+        for (int r = 0; r < row; r++) pad->Write(0x4016, 4);
+        if ((row & 1) != column) pad->Write(0x4016, 6);
+    }
+    // A keyboard cell read with the keys held.
+    uint8_t ReadCell(int row, int column, const std::vector<uint16_t>& keys) {
+        Release();
+        for (uint16_t k : keys) Press(k);
+        Select(row, column);
+        return pad->Read(0x4017);
+    }
     // The gun's line is the aim's line, as the frame loop reports it.
     void Aim(int x, int y, uint8_t colour, bool onLine = true) {
         nes.zapperX = renderer.aimX = x;
@@ -231,12 +245,6 @@ TEST_F(ExpadTest, HyperShotButtonsFromThePadsAtTheStrobe) {
 
 TEST_F(ExpadTest, FamilyKeyboardRowsAndColumns) {
     Connect(kExpKeyboard);
-    // Selects a row (after 5, each 4 moves one row on and toggles the column).
-    auto Select = [&](int row, int column) {
-        pad->Write(0x4016, 5);
-        for (int r = 0; r < row; r++) pad->Write(0x4016, 4);
-        if ((row & 1) != column) pad->Write(0x4016, 6);
-    };
     struct Case {
         int row, column;
         std::vector<uint16_t> keys;
@@ -258,13 +266,8 @@ TEST_F(ExpadTest, FamilyKeyboardRowsAndColumns) {
         {10, 0, {0x42}, 0x1E},               // row 10 has no keys
         {10, 1, {0x42}, 0x1E},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column));
-        Release();
-        for (uint16_t k : c.keys) Press(k);
-        Select(c.row, c.column);
-        EXPECT_EQ(pad->Read(0x4017), c.value);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadCell(c.row, c.column, c.keys), c.value) << c.row << "/" << c.column;
     // After 5, the first 4 selects row 1 in column 1.
     Release();
     Press(0x42);
@@ -293,11 +296,6 @@ TEST_F(ExpadTest, FamilyKeyboardRowsAndColumns) {
 
 TEST_F(ExpadTest, SuporKeyboardRowsAndColumns) {
     Connect(kExpSuporKeyboard);
-    auto Select = [&](int row, int column) {
-        pad->Write(0x4016, 5);
-        for (int r = 0; r < row; r++) pad->Write(0x4016, 4);
-        if ((row & 1) != column) pad->Write(0x4016, 6);
-    };
     struct Case {
         int row, column;
         std::vector<uint16_t> keys;
@@ -318,13 +316,8 @@ TEST_F(ExpadTest, SuporKeyboardRowsAndColumns) {
         {13, 0, {0x52}, 0xEF},          // Num 0
         {14, 0, {0x05}, 0xFF},          // past row 13: back to row 0
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column));
-        Release();
-        for (uint16_t k : c.keys) Press(k);
-        Select(c.row, c.column);
-        EXPECT_EQ(pad->Read(0x4017), c.value);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadCell(c.row, c.column, c.keys), c.value) << c.row << "/" << c.column;
     // Values other than 4, 5 and 6 change nothing.
     Release();
     Press(0x52);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_mouse.h"
 #include "media/dinput_win.h"
 #include "tests/media/test_window_win.h"
 
@@ -146,6 +147,41 @@ TEST_F(DirectInputTest, KeySentToTheWindowReachesTheTable) {
   ASSERT_TRUE(StartUnixProgram(find + " keyup Control_R"));
   EXPECT_TRUE(WaitForCode(input, 0x9D, false));
   EXPECT_EQ(input.State().code[0x1D], 0);
+}
+
+// The pointing controllers read the mouse buttons through the reader the
+// input object installs while it exists.
+TEST_F(DirectInputTest, MouseButtonsReachThePointingControllers) {
+  const char* xdotool = "/usr/bin/xdotool";
+  if (GetFileAttributesA("Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "xdotool is not installed: the mouse test is skipped";
+  }
+  auto waitLeft = [](bool down) {
+    for (int i = 0; i < 100; i++) {
+      PumpMessages();
+      if (ReadMouseButtons().left == down) return true;
+      Sleep(50);
+    }
+    return false;
+  };
+  std::string find = std::string(xdotool) + " search --sync --onlyvisible --name \"" + title_ +
+                     "\" windowfocus --sync mousemove --window %1 100 100";
+  {
+    CDirectInput input;
+    ASSERT_TRUE(StartUnixProgram(find + " mousedown 1")) << "cannot start xdotool";
+    EXPECT_TRUE(waitLeft(true)) << "the left button never showed";
+    EXPECT_FALSE(ReadMouseButtons().right);
+    ASSERT_TRUE(StartUnixProgram(find + " mouseup 1"));
+    EXPECT_TRUE(waitLeft(false)) << "the left button never came back up";
+    ASSERT_TRUE(StartUnixProgram(find + " mousedown 1"));
+    EXPECT_TRUE(waitLeft(true));
+  }
+  // Without the input object no button is read, held or not.
+  EXPECT_FALSE(ReadMouseButtons().left);
+  // The button goes up again before the window goes (xdotool waits for it).
+  CDirectInput input;
+  ASSERT_TRUE(StartUnixProgram(find + " mouseup 1"));
+  EXPECT_TRUE(waitLeft(false));
 }
 
 }  // namespace

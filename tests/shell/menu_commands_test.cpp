@@ -431,6 +431,12 @@ TEST_F(MenuCommands, CommandsOfFeaturesNotBuiltDoNothing) {
                  IDM_FULLSCREEN, IDM_FPS_DISP, IDM_WAVE_RECORD, IDM_CHANNEL_FIRST, IDM_ZOOM_FIRST,
                  IDM_FILTER_FIRST})
     EXPECT_TRUE(CommandAvailable(id)) << id;
+  // Screenshots, the cheat list operations and Game Genie files, and the
+  // expansion controllers with the TurboFile bank.
+  for (int id : {IDM_SNAPSHOT, IDM_GENIE_FILE, IDM_CHEAT_ENABLE_ALL, IDM_CHEAT_DISABLE_ALL,
+                 IDM_EXPANSION_FIRST, IDM_EXPANSION_FIRST + 3, IDM_EXPANSION_FIRST + 15,
+                 IDM_TURBOFILE_BANK_FIRST, IDM_TURBOFILE_BANK_FIRST + 3})
+    EXPECT_TRUE(CommandAvailable(id)) << id;
   // Identifiers the program does not know are not ours to gray.
   EXPECT_TRUE(CommandAvailable(1));
   // Netplay stays unbuilt in this program for now.

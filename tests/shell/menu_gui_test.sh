@@ -11,6 +11,9 @@
 #    it; choosing it again stops the recording;
 #  - File > Snapshot writes a picture into the snapshot folder;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
+#  - on a cartridge that shows the expansion port: Emulation > Expansion
+#    Controller connects a Zapper and takes it away, File > Snapshot writes
+#    the picture, Cheat > Load Game Genie File patches the game;
 #  - items whose feature is not built yet are grayed and do nothing.
 # Usage: menu_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -114,6 +117,60 @@ keys alt+o d f
 stop_program
 [ "$(tr -d '\r' <"$APP/Quenatrix.ini" | sed -n '/^\[Graphics\]/,/^\[/p' | sed -n 's/^FPSDisp=//p')" = 1 ] &&
   ok "Options > Display > Show FPS is stored" || fail "FPSDisp was not stored"
+
+# ---- expansion controllers, snapshots and Game Genie files -------------------------------
+# The port viewer's backdrop is its base colour ORed with what the expansion
+# port adds on $4017; a Game Genie code can change the base.
+start_program "$(winpath "$ROMS/port.nes")" || exit 1
+expect_title "$TITLE - port" "the port viewer runs"
+BASE=$(drv palette 32)    # kPortViewerBase
+ZAPPER=$(drv palette 40)  # the base and a Zapper that sees no light
+PATCHED=$(drv palette 1)  # the base patched by the code below
+shows() { # colour name: the centre shows the colour within three seconds
+  local i
+  for ((i = 0; i < 12; i++)); do
+    [ "$(center_now "$2")" = "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+check "with nothing in the expansion port the base colour shows" shows "$BASE" base
+for id in 36876 34818 34819 34820 33072 33075 33087 33184 33187; do
+  state=$(drv menu-state $id)
+  [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
+done
+drv command 33075  # Emulation > Expansion Controller > Zapper
+check "Expansion Controller > Zapper connects the gun" shows "$ZAPPER" zapper
+drv command 33072  # ... > None
+check "Expansion Controller > None takes it away" shows "$BASE" none
+
+keys alt+f s
+SNAP=
+for ((i = 0; i < 20; i++)); do
+  SNAP=$(ls "$APP"/snapshot/port\ *.bmp 2>/dev/null | head -1)
+  [ -n "$SNAP" ] && break
+  sleep 0.25
+done
+if [ -n "$SNAP" ]; then
+  ok "File > Snapshot writes $(basename "$SNAP") into the snapshot folder"
+  size=$(stat -c %s "$SNAP")
+  [ "$size" = 62518 ] && ok "the BMP is 62518 bytes" || fail "the BMP is $size bytes"
+  convert "$SNAP" "ppm:$WORK/snap.ppm" &&
+    [ "$(drv pixel "$(winpath "$WORK/snap.ppm")" 128 120)" = "$BASE" ] &&
+    ok "it shows the picture" || fail "its centre is not the base colour"
+else
+  fail "File > Snapshot wrote nothing into $APP/snapshot"
+fi
+
+printf 'PAAYEYAZ\r\n' >"$WORK/port.gen"  # $FF00 := $01 where it reads $20
+keys alt+c g
+if drv choose-file "Open Game Genie File" "$(winpath "$WORK/port.gen")"; then
+  ok "Cheat > Load Game Genie File asks for a file"
+else
+  fail "Cheat > Load Game Genie File showed no file dialog"
+fi
+check "the code changes the game" shows "$PATCHED" patched
+stop_program
 
 # ---- items of features that are not built yet ---------------------------------------------
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1

@@ -225,6 +225,7 @@ int Run(int argc, char** argv) {
     bool ok = WriteBytes(dir + "\\still.nes", StillPictureRom()) &&
               WriteBytes(dir + "\\pad.nes", PadViewerRom()) &&
               WriteBytes(dir + "\\timer.nes", TimerRom()) &&
+              WriteBytes(dir + "\\port.nes", PortViewerRom()) &&
               WriteBytes(dir + "\\dirty.nes", DirtyHeaderRom()) &&
               WriteBytes(dir + "\\text.nes", NotARom());
     return ok ? 0 : Fail("cannot write into %s", dir.c_str());

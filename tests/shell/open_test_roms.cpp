@@ -76,7 +76,7 @@ class Program {
 enum Op : int {
   LDA_IMM = 0xA9, LDA_ZP = 0xA5, LDA_ABS = 0xAD, LDA_ABSX = 0xBD, LDA_ABSY = 0xB9,
   LDX_IMM = 0xA2, LDY_IMM = 0xA0, STA_ZP = 0x85, STA_ABS = 0x8D,
-  AND_IMM = 0x29, ORA_IMM = 0x09, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66, INC_ZP = 0xE6,
+  AND_IMM = 0x29, ORA_IMM = 0x09, ORA_ZP = 0x05, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66, INC_ZP = 0xE6,
   CMP_IMM = 0xC9,
   INX = 0xE8, INY = 0xC8, DEX = 0xCA, TXA = 0x8A, TXS = 0x9A,
   CPX_IMM = 0xE0, CPY_IMM = 0xC0, BPL = 0x10, BNE = 0xD0,
@@ -171,8 +171,11 @@ std::vector<uint8_t> StillPictureRom() {
   return Image(prg, chr);
 }
 
-std::vector<uint8_t> PadViewerRom() {
-  Program p;
+namespace {
+
+// A program that only shows its backdrop, set by its NMI handler, which
+// starts with a strobe of the controller ports.
+void BackdropViewerStart(Program& p) {
   StartUp(p);
   p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);  // NMI on
   p.B({LDA_IMM, 0x0A}).Abs(STA_ABS, 0x2001);  // blank tiles: the backdrop fills the screen
@@ -182,6 +185,13 @@ std::vector<uint8_t> PadViewerRom() {
   p.Label("nmi");
   p.B({LDA_IMM, 0x01}).Abs(STA_ABS, 0x4016);
   p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x4016);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PadViewerRom() {
+  Program p;
+  BackdropViewerStart(p);
   p.B({LDX_IMM, 0x08});
   p.Label("bit");
   // The first bit read (A) ends in bit 0.
@@ -189,6 +199,17 @@ std::vector<uint8_t> PadViewerRom() {
   p.B({LDA_ZP, 0x00, AND_IMM, 0x3F, STA_ZP, 0x01});
   SetBackdropAndReturn(p, 0x01);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");
+  return Image(prg, std::vector<uint8_t>(kChrSize, 0));
+}
+
+std::vector<uint8_t> PortViewerRom() {
+  Program p;
+  BackdropViewerStart(p);
+  p.Abs(LDA_ABS, 0x4017).B({AND_IMM, 0x1E, STA_ZP, 0x00});
+  p.Abs(LDA_ABS, kPortViewerBaseAddress).B({ORA_ZP, 0x00, STA_ZP, 0x01});
+  SetBackdropAndReturn(p, 0x01);
+  std::vector<uint8_t> prg = p.Finish("reset", "nmi");
+  prg[kPortViewerBaseAddress - kOrigin] = kPortViewerBase;
   return Image(prg, std::vector<uint8_t>(kChrSize, 0));
 }
 

@@ -22,6 +22,14 @@ std::vector<uint8_t> TimerRom();
 constexpr int kTimerFirstColor = 0x21;
 constexpr int kTimerFirstFrames = 240;
 
+// A cartridge that colours the backdrop every frame with bits 1-4 of a
+// $4017 read after a strobe (what an expansion controller adds there) ORed
+// onto the byte at kPortViewerBaseAddress ($20 in the image): with nothing
+// connected the screen shows colour $20, a Zapper that sees no light $28.
+std::vector<uint8_t> PortViewerRom();
+constexpr uint16_t kPortViewerBaseAddress = 0xFF00;
+constexpr int kPortViewerBase = 0x20;
+
 // The still picture with header bytes 8-15 not all zero (the probe asks).
 std::vector<uint8_t> DirtyHeaderRom();
 // A file whose first bytes are no image the loader knows (probe result 17).

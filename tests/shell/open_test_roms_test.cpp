@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "tests/core/test_images.h"
 #include "core/nes.h"
+#include "core/expad.h"
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "core/rom.h"
@@ -70,6 +71,28 @@ TEST_F(OpenTestRoms, StillPictureStandsStillAndIsVaried) {
   for (int y = 1; y < kScreenLines; y++)
     for (int x = 0; x < kScreenWidth; x++) differing += Pixel(x, y) != Pixel(x, y - 1);
   EXPECT_GT(differing, kScreenWidth * kScreenLines / 4);
+}
+
+// What the menu test relies on: the backdrop shows the expansion port's
+// bits on the base byte, and a Game Genie code can change that byte.
+TEST_F(OpenTestRoms, PortViewerShowsTheExpansionPort) {
+  NES& m = Build("port.nes", PortViewerRom());
+  Run(5);
+  EXPECT_EQ(Pixel(128, 120), kPortViewerBase);
+  m.ExecuteCommandArg(kCmdSetExpansion, kExpZapper);
+  Run(2);
+  EXPECT_EQ(Pixel(128, 120), kPortViewerBase | 0x08) << "a Zapper that sees no light";
+  m.ExecuteCommandArg(kCmdSetExpansion, kExpNone);
+  Run(2);
+  EXPECT_EQ(Pixel(128, 120), kPortViewerBase);
+  // PAAYEYAZ: $FF00 := $01 where it reads $20 (tests/shell/menu_gui_test.sh).
+  const std::string code = "PAAYEYAZ\n";
+  const std::string gen = TempPath("port.gen");
+  ASSERT_TRUE(WriteBytes(gen, std::vector<uint8_t>(code.begin(), code.end())));
+  ASSERT_EQ(m.LoadGenieFile(gen.c_str()), 1);
+  Run(2);
+  EXPECT_EQ(Pixel(128, 120), 0x01);
+  std::remove(gen.c_str());
 }
 
 TEST_F(OpenTestRoms, PadViewerShowsThePadByte) {

@@ -1,8 +1,8 @@
+#include "media/mouse_buttons_win.h"
+
 #include <windows.h>
 
-#include "core/host_mouse.h"
-
-MouseButtons ReadHostMouseButtons() {
+MouseButtons ReadWindowsMouseButtons() {
     MouseButtons b;
     b.left = GetAsyncKeyState(VK_LBUTTON) < 0;
     b.right = GetAsyncKeyState(VK_RBUTTON) < 0;
