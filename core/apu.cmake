@@ -1,6 +1,9 @@
-# The sound unit: the front end with its write queues and mixer, and the
-# console's own channels. The expansion chips plug into its slots.
-qx_add_component(NAME apu SOURCES core/apu.cpp core/apu_internal.cpp DEPS config paths)
+# The sound unit: the front end with its write queues and mixer, the
+# console's own channels and the six expansion chips with the FM core.
+qx_add_component(NAME apu
+  SOURCES core/apu.cpp core/apu_internal.cpp core/apu_vrc6.cpp core/apu_mmc5.cpp
+          core/apu_n106.cpp core/apu_fme7.cpp core/apu_fds.cpp core/apu_vrc7.cpp core/opll.cpp
+  DEPS config paths)
 
 # The machine is stood in for by tests/core/apu_fake_machine.cpp until
 # core/nes.cpp exists.

@@ -78,6 +78,12 @@ void APU::SetDcLevel(double level) {
 }
 
 APU::APU(NES* owner) : nes(owner), internal(owner) {
+    expansion[kSlotVrc6] = &vrc6;
+    expansion[kSlotVrc7] = &vrc7;
+    expansion[kSlotFds] = &fds;
+    expansion[kSlotMmc5] = &mmc5;
+    expansion[kSlotN106] = &n106;
+    expansion[kSlotFme7] = &fme7;
     for (int32_t& flag : channelEnable) flag = 1;
     std::memset(recentSamples, 0, sizeof(recentSamples));
     std::memset(internalQueue.entries, 0, sizeof(internalQueue.entries));
@@ -202,14 +208,14 @@ uint8_t APU::Read(uint16_t addr) { return internal.CpuRead(addr); }
 
 void APU::QueueExpansionWrite(uint16_t addr, uint8_t data) {
     Enqueue(true, addr, data);
-    // The disk-system ($4040-$40FF) and MMC5 ($5000-$5015) chips update their
-    // CPU-side copies here once they are built in.
+    if ((chipMask & kChipFds) && addr >= 0x4040 && addr <= 0x40FF) fds.CpuWrite(addr, data);
+    if ((chipMask & kChipMmc5) && addr >= 0x5000 && addr <= 0x5015) mmc5.CpuWrite(addr, data);
 }
 
 uint8_t APU::ExpansionRead(uint16_t addr) {
     if ((chipMask & kChipN106) && addr == 0x4800) Enqueue(true, 0, 0);
-    // The disk-system and MMC5 chips answer their CPU-side reads here once
-    // they are built in.
+    if ((chipMask & kChipFds) && addr >= 0x4040 && addr <= 0x40FF) return fds.CpuRead(addr);
+    if ((chipMask & kChipMmc5) && addr >= 0x5000 && addr <= 0x5015) return mmc5.CpuRead(addr);
     return 0;
 }
 

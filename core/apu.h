@@ -7,14 +7,21 @@
 // comes from CPU-side copies inside the chips, updated at the moment of the
 // write.
 //
-// The console's own channels are APU_INTERNAL; the six expansion chips plug
-// into the slots of ExpansionSlot. The DC level of the output filter is one
+// The console's own channels are APU_INTERNAL; the six expansion chips live
+// in the unit too, each plugged into its slot of ExpansionSlot, and sound
+// when the board selects them (SelectExpansionChips). The DC level of the output filter is one
 // value for the whole process, shared by every sound unit.
 
 #include <cstdint>
 
+#include "core/apu_fds.h"
+#include "core/apu_fme7.h"
 #include "core/apu_interface.h"
 #include "core/apu_internal.h"
+#include "core/apu_mmc5.h"
+#include "core/apu_n106.h"
+#include "core/apu_vrc6.h"
+#include "core/apu_vrc7.h"
 
 class NES;
 
@@ -118,11 +125,18 @@ public:
     void LoadState(const uint8_t* src);
     void ClearQueues();
 
-    // Where an expansion chip plugs in; null empties the slot.
+    // Where an expansion chip plugs in (the unit's own chips are plugged in
+    // at construction; tests put stand-ins there); null empties the slot.
     void PlugExpansionChip(ExpansionSlot slot, APU_INTERFACE* chip);
 
     APU_INTERNAL& Internal() { return internal; }
     const APU_INTERNAL& Internal() const { return internal; }
+    APU_VRC6& Vrc6() { return vrc6; }
+    APU_VRC7& Vrc7() { return vrc7; }
+    APU_MMC5& Mmc5() { return mmc5; }
+    APU_FDS& Fds() { return fds; }
+    APU_N106& N106() { return n106; }
+    APU_FME7& Fme7() { return fme7; }
     // The CPU time up to which sound has been rendered (wraps with the CPU's
     // 32-bit cycle count).
     double GetRenderClock() const { return renderClock; }
@@ -170,6 +184,13 @@ private:
     double renderClock = 0;  // CPU cycles, kept below 2^32
     int32_t lowPass[3] = {};
 
+    // Built in this order, destroyed in the reverse one.
     APU_INTERNAL internal;
+    APU_VRC6 vrc6;
+    APU_VRC7 vrc7;
+    APU_MMC5 mmc5;
+    APU_FDS fds;
+    APU_N106 n106;
+    APU_FME7 fme7;
     APU_INTERFACE* expansion[kExpansionSlots] = {};
 };

@@ -9,23 +9,18 @@
 #include "base/config.h"
 #include "base/paths.h"
 #include "core/apu.h"
+#include "core/apu_util.h"
 #include "core/cpu.h"
 #include "core/nes.h"
 #include "core/nes_timing.h"
 #include "core/rom.h"
 
+using namespace apu_util;
+
 namespace {
 
-// Length counter load by register 3 >> 3; the counter takes twice the value.
-// Index 4 loads 40 steps, as the console does (a load of 38 there was a
-// plainly wrong value that cut that note short).
-const int32_t kLengthTable[32] = {5,  127, 10, 1,  20, 2,  40, 3,  80, 4,  30,
-                                  5,  7,   6,  13, 7,  6,  8,  12, 9,  24, 10,
-                                  48, 11,  96, 12, 36, 13, 8,  14, 16, 15};
 // Highest period that still sounds while the sweep adds, by shift.
 const int32_t kSweepLimit[8] = {1023, 1365, 1638, 1820, 1927, 1985, 2016, 2032};
-// Steps of 16 that are high, by register 0 >> 6.
-const int32_t kDutyTable[4] = {2, 4, 8, 12};
 // CPU cycles per noise shift, by register 2 & 15 (both television systems).
 const int32_t kNoisePeriod[16] = {4,   8,   16,  32,  64,  96,   128,  160,
                                   202, 254, 380, 508, 762, 1016, 2034, 4068};
@@ -48,29 +43,6 @@ constexpr int kRect2Offset = 80;
 constexpr int kTriangleOffset = 144;
 constexpr int kNoiseOffset = 192;
 constexpr int kDmcOffset = 244;
-
-void Put32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-int32_t Get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // std::floor for values well inside the int range: the library call costs
 // more than the whole rest of a rectangle sample.

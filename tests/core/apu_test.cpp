@@ -498,7 +498,6 @@ TEST_F(ApuTest, ExpansionWritesReachTheSelectedChipsInOrder) {
     m->apu.SelectExpansionChips(0x3F);
     m->apu.QueueExpansionWrite(0x9000, 1);
     EXPECT_EQ(m->apu.ExpansionRead(0x4800), 0);
-    EXPECT_EQ(m->apu.ExpansionRead(0x4040), 0);
     m->cpu.cycleCount = kFrameCycles;
     chips.log.clear();
     Render8(1);
