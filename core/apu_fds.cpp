@@ -238,8 +238,9 @@ void LoadRecord(const uint8_t* p, APU_FDS::Record& r, double timeBase, int32_t c
     r.envEnabled = p[160] ? 1 : 0;
     r.masterSpeed = p[161];
     r.waveWrite = p[162] & 0x80;
+    // 0 until $4089 is first written, else one of the four settings.
     const int32_t volume = Get32(p + 164);
-    r.masterVolume = kMasterVolume[0];
+    r.masterVolume = 0;
     for (int32_t v : kMasterVolume)
         if (volume == v) r.masterVolume = v;
     for (int i = 0; i < 64; i++) r.wave[i] = Clamp(Get32(p + 168 + 4 * i), -31, 32);

@@ -66,6 +66,13 @@ constexpr EnvelopeCurve kShapes[16] = {
 
 int32_t TonePeriod(uint8_t low, uint8_t high) { return (low + 1 + (high & 0x0F) * 256) << 16; }
 
+// A period from a file: 0 (never written), or whole units up to `max`, so
+// that no phase loop runs more than a few times per sample.
+int32_t LoadPeriod(int32_t v, int32_t max) {
+    if (v <= 0) return 0;
+    return Clamp(v, 1 << 16, max);
+}
+
 }  // namespace
 
 APU_FME7::APU_FME7() { ResetChip(static_cast<float>(kNtscTiming.cpuClock), 22050); }
@@ -221,12 +228,12 @@ void APU_FME7::LoadState(const uint8_t* src) {
     envLow = src[1];
     envHigh = src[2];
     envLevel = static_cast<uint8_t>(Clamp(src[4], 0, 31));
-    envPeriod = Clamp(Get32(src + 5), 0, kMaxPeriod);
+    envPeriod = LoadPeriod(Get32(src + 5), kMaxPeriod);
     envPhase = Clamp(Get32(src + 9), 0, envPeriod);
     const int32_t shape = Get32(src + 17);
     envShape = (shape < 0 || shape > 15) ? 0 : shape;
     envPosition = Clamp(Get32(src + 13), 0, kShapes[envShape].length - 1);
-    noisePeriod = Clamp(Get32(src + 25), 0, kMaxNoisePeriod);
+    noisePeriod = LoadPeriod(Get32(src + 25), kMaxNoisePeriod);
     noisePhase = Clamp(Get32(src + 29), 0, noisePeriod);
     noiseReg = static_cast<uint32_t>(Get32(src + 33)) & 0x1FFFF;
     noiseFlag = src[37] ? 0xFF : 0;
@@ -241,7 +248,7 @@ void APU_FME7::LoadState(const uint8_t* src) {
         ch.noiseOff = p[5] & 1;
         ch.step = p[6];
         ch.volumeIndex = static_cast<uint8_t>(Clamp(p[7], 0, 30));
-        ch.period = Clamp(Get32(p + 8), 0, kMaxPeriod);
+        ch.period = LoadPeriod(Get32(p + 8), kMaxPeriod);
         ch.phase = Clamp(Get32(p + 12), 0, ch.period);
         ch.output = Clamp(Get32(p + 16), -2 * 8191, 2 * 8191);
     }

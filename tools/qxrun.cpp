@@ -8,7 +8,10 @@
 //   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal,
 //           --dump FILE (the last frame's palette indices as a PGM picture),
 //           --snapshot FILE (the last frame as the program's screenshot: a PNG
-//           when FILE ends in ".png", else a BMP)
+//           when FILE ends in ".png", else a BMP),
+//           --wav FILE (the run's sound: 44100 Hz, 16-bit mono),
+//           --chips LIST (vrc6,vrc7,fds,mmc5,n106,fme7: a stand-in board for
+//           sound test programs; see ChipTestBoard)
 
 #include <unistd.h>
 
@@ -38,6 +41,9 @@
 #include "core/rom.h"
 #include "core/screenshot.h"
 #include "core/zapper_link.h"
+#include "mappers/latch_board.h"
+#include "mappers/mapper.h"
+#include "media/wave_writer.h"
 
 namespace {
 
@@ -52,13 +58,16 @@ struct Options {
     std::string nestestLog;
     std::string dumpPath;
     std::string snapshotPath;
+    std::string wavPath;
+    int chips = -1;  // --chips: the chip mask of the stand-in board
     std::map<int, uint8_t> presses;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: qxrun ROM [--frames N] [--test] [--nestest LOG] [--bench [--warmup W]]\n"
-                 "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n");
+                 "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
+                 "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {
@@ -75,6 +84,33 @@ bool ParseButtons(const char* text, uint8_t* bits) {
         case 'R': *bits |= kPadBitRight; break;
         default: return false;
         }
+    }
+    return true;
+}
+
+// A comma-separated list of expansion sound chips.
+bool ParseChips(const char* text, int* mask) {
+    static const struct {
+        const char* name;
+        uint8_t bit;
+    } kChips[] = {{"vrc6", kChipVrc6}, {"vrc7", kChipVrc7}, {"fds", kChipFds},
+                  {"mmc5", kChipMmc5}, {"n106", kChipN106}, {"fme7", kChipFme7}};
+    *mask = 0;
+    std::string list = text;
+    if (list.empty()) return true;  // the stand-in board with no chip
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        bool known = false;
+        for (const auto& c : kChips) {
+            if (name == c.name) {
+                *mask |= c.bit;
+                known = true;
+            }
+        }
+        if (!known) return false;
+        start = comma + 1;
     }
     return true;
 }
@@ -114,6 +150,11 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         } else if (a == "--snapshot") {
             if (!next(&v)) return false;
             o->snapshotPath = v;
+        } else if (a == "--wav") {
+            if (!next(&v)) return false;
+            o->wavPath = v;
+        } else if (a == "--chips") {
+            if (!next(&v) || !ParseChips(v, &o->chips)) return false;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -146,12 +187,52 @@ void SetFolderFromExecutable() {
     SetProgramFolder(GetFolder(buf).c_str());
 }
 
+// --chips: a stand-in cartridge for sound test programs, so that a chip can
+// be heard whether or not a board that carries it is built. It maps the
+// first 32 KB of PRG and hands every write that could be a sound register to the
+// sound unit with its address as it is: $4040-$40FF (disk system),
+// $4100-$5FFF (N106 data port, MMC5) and $8000-$FFFF (VRC6, VRC7, the N106
+// address port, FME7). Each chip ignores the addresses that are not its own.
+// $6000-$7FFF stays work RAM, for the result protocol.
+class ChipTestBoard final : public Mapper {
+public:
+    ChipTestBoard(NES* nes, uint8_t mask) : Mapper(nes), chips(mask) {}
+
+    void Reset() override {
+        latch::MapPrgFirst32K();
+        owner->apu->SelectExpansionChips(chips);
+    }
+    void WriteRomSpace(uint16_t addr, uint8_t data) override { owner->apu->QueueExpansionWrite(addr, data); }
+    void WriteCartSpace(uint16_t addr, uint8_t data) override {
+        if (addr < 0x6000)
+            owner->apu->QueueExpansionWrite(addr, data);
+        else
+            Mapper::WriteCartSpace(addr, data);
+    }
+    void WriteIoPort(uint16_t addr, uint8_t data) override {
+        if (addr >= 0x4040) owner->apu->QueueExpansionWrite(addr, data);
+    }
+    uint8_t ReadCartSpace(uint16_t addr) override {
+        return addr < 0x6000 ? owner->apu->ExpansionRead(addr) : Mapper::ReadCartSpace(addr);
+    }
+    uint8_t ReadIoPort(uint16_t addr) override {
+        return addr >= 0x4040 ? owner->apu->ExpansionRead(addr) : 0;
+    }
+
+private:
+    uint8_t chips;
+};
+
 // The host side of a machine: picture buffers and the sound stream.
 class Host {
 public:
     explicit Host(NES& machine) : nes(machine) {
         nes.ppu->SetScreenBuffers(screen.data(), attributes.data());
     }
+
+    bool StartWave(const std::string& path) { return wave.Open(path.c_str(), kSampleRate, 16, 0) != 0; }
+    bool FinishWave() { return wave.Close() != 0 && !wave.TakeFailure(); }
+    bool Recording() const { return wave.IsRecording(); }
 
     void RunFrame(int frame, const Options& o, bool draw, bool sound) {
         auto it = o.presses.find(frame);
@@ -162,6 +243,7 @@ public:
             samples.resize(size_t(bytes));
             nes.apu->RenderSamples(samples.data(), bytes);
             audioCrc = uint32_t(crc32(audioCrc, samples.data(), uInt(samples.size())));
+            if (wave.IsRecording()) wave.Write(samples.data(), uint32_t(samples.size()));
         }
     }
 
@@ -215,6 +297,7 @@ public:
     std::vector<uint8_t> attributes = std::vector<uint8_t>(kScreenLines, 0);
     std::vector<uint8_t> samples;
     uint32_t audioCrc = uint32_t(crc32(0, nullptr, 0));
+    WaveWriter wave;
 };
 
 bool HasSignature(NES& nes) {
@@ -239,7 +322,7 @@ int RunTest(NES& nes, Host& host, const Options& o) {
     const int limit = o.frames >= 0 ? o.frames : 60 * 60 * 2;
     int resetAt = -1;
     for (int f = 0; f < limit; f++) {
-        host.RunFrame(f, o, false, false);
+        host.RunFrame(f, o, false, host.Recording());
         if (!HasSignature(nes)) continue;
         const uint8_t status = nes.ReadBus(0x6000);
         if (status == 0x80) continue;
@@ -299,6 +382,32 @@ int RunBench(Host& host, const Options& o) {
     return 0;
 }
 
+// Runs the mode the options ask for; the process exit status.
+int Run(NES& nes, Host& host, const Options& o) {
+    try {
+        switch (o.mode) {
+        case Options::kTest:
+            return RunTest(nes, host, o);
+        case Options::kNestest:
+            return RunNestestMode(nes, o);
+        case Options::kBench:
+            return RunBench(host, o);
+        case Options::kFrames: {
+            const int frames = o.frames >= 0 ? o.frames : 60;
+            for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
+            std::printf("frame-crc: %08X\n", host.FrameCrc());
+            const bool written = host.WriteOutputs(o);
+            std::printf("audio-crc: %08X\n", host.audioCrc);
+            return written ? 0 : 2;
+        }
+        }
+    } catch (const char* text) {
+        std::printf("error: %s\n", text);
+        return 2;
+    }
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,27 +434,23 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (o.chips >= 0) {
+        delete nes->mapper;
+        nes->mapper = new ChipTestBoard(nes.get(), uint8_t(o.chips));
+        nes->mapper->objectBytes = int32_t(sizeof(ChipTestBoard));
+        nes->PowerReset();
+    }
+
     Host host(*nes);
-    try {
-        switch (o.mode) {
-        case Options::kTest:
-            return RunTest(*nes, host, o);
-        case Options::kNestest:
-            return RunNestestMode(*nes, o);
-        case Options::kBench:
-            return RunBench(host, o);
-        case Options::kFrames: {
-            const int frames = o.frames >= 0 ? o.frames : 60;
-            for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
-            std::printf("frame-crc: %08X\n", host.FrameCrc());
-            const bool written = host.WriteOutputs(o);
-            std::printf("audio-crc: %08X\n", host.audioCrc);
-            return written ? 0 : 2;
-        }
-        }
-    } catch (const char* text) {
-        std::printf("error: %s\n", text);
+    if (!o.wavPath.empty() && !host.StartWave(o.wavPath)) {
+        std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
         return 2;
     }
-    return 2;
+    const int status = Run(*nes, host, o);
+    if (host.Recording() && !host.FinishWave()) {
+        std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
+        return 2;
+    }
+    return status;
 }
+

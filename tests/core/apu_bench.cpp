@@ -1,6 +1,7 @@
 // One frame of sound (NTSC, 44100 Hz, 16-bit: 735 samples) with all five of
 // the console's channels sounding, including the frame sequencer's CPU side
-// for the frame's CPU time.
+// for the frame's CPU time; and one frame of each expansion chip on its own,
+// every channel sounding.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include "base/config.h"
 #include "core/apu.h"
+#include "tests/core/apu_chip_cases.h"
 #include "tests/core/apu_fake_machine.h"
 
 namespace {
@@ -41,5 +43,23 @@ void BM_RenderOneFrameAllChannels(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 735);
 }
 BENCHMARK(BM_RenderOneFrameAllChannels);
+
+// Argument: the chip's index in apu_test::Cases().
+void BM_ExpansionChipOneFrame(benchmark::State& state) {
+    const std::vector<apu_test::ChipCase> cases = apu_test::Cases();
+    const apu_test::ChipCase& c = cases.at(static_cast<size_t>(state.range(0)));
+    auto m = std::make_unique<apu_test::Machine>();
+    APU_INTERFACE& chip = *c.select(m->apu);
+    apu_test::StartChip(chip, c);
+    state.SetLabel(c.name);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < 735; i++)
+            for (int ch = c.channels - 1; ch >= 0; ch--) sum += chip.RenderChannel(ch);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 735);
+}
+BENCHMARK(BM_ExpansionChipOneFrame)->DenseRange(0, 5);
 
 }  // namespace

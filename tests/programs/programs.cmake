@@ -18,3 +18,24 @@ foreach(board 021 023 024 025 026 073 085)
       TIMEOUT 60)
   endif()
 endforeach()
+
+# Each expansion chip plays a known note through qxrun's stand-in board; the
+# rendered sound must carry that frequency.
+foreach(tone vrc6:vrc6:440.4 vrc6_saw:vrc6:440.8 mmc5:mmc5:440.4 n106:n106:440.0
+             fme7:fme7:440.4 fds:fds:439.9 vrc7:vrc7:440.0)
+  string(REPLACE ":" ";" parts ${tone})
+  list(GET parts 0 program)
+  list(GET parts 1 chips)
+  list(GET parts 2 hz)
+  qx_add_nes_program(NAME ${program}_tone SOURCES tests/programs/${program}_tone.s
+                     CONFIG tests/programs/nrom.cfg)
+  if(TARGET nes_${program}_tone)
+    qx_add_command_test(NAME sound_tone_${program}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/programs/check_tone.sh $<TARGET_FILE:qxrun>
+              ${QX_NES_${program}_tone} ${chips} ${hz}
+      TIMEOUT 60)
+    if(TEST sound_tone_${program})
+      set_tests_properties(sound_tone_${program} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  endif()
+endforeach()
