@@ -138,7 +138,7 @@ TEST_F(ChipStateTest, Mmc5StatusThroughTheUnit) {
     m->apu.QueueExpansionWrite(0x5015, 0x01);
     m->apu.QueueExpansionWrite(0x5003, 0x18);  // one frame
     EXPECT_EQ(m->apu.ExpansionRead(0x5015), 0x01);
-    m->Advance(APU_MMC5::kFrameCycles, 100);
+    m->Advance(18642, 100);  // one length clock
     EXPECT_EQ(m->apu.ExpansionRead(0x5015), 0x00);
     EXPECT_EQ(m->apu.ExpansionRead(0x5016), 0);
 }

@@ -171,15 +171,16 @@ TEST_F(Mmc5Fixture, LengthLoadWithTheEnableBitClearDoesNotEnable) {
 }
 
 TEST_F(Mmc5Fixture, CpuSideLengthsRunOnCpuCycles) {
+    constexpr int kClock = 18642;  // CPU cycles per length clock
     W(0x5015, 0x03);
     W(0x5000, 0x00);
     W(0x5003, 0x00);  // 5 frames on pulse 1
     W(0x5004, 0x20);  // pulse 2 halted
     W(0x5007, 0x18);  // 1 frame
-    chip.AdvanceCpuTime(APU_MMC5::kFrameCycles * 4);
+    chip.AdvanceCpuTime(kClock * 4);
     EXPECT_EQ(chip.CpuRead(0x5015), 0x03);
     EXPECT_EQ(chip.GetCpuPulse(0).length, 1);
-    chip.AdvanceCpuTime(APU_MMC5::kFrameCycles - 1);
+    chip.AdvanceCpuTime(kClock - 1);
     EXPECT_EQ(chip.CpuRead(0x5015), 0x03);
     chip.AdvanceCpuTime(1);
     EXPECT_EQ(chip.CpuRead(0x5015), 0x02);
