@@ -17,18 +17,10 @@ qx_add_bench(NAME apu_bench
   SOURCES tests/core/apu_bench.cpp tests/core/apu_fake_machine.cpp
   DEPS apu memory_map)
 
-# The expansion chips on their own.
+# The expansion chips on their own, and inside the sound unit.
 qx_add_test(NAME apu_chips_test
-  SOURCES tests/core/apu_chips_test.cpp tests/core/apu_fake_machine.cpp
-  DEPS apu memory_map WHERE both)
-qx_add_test(NAME apu_fds_test
-  SOURCES tests/core/apu_fds_test.cpp tests/core/apu_fake_machine.cpp
-  DEPS apu memory_map WHERE both)
-qx_add_test(NAME apu_vrc7_test
-  SOURCES tests/core/apu_vrc7_test.cpp tests/core/apu_fake_machine.cpp
-  DEPS apu memory_map WHERE both)
-qx_add_test(NAME apu_chip_state_test
-  SOURCES tests/core/apu_chip_state_test.cpp tests/core/apu_fake_machine.cpp
+  SOURCES tests/core/apu_chips_test.cpp tests/core/apu_fds_test.cpp tests/core/apu_vrc7_test.cpp
+          tests/core/apu_chip_state_test.cpp tests/core/apu_fake_machine.cpp
   DEPS apu memory_map WHERE both)
 qx_add_fuzz(NAME apu_state_fuzz
   SOURCES tests/core/apu_state_fuzz.cpp tests/core/apu_fake_machine.cpp

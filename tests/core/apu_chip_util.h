@@ -1,6 +1,9 @@
 #pragma once
-// Helpers for the expansion-chip tests: rendering a channel into a vector,
-// measuring a tone's period in samples, and a digest of a rendered run.
+// Helpers for the expansion-chip tests: a fixture holding a freshly reset
+// chip, rendering a channel into a vector, measuring a tone's period in
+// samples, and a digest of a rendered run.
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,19 @@ namespace apu_test {
 
 constexpr float kNtscClock = 1789772.5f;
 constexpr int kRate = 44100;
+
+// A chip reset for the NTSC clock and kRate.
+template <class Chip>
+struct ChipFixture : ::testing::Test {
+    Chip chip;
+    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
+    // Both sides see the write, as through the sound unit (for the chips
+    // with a CPU side).
+    void W(uint16_t addr, uint8_t data) {
+        chip.WriteRegister(addr, data);
+        chip.CpuWrite(addr, data);
+    }
+};
 
 // n samples of one channel. With `before` >= 0, RenderChannel(before) is
 // called ahead of every sample, as the mixer does for the FME7's channel 3.

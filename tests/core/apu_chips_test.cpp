@@ -19,9 +19,7 @@ namespace {
 
 // ---------------------------------------------------------------------- VRC6
 
-struct Vrc6Fixture : ::testing::Test {
-    APU_VRC6 chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
+struct Vrc6Fixture : ChipFixture<APU_VRC6> {
     void Pulse(int n, uint8_t reg0, int t, bool enable = true) {
         const uint16_t base = n ? 0xA000 : 0x9000;
         chip.WriteRegister(base, reg0);
@@ -117,15 +115,7 @@ TEST_F(Vrc6Fixture, RateRegisterLeavesThePeriod) {
 
 constexpr int kSamplesPerFrame = kRate / 60;  // 735
 
-struct Mmc5Fixture : ::testing::Test {
-    APU_MMC5 chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
-    // Both sides see every write, as through the sound unit.
-    void W(uint16_t addr, uint8_t data) {
-        chip.WriteRegister(addr, data);
-        chip.CpuWrite(addr, data);
-    }
-};
+using Mmc5Fixture = ChipFixture<APU_MMC5>;
 
 TEST_F(Mmc5Fixture, PulsePitchFollowsTheElevenBitPeriod) {
     W(0x5015, 0x03);
@@ -243,9 +233,7 @@ TEST_F(Mmc5Fixture, TwoRatesDoNotShareTables) {
 
 // ---------------------------------------------------------------------- N106
 
-struct N106Fixture : ::testing::Test {
-    APU_N106 chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
+struct N106Fixture : ChipFixture<APU_N106> {
     void Poke(uint8_t addr, uint8_t data) {
         chip.WriteRegister(0xF800, addr);
         chip.WriteRegister(0x4800, data);
@@ -324,9 +312,7 @@ TEST_F(N106Fixture, SameWaveLengthKeepsThePosition) {
 
 // ---------------------------------------------------------------------- FME7
 
-struct Fme7Fixture : ::testing::Test {
-    APU_FME7 chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
+struct Fme7Fixture : ChipFixture<APU_FME7> {
     void Reg(int r, uint8_t v) {
         chip.WriteRegister(0xC000, static_cast<uint8_t>(r));
         chip.WriteRegister(0xE000, v);

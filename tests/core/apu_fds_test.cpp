@@ -13,14 +13,7 @@ using namespace apu_test;
 
 namespace {
 
-struct FdsFixture : ::testing::Test {
-    APU_FDS chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
-    // Both copies see every write, as through the sound unit.
-    void W(uint16_t addr, uint8_t data) {
-        chip.WriteRegister(addr, data);
-        chip.CpuWrite(addr, data);
-    }
+struct FdsFixture : ChipFixture<APU_FDS> {
     // A ramp wave at full gain, master volume 30, modulator stopped.
     void Play(int frequency) {
         W(0x4089, 0x80);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/apu_vrc7.h"
@@ -15,9 +16,7 @@ using namespace apu_test;
 
 namespace {
 
-struct Vrc7Fixture : ::testing::Test {
-    APU_VRC7 chip;
-    void SetUp() override { chip.ResetChip(kNtscClock, kRate); }
+struct Vrc7Fixture : ChipFixture<APU_VRC7> {
     void Reg(int index, uint8_t data) {
         chip.WriteRegister(0x9010, static_cast<uint8_t>(index));
         chip.WriteRegister(0x9030, data);
@@ -177,27 +176,20 @@ TEST_F(Vrc7Fixture, UserInstrumentFollowsItsRegisters) {
 }
 
 TEST_F(Vrc7Fixture, RhythmModePlaysTheDrums) {
-    Reg(0x16, 0x20);
-    Reg(0x26, 0x05);
-    Reg(0x17, 0x50);
-    Reg(0x27, 0x05);
-    Reg(0x18, 0xC0);
-    Reg(0x28, 0x01);
-    Reg(0x36, 0x00);
-    Reg(0x37, 0x00);
-    Reg(0x38, 0x00);
+    // Pitches for channels 6-8, keys off; all drum volumes full.
+    auto tune = [&] {
+        for (auto [index, data] : {std::pair<int, uint8_t>{0x16, 0x20}, {0x26, 0x05}, {0x17, 0x50},
+                                   {0x27, 0x05}, {0x18, 0xC0}, {0x28, 0x01}})
+            Reg(index, data);
+    };
+    tune();
     // The drum keys do nothing outside rhythm mode.
     Reg(0x0E, 0x1F);
     EXPECT_EQ(Peak(RenderRun(chip, 0, 2000)), 0);
     for (uint8_t drum : {0x10, 0x08, 0x04, 0x02, 0x01}) {
         SCOPED_TRACE(int(drum));
         chip.ResetChip(kNtscClock, kRate);
-        Reg(0x16, 0x20);
-        Reg(0x26, 0x05);
-        Reg(0x17, 0x50);
-        Reg(0x27, 0x05);
-        Reg(0x18, 0xC0);
-        Reg(0x28, 0x01);
+        tune();
         Reg(0x0E, static_cast<uint8_t>(0x20 | drum));
         EXPECT_GT(Peak(RenderRun(chip, 0, 2000)), 100);
         Reg(0x0E, 0x20);  // key off
