@@ -9,8 +9,9 @@
 //
 // The console's own channels are APU_INTERNAL; the six expansion chips live
 // in the unit too, each plugged into its slot of ExpansionSlot, and sound
-// when the board selects them (SelectExpansionChips). The DC level of the output filter is one
-// value for the whole process, shared by every sound unit.
+// when the board selects them (SelectExpansionChips). The DC level of the
+// output filter is one value for the whole process, shared by every sound
+// unit.
 
 #include <cstdint>
 

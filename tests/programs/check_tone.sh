@@ -1,6 +1,7 @@
 #!/bin/bash
 # Plays a sound test program through qxrun's stand-in board with the given
-# chips and checks the rendered sound: its strongest frequency lies within
+# chips (or, with CHIPS "board", on the board its header names) and checks
+# the rendered sound: its strongest frequency lies within
 # 0.5% of the expected one. The spectrum is sox's, of the sound resampled to
 # 4000 Hz (bins of about 1 Hz), summed over the run. With the chip list empty
 # the same program must stay silent.
@@ -11,7 +12,9 @@ command -v sox >/dev/null || { echo "skipped: sox is not installed"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-"$qxrun" "$rom" --frames 150 --chips "$chips" --wav "$dir/tone.wav" >/dev/null
+stand_in=(--chips "$chips")
+[ "$chips" != board ] || stand_in=()
+"$qxrun" "$rom" --frames 150 "${stand_in[@]}" --wav "$dir/tone.wav" >/dev/null
 peak=$(sox "$dir/tone.wav" -n trim 0.2 rate 4000 stat -freq 2>&1 | awk '
   NF == 2 && $1 ~ /^[0-9.]+$/ { p[$1] += $2 }
   END { for (f in p) if (best == "" || p[f] > p[best]) best = f; print best }')

@@ -19,10 +19,12 @@ foreach(board 021 023 024 025 026 073 085)
   endif()
 endforeach()
 
-# Each expansion chip plays a known note through qxrun's stand-in board; the
-# rendered sound must carry that frequency.
+# Each expansion chip plays a known note through qxrun's stand-in board, and
+# where the chip's board is built, on that board; the rendered sound must
+# carry that frequency. Rows: program, chips (or "board"), frequency.
 foreach(tone vrc6:vrc6:440.4 vrc6_saw:vrc6:440.8 mmc5:mmc5:440.4 n106:n106:440.0
-             fme7:fme7:440.4 fds:fds:439.9 vrc7:vrc7:440.0)
+             fme7:fme7:440.4 fds:fds:439.9 vrc7:vrc7:440.0
+             vrc6_board024:board:440.4 vrc7_board085:board:440.0)
   string(REPLACE ":" ";" parts ${tone})
   list(GET parts 0 program)
   list(GET parts 1 chips)
