@@ -79,32 +79,27 @@ void WriteRecord(APU_FDS::Record& r, uint16_t addr, uint8_t data, double timeBas
     }
 }
 
+// One envelope: below mode 2 its gain moves by one toward 0 (mode 0) or up
+// to 32 (mode 1) each time its timer runs out.
+void ClockEnvelope(uint8_t mode, uint8_t& gain, uint8_t speed, double& timer, uint8_t masterSpeed,
+                   double step, double timeBase) {
+    if (mode >= 2) return;
+    const double period = EnvelopePeriod(speed, masterSpeed, timeBase);
+    timer -= step;
+    while (timer < 0) {
+        timer += period;
+        if (mode == 0) {
+            if (gain > 0) gain--;
+        } else if (gain < 32) {
+            gain++;
+        }
+    }
+}
+
 void ClockEnvelopes(APU_FDS::Record& r, double step, double timeBase) {
     if (!r.envEnabled || r.masterSpeed == 0) return;
-    if (r.volMode < 2) {
-        const double period = EnvelopePeriod(r.volSpeed, r.masterSpeed, timeBase);
-        r.volTimer -= step;
-        while (r.volTimer < 0) {
-            r.volTimer += period;
-            if (r.volMode == 0) {
-                if (r.volGain > 0) r.volGain--;
-            } else if (r.volGain < 32) {
-                r.volGain++;
-            }
-        }
-    }
-    if (r.modMode < 2) {
-        const double period = EnvelopePeriod(r.modSpeed, r.masterSpeed, timeBase);
-        r.modEnvTimer -= step;
-        while (r.modEnvTimer < 0) {
-            r.modEnvTimer += period;
-            if (r.modMode == 0) {
-                if (r.modGain > 0) r.modGain--;
-            } else if (r.modGain < 32) {
-                r.modGain++;
-            }
-        }
-    }
+    ClockEnvelope(r.volMode, r.volGain, r.volSpeed, r.volTimer, r.masterSpeed, step, timeBase);
+    ClockEnvelope(r.modMode, r.modGain, r.modSpeed, r.modEnvTimer, r.masterSpeed, step, timeBase);
 }
 
 uint8_t ReadRecord(const APU_FDS::Record& r, uint16_t addr) {
