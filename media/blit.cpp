@@ -1,8 +1,11 @@
 #include "media/blit.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/ppu.h"
+#include "media/filters.h"
 
 namespace {
 
@@ -129,19 +132,19 @@ void RenderDoubleScanline16(const BlitFrame& f, const BlitSurface& s, int r) { R
 void RenderDoubleScanline24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, true, true, true>(f, s, r); }
 void RenderDoubleScanline32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, true, true, true>(f, s, r); }
 
-// Rows 4-9 are the 2x filters. Filters act only on 16- and 32-bit screens; the
-// other depths, and for now every depth, get the plain doubled picture.
+// Rows 4-9 are the 2x filters; they act only on 16- and 32-bit screens, the
+// other depths get the plain doubled picture.
 const Blitter RendererTable[kRendererRows][4] = {
     {RenderNormal8, RenderNormal16, RenderNormal24, RenderNormal32},
     {RenderScanline8, RenderScanline16, RenderScanline24, RenderScanline32},
     {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},
     {RenderDoubleScanline8, RenderDoubleScanline16, RenderDoubleScanline24, RenderDoubleScanline32},
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // 2xSaI
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // Super2xSaI
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // SuperEagle
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // Scale2x
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // hq2x
-    {RenderDouble8, RenderDouble16, RenderDouble24, RenderDouble32},  // lq2x
+    {RenderDouble8, Render2xSaI16, RenderDouble24, Render2xSaI32},
+    {RenderDouble8, RenderSuper2xSaI16, RenderDouble24, RenderSuper2xSaI32},
+    {RenderDouble8, RenderSuperEagle16, RenderDouble24, RenderSuperEagle32},
+    {RenderDouble8, RenderScale2x16, RenderDouble24, RenderScale2x32},
+    {RenderDouble8, RenderHq2x16, RenderDouble24, RenderHq2x32},
+    {RenderDouble8, RenderLq2x16, RenderDouble24, RenderLq2x32},
 };
 
 int RendererColumn(int bitCount) {
@@ -171,3 +174,115 @@ bool DrawFrame(int row, int bitCount, const BlitFrame& frame, const BlitSurface&
 void ConvertFrame16(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint16_t>(frame, out, 512, false); }
 void ConvertFrame555(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint16_t>(frame, out, 512, true); }
 void ConvertFrame32(const BlitFrame& frame, uint8_t* out) { ConvertFrame<uint32_t>(frame, out, 1024, false); }
+
+// ---------------------------------------------------------------- 2x filters
+
+namespace {
+
+constexpr uint32_t kGreenMask555 = 0x03E0;
+
+bool Is555(const BlitSurface& s) { return s.greenMask == kGreenMask555; }
+
+// The 2xSaI family reads one line above and two below each source line, and
+// a few pixels past the line ends: the per-frame copy has two spare lines
+// before the picture and four after it, which repeat the edge lines so that
+// nothing undefined reaches the screen.
+constexpr int kSaIPitch = 512;
+constexpr int kSaISpareBefore = 2;
+constexpr int kSaISpareAfter = 4;
+constexpr int kSaIBufferBytes = (kSaISpareBefore + kScreenLines + kSaISpareAfter) * kSaIPitch;
+
+template <SaILineKernel Kernel, bool Out32>
+void RenderSaI(const BlitFrame& f, const BlitSurface& s, int fullRedraw) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kSaIBufferBytes]);
+    if (!buffer) return;
+    uint8_t* picture = buffer.get() + kSaISpareBefore * kSaIPitch;
+    // The 32-bit kernels take 5:5:5 and widen it themselves.
+    if (Out32)
+        ConvertFrame555(f, picture);
+    else
+        ConvertFrame16(f, picture);
+    for (int k = 1; k <= kSaISpareBefore; ++k) std::memcpy(picture - k * kSaIPitch, picture, kSaIPitch);
+    const uint8_t* last = picture + (kScreenLines - 1) * kSaIPitch;
+    for (int k = 0; k < kSaISpareAfter; ++k)
+        std::memcpy(picture + (kScreenLines + k) * kSaIPitch, last, kSaIPitch);
+    SaIMasks = (Out32 || Is555(s)) ? kSaIMasks555 : kSaIMasks565;
+    for (int y = 0; y < kScreenLines; ++y)
+        Kernel(picture + y * kSaIPitch, f.shadow + y * kSaIPitch, kSaIPitch, kScreenWidth,
+               s.bits + static_cast<intptr_t>(2 * y) * s.pitch, s.pitch, fullRedraw);
+}
+
+// Scale2x, hq2x and lq2x convert the frame into the scratch area. Output line
+// 2y + 1 lies one pitch (rounded down to whole pixels) below line 2y.
+template <typename Pixel>
+Pixel* ConvertForFilter(const BlitFrame& f) {
+    if constexpr (sizeof(Pixel) == 2)
+        ConvertFrame16(f, f.shadow);
+    else
+        ConvertFrame32(f, f.shadow);
+    return reinterpret_cast<Pixel*>(f.shadow);
+}
+
+template <typename Pixel>
+Pixel* OutputLine(const BlitSurface& s, int line) {
+    return reinterpret_cast<Pixel*>(s.bits + static_cast<intptr_t>(line) * s.pitch);
+}
+
+template <typename Pixel>
+Pixel* LineBelow(Pixel* line, const BlitSurface& s) {
+    const int step = s.pitch & ~static_cast<int>(sizeof(Pixel) - 1);
+    return reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(line) + step);
+}
+
+template <typename Pixel>
+void RenderScale2x(const BlitFrame& f, const BlitSurface& s) {
+    const Pixel* src = ConvertForFilter<Pixel>(f);
+    for (int y = 0; y < kScreenLines; ++y) {
+        // The first and last lines stand in for the missing ones.
+        const Pixel* above = src + (y > 0 ? y - 1 : 0) * kScreenWidth;
+        const Pixel* current = src + y * kScreenWidth;
+        const Pixel* below = src + (y < kScreenLines - 1 ? y + 1 : y) * kScreenWidth;
+        Pixel* out0 = OutputLine<Pixel>(s, 2 * y);
+        if constexpr (sizeof(Pixel) == 2) {
+            Scale2xLine16(out0, above, current, below, kScreenWidth);
+            Scale2xLine16(LineBelow(out0, s), below, current, above, kScreenWidth);
+        } else {
+            Scale2xLine32(out0, above, current, below, kScreenWidth);
+            Scale2xLine32(LineBelow(out0, s), below, current, above, kScreenWidth);
+        }
+    }
+}
+
+template <typename Pixel>
+using RuleLineKernel = void (*)(Pixel*, Pixel*, const Pixel*, const Pixel*, const Pixel*, int);
+
+template <typename Pixel, RuleLineKernel<Pixel> Kernel>
+void RenderRuleFilter(const BlitFrame& f, const BlitSurface& s) {
+    if constexpr (sizeof(Pixel) == 2)
+        InterpFormat = Is555(s) ? kInterp555 : kInterp565;
+    else
+        InterpFormat = kInterp32;
+    const Pixel* src = ConvertForFilter<Pixel>(f);
+    for (int y = 0; y < kScreenLines; ++y) {
+        const Pixel* above = src + (y > 0 ? y - 1 : 0) * kScreenWidth;
+        const Pixel* current = src + y * kScreenWidth;
+        const Pixel* below = src + (y < kScreenLines - 1 ? y + 1 : y) * kScreenWidth;
+        Pixel* out0 = OutputLine<Pixel>(s, 2 * y);
+        Kernel(out0, LineBelow(out0, s), above, current, below, kScreenWidth);
+    }
+}
+
+}  // namespace
+
+void Render2xSaI16(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<SaI2xLine16, false>(f, s, r); }
+void Render2xSaI32(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<SaI2xLine32, true>(f, s, r); }
+void RenderSuper2xSaI16(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<Super2xSaILine16, false>(f, s, r); }
+void RenderSuper2xSaI32(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<Super2xSaILine32, true>(f, s, r); }
+void RenderSuperEagle16(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<SuperEagleLine16, false>(f, s, r); }
+void RenderSuperEagle32(const BlitFrame& f, const BlitSurface& s, int r) { RenderSaI<SuperEagleLine32, true>(f, s, r); }
+void RenderScale2x16(const BlitFrame& f, const BlitSurface& s, int) { RenderScale2x<uint16_t>(f, s); }
+void RenderScale2x32(const BlitFrame& f, const BlitSurface& s, int) { RenderScale2x<uint32_t>(f, s); }
+void RenderHq2x16(const BlitFrame& f, const BlitSurface& s, int) { RenderRuleFilter<uint16_t, FilterHq2xLine16>(f, s); }
+void RenderHq2x32(const BlitFrame& f, const BlitSurface& s, int) { RenderRuleFilter<uint32_t, FilterHq2xLine32>(f, s); }
+void RenderLq2x16(const BlitFrame& f, const BlitSurface& s, int) { RenderRuleFilter<uint16_t, Lq2xLine16>(f, s); }
+void RenderLq2x32(const BlitFrame& f, const BlitSurface& s, int) { RenderRuleFilter<uint32_t, Lq2xLine32>(f, s); }

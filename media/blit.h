@@ -19,6 +19,8 @@ constexpr int kShadowRecordBytes = 260;
 struct BlitSurface {
     uint8_t* bits;  // pixel (0, 0)
     int pitch;      // bytes from one line to the next
+    // Green mask of a 16-bit surface: 0x03E0 means 5:5:5, anything else 5:6:5.
+    uint32_t greenMask = 0;
 };
 
 struct BlitFrame {
@@ -61,6 +63,21 @@ void RenderDoubleScanline8(const BlitFrame&, const BlitSurface&, int);
 void RenderDoubleScanline16(const BlitFrame&, const BlitSurface&, int);
 void RenderDoubleScanline24(const BlitFrame&, const BlitSurface&, int);
 void RenderDoubleScanline32(const BlitFrame&, const BlitSurface&, int);
+// The 2x filters on 16- and 32-bit surfaces. The 2xSaI family skips 4-pixel
+// blocks whose neighbourhood is as in the previous frame (kept in the scratch
+// area) unless fullRedraw is set; the others draw every frame whole.
+void Render2xSaI16(const BlitFrame&, const BlitSurface&, int);
+void Render2xSaI32(const BlitFrame&, const BlitSurface&, int);
+void RenderSuper2xSaI16(const BlitFrame&, const BlitSurface&, int);
+void RenderSuper2xSaI32(const BlitFrame&, const BlitSurface&, int);
+void RenderSuperEagle16(const BlitFrame&, const BlitSurface&, int);
+void RenderSuperEagle32(const BlitFrame&, const BlitSurface&, int);
+void RenderScale2x16(const BlitFrame&, const BlitSurface&, int);
+void RenderScale2x32(const BlitFrame&, const BlitSurface&, int);
+void RenderHq2x16(const BlitFrame&, const BlitSurface&, int);
+void RenderHq2x32(const BlitFrame&, const BlitSurface&, int);
+void RenderLq2x16(const BlitFrame&, const BlitSurface&, int);
+void RenderLq2x32(const BlitFrame&, const BlitSurface&, int);
 
 // Whole-frame conversions through each line's table (emphasis row, and the
 // monochrome table when bit 7 of the line's attribute is set):

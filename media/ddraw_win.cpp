@@ -650,7 +650,8 @@ void CDirectDraw::Render() {
         const BlitFrame frame = {&tables, lineAttributes, screenBuffer + kScreenLeft,
                                  scratchBuffer + kScratchShadowOffset};
         const BlitSurface surface = {static_cast<uint8_t*>(locked.lpSurface),
-                                     static_cast<int>(locked.lPitch)};
+                                     static_cast<int>(locked.lPitch),
+                                     static_cast<uint32_t>(locked.ddpfPixelFormat.dwGBitMask)};
         DrawFrame(row, bits, frame, surface, redraw);
         target->Unlock(nullptr);
         fullRedraw = 0;

@@ -2,7 +2,8 @@
 # built-in bitmaps, rectangle arithmetic) and the DirectDraw object on top.
 qx_add_component(NAME render
   SOURCES media/palette.cpp media/blit.cpp media/render_math.cpp media/bitmaps.cpp
-          media/font6x6.cpp media/screen_text.cpp)
+          media/font6x6.cpp media/screen_text.cpp
+          media/filter_blend.cpp media/filter_scale2x.cpp media/filter_hq2x.cpp media/filter_sai.cpp)
 if(TARGET qx_render)
   # The colour tables are specified in single precision without fused
   # operations; the i686 build would otherwise compute them on the x87 stack.
@@ -30,3 +31,6 @@ qx_add_test(NAME render_text_test SOURCES tests/media/render_text_test.cpp DEPS 
 qx_add_test(NAME render_math_test SOURCES tests/media/render_math_test.cpp DEPS render)
 qx_add_test(NAME ddraw_win_test SOURCES tests/media/ddraw_win_test.cpp tests/media/screen_grab_win.cpp
             DEPS ddraw WHERE windows GUI TIMEOUT 600)
+qx_add_test(NAME filters_test SOURCES tests/media/filters_test.cpp DEPS render)
+qx_add_test(NAME filter_golden_test SOURCES tests/media/filter_golden_test.cpp DEPS render nes config
+            LIBS ZLIB::ZLIB)

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/ppu.h"
+#include "media/filters.h"
+#include "tests/media/filter_test_util.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ struct Fixture {
         return {tables.get(), attributes, screen.data() + kScreenLeft,
                 scratch.data() + kScratchShadowOffset};
     }
-    BlitSurface Surface() { return {surface.data(), pitch}; }
+    BlitSurface Surface(uint32_t greenMask = 0) { return {surface.data(), pitch, greenMask}; }
     uint32_t Out(int x, int y) const {
         const uint8_t* p = surface.data() + y * pitch + x * bytes;
         uint32_t v = 0;
@@ -46,6 +49,16 @@ struct Fixture {
     }
 };
 
+// Varied pictures with edges and flat runs: a few colours in random runs.
+void RandomFrame(Fixture& f) {
+    std::mt19937 rng(21);
+    const uint8_t colours[] = {0x0F, 0x20, 0x16, 0x2A, 0x12, 0x30};
+    for (int y = 0; y < kScreenLines; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) f.Pixel(x, y) = colours[(rng() % 3 == 0) ? rng() % 6 : (x / 8 + y / 8) % 6];
+    f.attributes[3] = 2;
+    f.attributes[120] = kLineMonochrome;
+}
+
 uint32_t Low(uint32_t v, int bytes) { return bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1); }
 
 TEST(Blit, RowChoice) {
@@ -53,7 +66,9 @@ TEST(Blit, RowChoice) {
         int filter, mmx, doubleSize, scanline, row;
     } cases[] = {
         {0, 1, 0, 0, 0}, {0, 1, 0, 1, 1}, {0, 1, 1, 0, 2}, {0, 1, 1, 1, 3}, {1, 1, 0, 0, 4},
-        {5, 1, 1, 1, 8}, {6, 1, 0, 1, 9}, {5, 0, 0, 1, 1}, {7, 1, 0, 0, 0}, {-1, 1, 1, 0, 2},
+        {5, 1, 1, 1, 8}, {6, 1, 0, 1, 9}, {7, 1, 0, 0, 0}, {-1, 1, 1, 0, 2},
+        // Without MMX a filter draws as if there were none.
+        {1, 0, 0, 0, 0}, {5, 0, 0, 1, 1}, {6, 0, 1, 0, 2}, {4, 0, 1, 1, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RendererRow(c.filter, c.mmx, c.doubleSize, c.scanline), c.row)
@@ -146,14 +161,134 @@ TEST(Blit, EightBitBlittersWritePaletteSlots) {
     }
 }
 
-TEST(Blit, FilterRowsDrawThePlainDoubledPicture) {
-    for (int bits : {16, 24, 32}) {
+// The filters act only on 16- and 32-bit screens.
+TEST(Blit, FilterRowsOnOtherDepthsDrawThePlainDoubledPicture) {
+    for (int bits : {8, 24}) {
         Fixture a(bits), b(bits);
         ASSERT_TRUE(a.Draw(2, bits, 1));
         for (int row = 4; row <= 9; ++row) {
             std::fill(b.surface.begin(), b.surface.end(), 0xEE);
             ASSERT_TRUE(b.Draw(row, bits, 1));
             EXPECT_EQ(a.surface, b.surface) << "bits " << bits << " row " << row;
+        }
+    }
+}
+
+// Before its kernels run, each filter row sets the format state for the
+// surface: a 16-bit surface with the green mask 0x03E0 is 5:5:5, any other
+// 5:6:5; the 32-bit 2xSaI family works on 5:5:5 sources.
+TEST(Blit, FilterRowsSetTheFormatStateForTheSurface) {
+    const struct {
+        int bits;
+        PixelMasks masks;
+        InterpFormatState interp;
+        SaIMasksState sai;
+    } cases[] = {{16, kMasks555, kInterp555, kSaIMasks555},
+                 {16, kMasks565, kInterp565, kSaIMasks565},
+                 {32, kMasks888, kInterp32, kSaIMasks555}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, green mask " << std::hex << c.masks.green);
+        Fixture f(c.bits, c.masks);
+        for (int row : {8, 9}) {
+            InterpFormat = {0, 0, 0};
+            ASSERT_TRUE(DrawFrame(row, c.bits, f.Frame(), f.Surface(c.masks.green), 1));
+            EXPECT_EQ(InterpFormat.rbMask, c.interp.rbMask);
+            EXPECT_EQ(InterpFormat.gMask, c.interp.gMask);
+            EXPECT_EQ(InterpFormat.bitsPerPixel, c.interp.bitsPerPixel);
+        }
+        for (int row : {4, 5, 6}) {
+            SaIMasks = {0, 0, 0};
+            ASSERT_TRUE(DrawFrame(row, c.bits, f.Frame(), f.Surface(c.masks.green), 1));
+            EXPECT_EQ(SaIMasks.colorMask, c.sai.colorMask);
+            EXPECT_EQ(SaIMasks.qColorMask, c.sai.qColorMask);
+            EXPECT_EQ(SaIMasks.qLowPixelMask, c.sai.qLowPixelMask);
+        }
+    }
+}
+
+// Each filter row draws what its kernels make of the converted frame, called
+// line by line as the renderer calls them: the first and last lines stand in
+// for the missing ones, and the 2xSaI family's spare lines repeat the edge
+// lines (they are never left undefined).
+TEST(Blit, FilterRowsDrawTheirKernelsOutput) {
+    using namespace filter_test;
+    for (const PixelMasks& masks : {kMasks565, kMasks555}) {
+        SCOPED_TRACE(masks.green == 0x03E0 ? "5:5:5" : "5:6:5");
+        Fixture f(16, masks);
+        RandomFrame(f);
+        std::vector<uint8_t> converted(512 * 240);
+        ConvertFrame16(f.Frame(), converted.data());
+        Picture16 source(256, 240);
+        std::memcpy(source.pixels.data(), converted.data(), converted.size());
+        const bool is555 = masks.green == 0x03E0;
+        const InterpFormatState interp = is555 ? kInterp555 : kInterp565;
+        const std::pair<int, Picture16> expected[] = {
+            {4, RunSaI16(SaI2xLine16, source, is555 ? kSaIMasks555 : kSaIMasks565)},
+            {5, RunSaI16(Super2xSaILine16, source, is555 ? kSaIMasks555 : kSaIMasks565)},
+            {6, RunSaI16(SuperEagleLine16, source, is555 ? kSaIMasks555 : kSaIMasks565)},
+            {7, RunScale2x16(source)},
+            {8, RunHq2x16(source, interp)},
+            {9, RunLq2x16(source, interp)},
+        };
+        for (const auto& [row, picture] : expected) {
+            std::fill(f.surface.begin(), f.surface.end(), 0xEE);
+            ASSERT_TRUE(DrawFrame(row, 16, f.Frame(), f.Surface(masks.green), 1));
+            for (int y = 0; y < 480; ++y)
+                ASSERT_EQ(0, std::memcmp(&f.surface[static_cast<size_t>(y) * f.pitch], picture.Line(y), 1024))
+                    << "row " << row << " line " << y;
+        }
+    }
+    Fixture f(32);
+    RandomFrame(f);
+    std::vector<uint8_t> converted(1024 * 240), converted555(512 * 240);
+    ConvertFrame32(f.Frame(), converted.data());
+    ConvertFrame555(f.Frame(), converted555.data());
+    Picture32 source(256, 240);
+    Picture16 source555(256, 240);
+    std::memcpy(source.pixels.data(), converted.data(), converted.size());
+    std::memcpy(source555.pixels.data(), converted555.data(), converted555.size());
+    const std::pair<int, Picture32> expected[] = {
+        {4, RunSaI32(SaI2xLine32, source555)},  {5, RunSaI32(Super2xSaILine32, source555)},
+        {6, RunSaI32(SuperEagleLine32, source555)}, {7, RunScale2x32(source)},
+        {8, RunHq2x32(source)},                 {9, RunLq2x32(source)},
+    };
+    for (const auto& [row, picture] : expected) {
+        std::fill(f.surface.begin(), f.surface.end(), 0xEE);
+        ASSERT_TRUE(f.Draw(row, 32, 1));
+        for (int y = 0; y < 480; ++y)
+            ASSERT_EQ(0, std::memcmp(&f.surface[static_cast<size_t>(y) * f.pitch], picture.Line(y), 2048))
+                << "row " << row << " line " << y;
+    }
+}
+
+// The 2xSaI family keeps the previous frame's source in the scratch area and
+// leaves unchanged blocks alone unless the full-redraw flag is set. The last
+// source line is never copied there, so the bottom blocks are always drawn.
+TEST(Blit, SaIRowsSkipUnchangedBlocks) {
+    for (int bits : {16, 32}) {
+        for (int row : {4, 5, 6}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, row " << row);
+            Fixture f(bits, bits == 16 ? kMasks565 : kMasks888);
+            ASSERT_TRUE(f.Draw(row, bits, 1));
+            const std::vector<uint8_t> drawn = f.surface;
+            std::fill(f.surface.begin(), f.surface.end(), 0xEE);
+            ASSERT_TRUE(f.Draw(row, bits, 0));
+            const uint32_t blank = Low(0xEEEEEEEE, f.bytes);
+            for (int y : {0, 1, 100, 470, 471})
+                for (int x : {0, 7, 300, 511}) EXPECT_EQ(f.Out(x, y), blank) << x << "," << y;
+            EXPECT_EQ(0, std::memcmp(&f.surface[479 * static_cast<size_t>(f.pitch)], &drawn[479 * static_cast<size_t>(f.pitch)],
+                                     512 * f.bytes))
+                << "the bottom line is drawn again";
+
+            f.Pixel(100, 50) = 0x30;
+            ASSERT_TRUE(f.Draw(row, bits, 0));
+            EXPECT_NE(f.Out(200, 100), blank);
+            EXPECT_EQ(f.Out(200, 110), blank);
+
+            std::fill(f.surface.begin(), f.surface.end(), 0xEE);
+            ASSERT_TRUE(f.Draw(row, bits, 1));
+            EXPECT_NE(f.Out(0, 0), blank);
+            EXPECT_NE(f.Out(300, 200), blank);
         }
     }
 }
