@@ -34,3 +34,4 @@ qx_add_test(NAME ddraw_win_test SOURCES tests/media/ddraw_win_test.cpp tests/med
 qx_add_test(NAME filters_test SOURCES tests/media/filters_test.cpp DEPS render)
 qx_add_test(NAME filter_golden_test SOURCES tests/media/filter_golden_test.cpp DEPS render nes config
             LIBS ZLIB::ZLIB)
+qx_add_bench(NAME filters_bench SOURCES tests/media/filters_bench.cpp DEPS render)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/com_win.h"
+#include "media/blit.h"
 #include "media/ddraw_win.h"
 #include "tests/media/screen_grab_win.h"
 
@@ -209,6 +210,65 @@ TEST_F(DirectDrawScreen, ScanlinesOnScreen) {
         EXPECT_EQ(Hex(ClientPixel(shot, cx, cy)), Hex(s.expected)) << s.fx << "," << s.fy;
         EXPECT_EQ(Hex(ClientPixel(shot, cx, cy + 1)), Hex(s.dimmed)) << s.fx << "," << s.fy;
     }
+}
+
+// Each 2x filter on screen: around a diagonal line and where the four
+// colour blocks meet, the window shows what the filter row draws into a
+// memory surface of the screen's depth, which differs there from the plain
+// doubled picture. Without MMX the filter setting draws the plain picture.
+TEST_F(DirectDrawScreen, FiltersOnScreen) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (int k = 0; k < 40; ++k) dd->screenBuffer[(20 + k) * kScreenPitch + kScreenLeft + 20 + k] = 0x20;
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(dd->PrimarySurface()->GetSurfaceDesc(&desc), DD_OK);
+    const int bits = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount);
+    ASSERT_EQ(bits, 32) << "the test display runs at 24-bit depth";
+
+    auto drawInMemory = [&](int row) {
+        std::vector<uint8_t> scratch(kScratchBytes, 0xFF);
+        std::vector<uint32_t> image(512 * 480, 0);
+        const BlitFrame frame = {&dd->tables, dd->lineAttributes, dd->screenBuffer + kScreenLeft,
+                                 scratch.data() + kScratchShadowOffset};
+        const BlitSurface surface = {reinterpret_cast<uint8_t*>(image.data()), 2048,
+                                     static_cast<uint32_t>(desc.ddpfPixelFormat.dwGBitMask)};
+        DrawFrame(row, 32, frame, surface, 1);
+        return image;
+    };
+    const std::vector<uint32_t> plain = drawInMemory(2);
+    // Output points: along the diagonal and at the blocks' meeting point.
+    std::vector<std::pair<int, int>> points;
+    for (int k : {6, 19, 33})
+        for (int dy = -1; dy <= 2; ++dy)
+            for (int dx = -1; dx <= 2; ++dx) points.emplace_back(2 * (20 + k) + dx, 2 * (20 + k) + dy);
+    for (int dy = -2; dy <= 1; ++dy)
+        for (int dx = -2; dx <= 1; ++dx) points.emplace_back(256 + dx, 240 + dy);
+
+    for (int filter = 1; filter <= 6; ++filter) {
+        SCOPED_TRACE(testing::Message() << "filter " << filter);
+        dd->graphicsFilter = filter;
+        dd->fullRedraw = 1;
+        Show();
+        const XScreenShot shot = Grab();
+        const std::vector<uint32_t> expected = drawInMemory(3 + filter);
+        int differFromPlain = 0;
+        for (const auto& [x, y] : points) {
+            const uint32_t want = expected[static_cast<size_t>(y) * 512 + x] & 0xFFFFFF;
+            EXPECT_EQ(Hex(ClientPixel(shot, x, y - 16)), Hex(want)) << x << "," << y;
+            if (want != (plain[static_cast<size_t>(y) * 512 + x] & 0xFFFFFF)) ++differFromPlain;
+        }
+        EXPECT_GT(differFromPlain, 0) << "the points do not show the filter";
+    }
+
+    // No MMX: the plain picture, 256 wide, stretched to the window.
+    FillTestFrame(*dd);
+    dd->hasMmx = 0;
+    dd->graphicsFilter = 5;
+    dd->fullRedraw = 1;
+    Show();
+    const XScreenShot shot = Grab();
+    for (const Sample& s : Samples(*dd))
+        EXPECT_EQ(Hex(ClientPixel(shot, 2 * s.fx + 1, 2 * (s.fy - 8) + 1)), Hex(s.expected)) << s.fx << "," << s.fy;
 }
 
 TEST_F(DirectDrawScreen, MessageAppearsAndDisappearsAfter1500Ms) {
