@@ -234,21 +234,31 @@ Pixel* LineBelow(Pixel* line, const BlitSurface& s) {
     return reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(line) + step);
 }
 
+// Source line y of the converted frame with its neighbours; the first and
+// last lines stand in for the missing ones.
+template <typename Pixel>
+struct SourceLines {
+    const Pixel* above;
+    const Pixel* current;
+    const Pixel* below;
+    SourceLines(const Pixel* src, int y)
+        : above(src + (y > 0 ? y - 1 : 0) * kScreenWidth),
+          current(src + y * kScreenWidth),
+          below(src + (y < kScreenLines - 1 ? y + 1 : y) * kScreenWidth) {}
+};
+
 template <typename Pixel>
 void RenderScale2x(const BlitFrame& f, const BlitSurface& s) {
     const Pixel* src = ConvertForFilter<Pixel>(f);
     for (int y = 0; y < kScreenLines; ++y) {
-        // The first and last lines stand in for the missing ones.
-        const Pixel* above = src + (y > 0 ? y - 1 : 0) * kScreenWidth;
-        const Pixel* current = src + y * kScreenWidth;
-        const Pixel* below = src + (y < kScreenLines - 1 ? y + 1 : y) * kScreenWidth;
+        const SourceLines<Pixel> l(src, y);
         Pixel* out0 = OutputLine<Pixel>(s, 2 * y);
         if constexpr (sizeof(Pixel) == 2) {
-            Scale2xLine16(out0, above, current, below, kScreenWidth);
-            Scale2xLine16(LineBelow(out0, s), below, current, above, kScreenWidth);
+            Scale2xLine16(out0, l.above, l.current, l.below, kScreenWidth);
+            Scale2xLine16(LineBelow(out0, s), l.below, l.current, l.above, kScreenWidth);
         } else {
-            Scale2xLine32(out0, above, current, below, kScreenWidth);
-            Scale2xLine32(LineBelow(out0, s), below, current, above, kScreenWidth);
+            Scale2xLine32(out0, l.above, l.current, l.below, kScreenWidth);
+            Scale2xLine32(LineBelow(out0, s), l.below, l.current, l.above, kScreenWidth);
         }
     }
 }
@@ -264,11 +274,9 @@ void RenderRuleFilter(const BlitFrame& f, const BlitSurface& s) {
         InterpFormat = kInterp32;
     const Pixel* src = ConvertForFilter<Pixel>(f);
     for (int y = 0; y < kScreenLines; ++y) {
-        const Pixel* above = src + (y > 0 ? y - 1 : 0) * kScreenWidth;
-        const Pixel* current = src + y * kScreenWidth;
-        const Pixel* below = src + (y < kScreenLines - 1 ? y + 1 : y) * kScreenWidth;
+        const SourceLines<Pixel> l(src, y);
         Pixel* out0 = OutputLine<Pixel>(s, 2 * y);
-        Kernel(out0, LineBelow(out0, s), above, current, below, kScreenWidth);
+        Kernel(out0, LineBelow(out0, s), l.above, l.current, l.below, kScreenWidth);
     }
 }
 

@@ -327,6 +327,14 @@ public:
             const Pixel w[10] = {0,       src0[l], src0[i], src0[r], src1[l],
                                  src1[i], src1[r], src2[l], src2[i], src2[r]};
             const Pixel c = w[5];
+            if (w[1] == c && w[2] == c && w[3] == c && w[4] == c && w[6] == c && w[7] == c && w[8] == c &&
+                w[9] == c) {
+                // A flat neighbourhood: pattern 0 mixes equal pixels, which
+                // gives the centre (through the mix's masks).
+                const Pixel flat = Mix3<2, 1, 1, 2>(c, c, c);
+                dst0[2 * i] = dst0[2 * i + 1] = dst1[2 * i] = dst1[2 * i + 1] = flat;
+                continue;
+            }
             const unsigned pattern = Differ(w[1], c) | Differ(w[2], c) << 1 | Differ(w[3], c) << 2 |
                                      Differ(w[4], c) << 3 | Differ(w[6], c) << 4 |
                                      Differ(w[7], c) << 5 | Differ(w[8], c) << 6 | Differ(w[9], c) << 7;
