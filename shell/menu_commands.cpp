@@ -30,7 +30,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kCheats, true, "cheat list operations and Game Genie files"},
     {Feature::kTape, false, "data recorder tapes"},
     {Feature::kExpansion, true, "expansion controllers"},
-    {Feature::kFilters, false, "2x filters"},
+    {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, false, "AVI conversion"},
     {Feature::kNetplay, false, "netplay, Kaillera, chat bridge and direct link"},
     {Feature::kLauncher, false, "launcher window"},

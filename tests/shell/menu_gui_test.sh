@@ -11,6 +11,7 @@
 #    it; choosing it again stops the recording;
 #  - File > Snapshot writes a picture into the snapshot folder;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
+#  - Options > Filter > hq2x keeps the game running and is stored;
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
 #    Controller connects a Zapper and takes it away, File > Snapshot writes
 #    the picture, Cheat > Load Game Genie File patches the game;
@@ -114,9 +115,15 @@ read -r _ _ w h <<<"$(drv client)"
 [ "$w $h" = "512 448" ] && ok "Options > Zoom > 2x doubles the window" || fail "client $w x $h"
 keys alt+o z 1
 keys alt+o d f
+
+# ---- Options > Filter ------------------------------------------------------------------------
+keys alt+o i h
+check "the game runs on through the filter" picture_moves
 stop_program
-[ "$(tr -d '\r' <"$APP/Quenatrix.ini" | sed -n '/^\[Graphics\]/,/^\[/p' | sed -n 's/^FPSDisp=//p')" = 1 ] &&
-  ok "Options > Display > Show FPS is stored" || fail "FPSDisp was not stored"
+graphics() { tr -d '\r' <"$APP/Quenatrix.ini" | sed -n '/^\[Graphics\]/,/^\[/p' | sed -n "s/^$1=//p"; }
+[ "$(graphics FPSDisp)" = 1 ] && ok "Options > Display > Show FPS is stored" || fail "FPSDisp was not stored"
+[ "$(graphics GraphicsFilter)" = 5 ] && ok "the filter choice is stored" ||
+  fail "GraphicsFilter is $(graphics GraphicsFilter)"
 
 # ---- expansion controllers, snapshots and Game Genie files -------------------------------
 # The port viewer's backdrop is its base colour ORed with what the expansion
