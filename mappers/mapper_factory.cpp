@@ -20,7 +20,7 @@ const BoardRow kBoardTable[] = {
     {12, CreateMapper012},
     {13, CreateMapper013},
     {15, CreateMapper015},
-    {16, nullptr},  // Mapper016
+    {16, CreateMapper016},
     {17, CreateMapper017},
     {18, nullptr},  // Mapper018
     {19, nullptr},  // Mapper019

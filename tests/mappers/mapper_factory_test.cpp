@@ -48,7 +48,10 @@ const std::set<int> kBuilt = {0,  1,  2,  3,  4,   7,   8,   11,  13,  34,  66, 
                               190,
                               // the relatives of board 004
                               12, 44, 45, 47, 74, 95, 100, 115, 116, 118, 119, 198, 245, 248,
-                              249, 254};
+                              249, 254,
+                              // serial EEPROMs
+                              16};
+
 
 
 std::string ClassName(const Mapper& board) {
