@@ -1,6 +1,8 @@
 #include "core/apu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -365,29 +367,77 @@ void APU::RenderSamples(void* buffer, int bytes) {
 // --------------------------------------------------------------- save state
 
 // Walks the selected chips' records in "SND DATA": each starts at a multiple
-// of 16 after the console's record. Every chip at once would not fit the
-// block; the records that would pass its end are left out.
+// of 16 after the console's record. Records that would pass the end of a
+// block of `size` bytes are left out. Returns where the records end.
 template <class Visit>
-void APU::ForEachChipRecord(Visit visit) {
+int APU::ForEachChipRecord(int size, Visit visit) {
     int pos = (APU_INTERNAL::kStateBytes + 15) & ~15;
     for (int slot = 0; slot < kExpansionSlots; slot++) {
         APU_INTERFACE* chip = expansion[slot];
         if (!chip || !(chipMask & kExpansionRows[slot].bit)) continue;
-        const int size = chip->StateBytes();
-        if (size < 0 || pos + size > kStateSize) break;
+        const int bytes = chip->StateBytes();
+        if (bytes < 0 || pos + bytes > size) break;
         visit(*chip, pos);
-        pos += (size + 15) & ~15;
+        pos += (bytes + 15) & ~15;
     }
+    return pos;
 }
 
-void APU::SaveState(uint8_t* dst) {
-    Flush();
+int APU::StateSize() {
+    const int end = ForEachChipRecord(INT32_MAX / 2, [](APU_INTERFACE&, int) {});
+    return end > kStateSize ? end : kStateSize;
+}
+
+void APU::SaveState(uint8_t* dst, int size, ApuRenderTiming* timing) {
+    if (timing) {
+        *timing = ApuRenderTiming{};
+        const uint32_t cpuNow = CpuCycles();
+        if (QueuedWrites() <= ApuRenderTiming::kMaxPending) {
+            for (const WriteQueue* q : {&internalQueue, &expansionQueue}) {
+                for (int i = q->readIndex; i != q->writeIndex; i = (i + 1) & (kQueueSize - 1)) {
+                    const ApuWriteEntry& e = q->entries[i];
+                    timing->pending[timing->pendingCount++] = {
+                        static_cast<int32_t>(e.time - cpuNow), e.addr, e.data};
+                }
+            }
+        } else {
+            Flush();
+        }
+        timing->lead = ClockLead(cpuNow);
+        timing->dcLevel = GetDcLevel();
+        for (int i = 0; i < 3; i++) timing->lowPass[i] = lowPass[i];
+    } else {
+        Flush();
+    }
+    if (size < APU_INTERNAL::kStateBytes) return;
     internal.SaveState(dst);
-    ForEachChipRecord([dst](APU_INTERFACE& chip, int pos) { chip.SaveState(dst + pos); });
+    ForEachChipRecord(size, [dst](APU_INTERFACE& chip, int pos) { chip.SaveState(dst + pos); });
 }
 
-void APU::LoadState(const uint8_t* src) {
+void APU::LoadState(const uint8_t* src, int size, const ApuRenderTiming* timing) {
     ClearQueues();
-    internal.LoadState(src);
-    ForEachChipRecord([src](APU_INTERFACE& chip, int pos) { chip.LoadState(src + pos); });
+    if (size >= APU_INTERNAL::kStateBytes) {
+        internal.LoadState(src);
+        ForEachChipRecord(size, [src](APU_INTERFACE& chip, int pos) { chip.LoadState(src + pos); });
+    }
+    if (!timing) return;
+    // Values from a file: anything not finite or far off is taken as none.
+    auto sane = [](double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+    const uint32_t cpuNow = CpuCycles();
+    const double lead = sane(timing->lead, kClockWrap / 4) ? timing->lead : 0.0;
+    // No wrap added unless needed: it would cost the clock its last bits.
+    double clock = static_cast<double>(cpuNow) + lead;
+    if (clock < 0) clock += kClockWrap;
+    if (clock >= kClockWrap) clock -= kClockWrap;
+    renderClock = clock;
+    SetDcLevel(sane(timing->dcLevel, 1e9) ? timing->dcLevel : 0.0);
+    for (int i = 0; i < 3; i++) lowPass[i] = timing->lowPass[i];
+    const int count = std::min<int>(std::max(timing->pendingCount, 0), ApuRenderTiming::kMaxPending);
+    for (int i = 0; i < count; i++) {
+        const ApuRenderTiming::Pending& p = timing->pending[i];
+        const bool internalSide = p.addr >= 0x4000 && p.addr <= 0x401F;
+        WriteQueue& q = internalSide ? internalQueue : expansionQueue;
+        q.entries[q.writeIndex] = ApuWriteEntry{cpuNow + static_cast<uint32_t>(p.time), p.addr, p.data};
+        q.writeIndex = (q.writeIndex + 1) & (kQueueSize - 1);
+    }
 }

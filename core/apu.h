@@ -33,6 +33,24 @@ struct ApuWriteEntry {
     uint8_t data;
 };
 
+// What a save state keeps of the sound unit beside the chips' records, so
+// that the samples rendered after a load are those a run that went on would
+// have rendered: where the render side stands against the CPU's cycle count,
+// the output filters' history, and the few writes it has not reached yet.
+struct ApuRenderTiming {
+    static constexpr int kMaxPending = 2;
+    struct Pending {
+        int32_t time;  // relative to the CPU's cycle count
+        uint16_t addr;
+        uint8_t data;
+    };
+    double lead = 0;  // render clock minus the CPU's cycle count
+    double dcLevel = 0;
+    int32_t lowPass[3] = {};
+    int32_t pendingCount = 0;
+    Pending pending[kMaxPending] = {};
+};
+
 // The sample formats the sound stream accepts. The Sound settings are kept
 // as read from the ini; every user of "SamplingRate" and "SamplingBits"
 // passes them through these first.
@@ -120,10 +138,21 @@ public:
     // the last call.
     void RenderSamples(void* buffer, int bytes);
 
-    // The "SND DATA" block, kStateSize bytes: the console's record, then the
-    // record of every selected chip, each at a multiple of 16.
-    void SaveState(uint8_t* dst);
-    void LoadState(const uint8_t* src);
+    // The "SND DATA" block: the console's record, then the record of every
+    // selected chip, each at a multiple of 16. The block is kStateSize bytes
+    // unless the selected chips need more (an NSF tune with every chip):
+    // StateSize gives the size for the chips selected now.
+    int StateSize();
+    // Records that would pass `size` are left out. With `timing`, up to
+    // ApuRenderTiming::kMaxPending queued writes stay queued and are reported
+    // there instead of being rendered ahead of time; without it, or with more
+    // writes waiting, the queues are flushed first.
+    void SaveState(uint8_t* dst, int size, ApuRenderTiming* timing);
+    // Empties the queues and reads the records back; `timing`, when given,
+    // places the render side and queues its writes again.
+    void LoadState(const uint8_t* src, int size, const ApuRenderTiming* timing);
+    void SaveState(uint8_t* dst) { SaveState(dst, kStateSize, nullptr); }
+    void LoadState(const uint8_t* src) { LoadState(src, kStateSize, nullptr); }
     void ClearQueues();
 
     // Where an expansion chip plugs in (the unit's own chips are plugged in
@@ -159,7 +188,7 @@ public:
 
 private:
     template <class Visit>
-    void ForEachChipRecord(Visit visit);
+    int ForEachChipRecord(int size, Visit visit);
     struct WriteQueue {
         ApuWriteEntry entries[kQueueSize];
         int readIndex = 0;

@@ -8,6 +8,7 @@
 
 #include "base/app_paths.h"
 #include "base/archive.h"
+#include "base/byte_order.h"
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/messages.h"
@@ -24,16 +25,6 @@ constexpr size_t kMaxBatteryBytes = sizeof(MemoryMap::workRam);
 constexpr size_t kTurboFileBytes = sizeof(MemoryMap::expansionRam);
 
 bool HasBattery(const ROM& rom) { return (rom.header[6] & 0x02) != 0; }
-
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 bool AllZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; i++) {
@@ -99,9 +90,9 @@ int LoadDiskDiffImage(ROM& rom, const uint8_t* file, size_t size, bool crcCheck)
     if (size < 16 || std::memcmp(file, kDiskDiffMagic, 12) != 0) return kDiskDiffIgnored;
     const size_t sides = size_t(rom.diskSideCount);
     const size_t limit = 16 + sides * kDiskSideSize;
-    const uint16_t version = Le16(file + 12);
+    const uint16_t version = GetLe16(file + 12);
     if (version == 0x0100) {
-        const int blocks = Le16(file + 14);
+        const int blocks = GetLe16(file + 14);
         if (blocks > 4) return kDiskDiffIgnored;
         size_t pos = 16;
         static const char* kSideNames[4] = {"0A", "0B", "1A", "1B"};
@@ -132,14 +123,14 @@ int LoadDiskDiffImage(ROM& rom, const uint8_t* file, size_t size, bool crcCheck)
     std::memset(rom.diskChanged, 0, limit);
     if (size < 28) return kDiskDiffIgnored;
     if (crcCheck) {
-        if (Le32(file + 16) != rom.diskGameId || Le16(file + 20) != (rom.diskMakerId & 0xFFFF) ||
-            Le16(file + 22) != uint16_t(rom.diskSideCount))
+        if (GetLe32(file + 16) != rom.diskGameId || GetLe16(file + 20) != (rom.diskMakerId & 0xFFFF) ||
+            GetLe16(file + 22) != uint16_t(rom.diskSideCount))
             return kDiskDiffIgnored;
     }
-    const uint32_t count = Le32(file + 24);
+    const uint32_t count = GetLe32(file + 24);
     if (uint64_t(count) * 4 > size - 28) return kDiskDiffUnreadable;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t record = Le32(file + 28 + size_t(i) * 4);
+        const uint32_t record = GetLe32(file + 28 + size_t(i) * 4);
         const uint32_t offset = record & 0xFFFFFF;
         if (offset < 16 || offset >= limit) continue;
         rom.prg[offset] = uint8_t(record >> 24);
@@ -157,16 +148,16 @@ std::vector<uint8_t> BuildDiskDiffImage(const ROM& rom) {
     if (count == 0) return out;
     out.resize(28 + size_t(count) * 4);
     std::memcpy(out.data(), kDiskDiffMagic, 12);
-    Put16(&out[12], 0x0210);
-    Put16(&out[14], 0);
-    Put32(&out[16], rom.diskGameId);
-    Put16(&out[20], uint16_t(rom.diskMakerId));
-    Put16(&out[22], uint16_t(rom.diskSideCount));
-    Put32(&out[24], count);
+    PutLe16(&out[12], 0x0210);
+    PutLe16(&out[14], 0);
+    PutLe32(&out[16], rom.diskGameId);
+    PutLe16(&out[20], uint16_t(rom.diskMakerId));
+    PutLe16(&out[22], uint16_t(rom.diskSideCount));
+    PutLe32(&out[24], count);
     size_t pos = 28;
     for (size_t i = 16; i < limit; i++) {
         if (!rom.diskChanged[i]) continue;
-        Put32(&out[pos], uint32_t(i) | uint32_t(rom.prg[i]) << 24);
+        PutLe32(&out[pos], uint32_t(i) | uint32_t(rom.prg[i]) << 24);
         pos += 4;
     }
     return out;

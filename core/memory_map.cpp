@@ -7,6 +7,7 @@ namespace MemoryMap {
 uint8_t* cpuPages[8];
 uint8_t cpuPageTypes[8];
 int32_t cpuPageBanks[8];
+uint8_t cpuPagePlaced[8];
 
 uint8_t* ppuPages[12];
 uint8_t ppuPageTypes[12];
@@ -72,6 +73,7 @@ void MapPrg(int page, int64_t bank) {
     }
     cpuPageTypes[page] = kPagePrgRom;
     cpuPageBanks[page] = b;
+    cpuPagePlaced[page] = 0;
 }
 
 void MapChrRom(int page, int64_t bank) {
@@ -128,6 +130,7 @@ void ClearMemoryMap() {
         cpuPages[i] = nullptr;
         cpuPageTypes[i] = 0;
         cpuPageBanks[i] = 0;
+        cpuPagePlaced[i] = 0;
     }
     cpuPages[0] = ram;
     cpuPageTypes[0] = kPageRam;
@@ -162,6 +165,7 @@ void SetCpuPage(int page, uint8_t* memory, uint8_t type) {
     cpuPages[page] = memory;
     cpuPageTypes[page] = type;
     cpuPageBanks[page] = 0;
+    cpuPagePlaced[page] = 1;
 }
 
 void SetChrRomBank1K(int page, int32_t bank) { MapChrRom(page, bank); }

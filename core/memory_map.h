@@ -25,6 +25,10 @@ constexpr uint8_t kPageNameTable = 0x80;
 extern uint8_t* cpuPages[8];
 extern uint8_t cpuPageTypes[8];
 extern int32_t cpuPageBanks[8];
+// 1 where a board put the page with SetCpuPage (the disk BIOS, RAM, a ROM
+// part) rather than with a PRG setter: a save state's PRG bank number says
+// nothing about such a page.
+extern uint8_t cpuPagePlaced[8];
 
 // Pages 0-7: pattern memory $0000-$1FFF; pages 8-11: name tables $2000-$2FFF.
 extern uint8_t* ppuPages[12];

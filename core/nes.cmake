@@ -1,10 +1,11 @@
 # The machine object: construction and resets, the bus, the frame loop, the
-# cheat list, screenshots and the movie hooks.
+# cheat list, screenshots, save states and the movie hooks.
 qx_add_component(NAME nes
   SOURCES core/nes.cpp core/bus.cpp core/frame_loop.cpp core/cheats.cpp core/movie.cpp
-          core/nes_screenshot.cpp
+          core/nes_screenshot.cpp core/state_file.cpp
   DEPS cpu ppu apu pad backup rom mappers game_options vs_dip messages config memory_map archive
        genie screenshot paths file_util)
 qx_add_test(NAME nes_test SOURCES tests/core/nes_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME cheats_test SOURCES tests/core/cheats_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME screenshot_test SOURCES tests/core/screenshot_test.cpp DEPS nes WHERE both)
+qx_add_test(NAME state_file_test SOURCES tests/core/state_file_test.cpp DEPS nes WHERE both)

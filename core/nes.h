@@ -98,6 +98,23 @@ public:
     // Movies.
     void StopMovie();
 
+    // Save states (core/state_file.cpp). The header and blocks at the
+    // file's position; writing throws message 6 on failure, reading the
+    // refusal texts (messages 5 and 17, "Unknown bank types."). Reading
+    // returns 1 when loaded (an empty stream included), 0 when the movie
+    // rules refuse the state; a refused state changes nothing.
+    void WriteStateBlocks(FILE* file);
+    int ReadStateBlocks(FILE* file);
+    // The same stream in memory (the netplay transfer, run-ahead tests).
+    void WriteStateImage(std::vector<uint8_t>& image);
+    int ReadStateImage(const uint8_t* data, size_t size);
+    // A slot's file: saving writes it whole, then replaces the old one, and
+    // throws message 4 with the path or message 6; nothing for NSF tunes.
+    int SaveStateFile(const char* path);
+    // 1 loaded; 0 when the file is missing or refused, and then
+    // stateLoadError holds the refusal's text ("" for a missing file).
+    int LoadStateFile(const char* path);
+
     // Backups.
     void LoadBatteryRam();
     void SaveBatteryRam();
@@ -147,6 +164,7 @@ public:
     int movieMessageEnd = 0;
     char movieMessage[256] = {};
     int lastCommand = 0;
+    char stateLoadError[256] = {};
     int tapePlay = 0, tapeRecord = 0;
     FILE* tapeFile = nullptr;
     double tapeTimer = 0;
