@@ -11,7 +11,9 @@
 #       windows tests under wine64 in the win64 build (win32 only compiles
 #       them). GUI tests need the display and never run in parallel.
 #   qx_add_bench(NAME n SOURCES ... [DEPS ...])   Google Benchmark, native release only.
-#   qx_add_fuzz(NAME n SOURCES ... [DEPS ...] [SECONDS s])  libFuzzer target, clang fuzz build only.
+#   qx_add_fuzz(NAME n SOURCES ... [DEPS ...] [SECONDS s] [INPUT_TIMEOUT s])
+#       libFuzzer target, clang fuzz build only; INPUT_TIMEOUT fails any
+#       single input that runs longer (a hang).
 #   qx_add_command_test(NAME n COMMAND ... [TIMEOUT s] [LABELS ...] [WORKING_DIRECTORY d])
 #       A plain command (a tool run, a script) registered only in the native
 #       Release build (build/native, label "release"), so it runs once and at
@@ -225,7 +227,7 @@ function(qx_add_bench)
 endfunction()
 
 function(qx_add_fuzz)
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;INPUT_TIMEOUT" "SOURCES;DEPS;LIBS" ${ARGN})
   if(NOT QX_FUZZ)
     return()
   endif()
@@ -247,7 +249,11 @@ function(qx_add_fuzz)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
   file(MAKE_DIRECTORY ${corpus})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-artifacts)
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048
+  set(per_input)
+  if(F_INPUT_TIMEOUT)
+    set(per_input -timeout=${F_INPUT_TIMEOUT})
+  endif()
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${per_input}
            -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-artifacts/${F_NAME}- ${corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${F_SECONDS}0 LABELS fuzz)
 endfunction()

@@ -39,8 +39,8 @@ constexpr const char* kDiskSideText[8] = {
     "Change Disk3 SideA.", "Change Disk3 SideB.", "Change Disk4 SideA.", "Change Disk4 SideB.",
 };
 
-// Parts of the machine that are still being written (state files, movies,
-// tape, barcode) are reached through these calls: each calls the
+// Parts of the machine that are still being written (movies, tape, barcode)
+// are reached through these calls: each calls the
 // NES operation of that name when the machine has it, and otherwise does
 // nothing and reports failure, so the commands work as soon as the
 // operation is there.
@@ -58,8 +58,6 @@ constexpr const char* kDiskSideText[8] = {
     return Call##Impl(0, m, std::forward<A>(a)...);                                      \
   }
 
-QX_MACHINE_OPERATION(LoadStateFile, LoadStateFile, 0)
-QX_MACHINE_OPERATION(SaveStateFile, SaveStateFile, 0)
 QX_MACHINE_OPERATION(StartMoviePlay, StartMoviePlay, 0)
 QX_MACHINE_OPERATION(StartMovieRecord, StartMovieRecord, 0)
 QX_MACHINE_OPERATION(AppendMovieRecord, AppendMovieRecord, 0)
@@ -410,11 +408,15 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (!nes) break;
       if (!busy) {
         StopAutomaticMovie();
-        if (LoadStateFile(*nes, c.Text())) {
+        if (nes->LoadStateFile(c.Text())) {
           if (c.integer < 0)
             Show("State Load.");
           else
             ShowFormat("State Load #%d", c.integer);
+        } else if (nes->stateLoadError[0]) {
+          // A file that is there but refused says why; a slot never saved
+          // loads nothing and says nothing.
+          Show(nes->stateLoadError);
         }
       } else if (directLink) {
         directLinkQueue_.push_back({kEmuStateLoad, 0});
@@ -426,7 +428,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (!nes) break;
       if (directLink) {
         directLinkQueue_.push_back({kEmuStateSave, 0});
-      } else if (SaveStateFile(*nes, c.Text())) {
+      } else if (nes->SaveStateFile(c.Text())) {
         if (c.integer < 0)
           Show("State Save.");
         else

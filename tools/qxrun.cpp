@@ -12,6 +12,10 @@
 //           --wav FILE (the run's sound: 44100 Hz, 16-bit mono),
 //           --chips LIST (vrc6,vrc7,fds,mmc5,n106,fme7: a stand-in board for
 //           sound test programs; see ChipTestBoard)
+//   save states (with --frames): --state-load FILE loads a state before the
+//           first frame; --state-save FRAME:FILE saves one once FRAME frames
+//           have run and adds the audio CRC of the frames after it, which a
+//           run loading that state prints as its audio CRC
 
 #include <unistd.h>
 
@@ -61,13 +65,17 @@ struct Options {
     std::string wavPath;
     int chips = -1;  // --chips: the chip mask of the stand-in board
     std::map<int, uint8_t> presses;
+    int stateSaveFrame = -1;
+    std::string stateSavePath;
+    std::string stateLoadPath;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: qxrun ROM [--frames N] [--test] [--nestest LOG] [--bench [--warmup W]]\n"
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
-                 "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n");
+                 "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
+                 "             [--state-save FRAME:FILE] [--state-load FILE]\n");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {
@@ -147,6 +155,15 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         } else if (a == "--dump") {
             if (!next(&v)) return false;
             o->dumpPath = v;
+        } else if (a == "--state-save") {
+            if (!next(&v)) return false;
+            const char* colon = std::strchr(v, ':');
+            if (!colon || !colon[1] || !ParseInt(std::string(v, colon).c_str(), &o->stateSaveFrame))
+                return false;
+            o->stateSavePath = colon + 1;
+        } else if (a == "--state-load") {
+            if (!next(&v)) return false;
+            o->stateLoadPath = v;
         } else if (a == "--snapshot") {
             if (!next(&v)) return false;
             o->snapshotPath = v;
@@ -243,6 +260,7 @@ public:
             samples.resize(size_t(bytes));
             nes.apu->RenderSamples(samples.data(), bytes);
             audioCrc = uint32_t(crc32(audioCrc, samples.data(), uInt(samples.size())));
+            audioCrcSince = uint32_t(crc32(audioCrcSince, samples.data(), uInt(samples.size())));
             if (wave.IsRecording()) wave.Write(samples.data(), uint32_t(samples.size()));
         }
     }
@@ -297,6 +315,8 @@ public:
     std::vector<uint8_t> attributes = std::vector<uint8_t>(kScreenLines, 0);
     std::vector<uint8_t> samples;
     uint32_t audioCrc = uint32_t(crc32(0, nullptr, 0));
+    // Of the frames since the state was saved.
+    uint32_t audioCrcSince = uint32_t(crc32(0, nullptr, 0));
     WaveWriter wave;
 };
 
@@ -394,10 +414,23 @@ int Run(NES& nes, Host& host, const Options& o) {
             return RunBench(host, o);
         case Options::kFrames: {
             const int frames = o.frames >= 0 ? o.frames : 60;
-            for (int f = 0; f < frames; f++) host.RunFrame(f, o, true, true);
+            if (!o.stateLoadPath.empty() && !nes.LoadStateFile(o.stateLoadPath.c_str())) {
+                std::fprintf(stderr, "qxrun: state not loaded: %s\n",
+                             nes.stateLoadError[0] ? nes.stateLoadError : "cannot open the file");
+                return 2;
+            }
+            for (int f = 0; f <= frames; f++) {
+                if (f == o.stateSaveFrame) {
+                    nes.SaveStateFile(o.stateSavePath.c_str());
+                    host.audioCrcSince = uint32_t(crc32(0, nullptr, 0));
+                }
+                if (f < frames) host.RunFrame(f, o, true, true);
+            }
             std::printf("frame-crc: %08X\n", host.FrameCrc());
             const bool written = host.WriteOutputs(o);
             std::printf("audio-crc: %08X\n", host.audioCrc);
+            if (o.stateSaveFrame >= 0 && o.stateSaveFrame <= frames)
+                std::printf("audio-crc-after-save: %08X\n", host.audioCrcSince);
             return written ? 0 : 2;
         }
         }

@@ -31,3 +31,30 @@ if(TARGET qxrun)
     set_tests_properties(qxrun_nestest PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()
+
+# Save, load, run on: a state saved during a run and loaded by a second run
+# gives the pictures and the sound of a run that never stopped (boards 0, 1,
+# 2, 3 and 4).
+if(TARGET qxrun)
+  set(QX_TR ${QX_SHARED_DIR}/testroms)
+  foreach(row
+      "board0|workloads/nesert-golfing/nesert-golfing.nes|400|250|--press;30:S;--press;90:S;--press;200:R"
+      "board1|nes-test-roms/apu_test/apu_test.nes|600|333|"
+      "board2|workloads/thwaite/thwaite.nes|400|260|--press;30:S;--press;90:S;--press;150:S"
+      "board3|nes-test-roms/ppu_read_buffer/test_ppu_read_buffer.nes|400|201|"
+      "board4|nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes|300|117|")
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 name)
+    list(GET fields 1 rom)
+    list(GET fields 2 frames)
+    list(GET fields 3 at)
+    list(SUBLIST fields 4 -1 options)
+    qx_add_command_test(NAME qxrun_state_${name}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_state_determinism.sh $<TARGET_FILE:qxrun>
+              ${QX_TR}/${rom} ${frames} ${at} ${options}
+      TIMEOUT 300 LABELS testrom)
+    if(TEST qxrun_state_${name})
+      set_tests_properties(qxrun_state_${name} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  endforeach()
+endif()

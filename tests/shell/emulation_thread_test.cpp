@@ -428,15 +428,65 @@ TEST_F(EmulationThreadTest, ResetIsRefusedDuringMoviePlayback) {
   nes->moviePlay = 0;
 }
 
+// Save and load through the mailbox: the file appears, the machine goes
+// back to it, and a refused file says why.
+TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
+  LoadBuiltInMessageTexts();
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_state.st3";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuStateLoad, path.c_str(), 3);  // never saved: nothing
+  EXPECT_EQ(video.LastMessage(), "Emulation start.");
+
+  thread.SendCommand(kEmuStateSave, path.c_str(), 3);
+  EXPECT_EQ(video.LastMessage(), "State Save #3");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  thread.Pause();
+  nes->WriteBus(0x0010, 0x5A);
+  thread.Resume();
+  thread.SendCommand(kEmuStateLoad, path.c_str(), 3);
+  EXPECT_EQ(video.LastMessage(), "State Load #3");
+  thread.Pause();
+  EXPECT_EQ(nes->ReadBus(0x0010), 0x00);
+  nes->WriteBus(0x0010, 0x5A);
+  thread.Resume();
+
+  thread.SendCommand(kEmuStateSave, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "State Save.");
+  thread.SendCommand(kEmuStateLoad, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "State Load.");
+
+  const std::string damaged = WriteTempFile("qx_thread_state.st4", {'Q', 'u', 'e', 'n', 'a', 't', 'r', 'i',
+                                                                      'x', ' ', 'S', 'X', 0, 0, 0, 2});
+  thread.Pause();
+  nes->WriteBus(0x0010, 0x66);
+  thread.Resume();
+  thread.SendCommand(kEmuStateLoad, damaged.c_str(), 4);
+  EXPECT_EQ(video.LastMessage(), BuiltInMessageText(kMsgUnsupportedFormat));
+  thread.Pause();
+  EXPECT_EQ(nes->ReadBus(0x0010), 0x66);
+  thread.Resume();
+
+  // A file that cannot be written stops the game with the message, as any
+  // error of the machine does.
+  const std::string nowhere = TestTempDir() + "no_such_folder/qx.st5";
+  thread.SendCommand(kEmuStateSave, nowhere.c_str(), 5);
+  ASSERT_EQ(window.count, 1);
+  EXPECT_NE(window.Error(0).find("no_such_folder"), std::string::npos);
+  std::remove(path.c_str());
+  std::remove(damaged.c_str());
+}
+
 TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
-  // State files, movies, tape and barcode: the thread calls the machine's
+  // Movies, tape and barcode: the thread calls the machine's
   // operation when there is one; here only the round trip through the
   // mailbox is checked.
   StartLoop();
   const std::string missing = TestTempDir() + "qx_thread_no_such_file";
-  const int codes[] = {kEmuStateLoad,   kEmuStateSave, kEmuMoviePlay,  kEmuMovieRecord,
-                       kEmuMovieAppend, kEmuTapePlay,  kEmuTapeRecord, kEmuTapeStop,
-                       kEmuBarcode};
+  const int codes[] = {kEmuMoviePlay,  kEmuMovieRecord, kEmuMovieAppend, kEmuTapePlay,
+                       kEmuTapeRecord, kEmuTapeStop,    kEmuBarcode};
   for (int code : codes) thread.SendCommand(code, missing.c_str(), 3);
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
   thread.Stop();
