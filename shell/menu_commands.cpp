@@ -24,7 +24,7 @@ struct FeatureRow {
 
 constexpr FeatureRow kFeatures[] = {
     {Feature::kAlways, true, "always"},
-    {Feature::kSaveStates, false, "save states"},
+    {Feature::kSaveStates, true, "save states"},
     {Feature::kMovies, false, "movies"},
     {Feature::kScreenshots, true, "screenshots"},
     {Feature::kCheats, true, "cheat list operations and Game Genie files"},

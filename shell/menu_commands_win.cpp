@@ -29,6 +29,7 @@
 #include "core/apu.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "core/state_file.h"
 #include "lang/resource_ids.h"
 #include "netplay/netplay_status.h"
 #include "shell/chat_settings_dlg_win.h"
@@ -267,9 +268,12 @@ class MainFrameCommandHost final : public CommandHost {
     MessageBoxA(frame_.hWnd, GetMessageText(message), kQuestionCaption, MB_OK | MB_ICONERROR);
   }
 
-  // The state and movie probes come with save states and movies; until
-  // then no file is a readable one (their commands are grayed).
-  int ProbeStateFile(const std::string&) override { return -1; }
+  int ProbeStateFile(const std::string& file) override {
+    const ROM* rom = frame_.nes ? frame_.nes->rom : nullptr;
+    return rom ? ::ProbeStateFile(file.c_str(), *rom) : -1;
+  }
+  // The movie probe comes with movies; until then no file is a readable one
+  // (their commands are grayed).
   int ProbeMovieFile(const std::string&) override { return -1; }
   // The records the player locked keep their state.
   void EnableAllCheats(bool enable) override {

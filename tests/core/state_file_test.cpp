@@ -21,6 +21,7 @@
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "mappers/mapper.h"
+#include "tests/core/machine_fixture.h"
 #include "tests/core/test_images.h"
 #include "tests/core/test_program.h"
 
@@ -97,10 +98,10 @@ struct Snapshot {
     }
 };
 
-class StateTest : public ::testing::Test {
+class StateTest : public MachineTest {
 protected:
     void SetUp() override {
-        saved = std::make_unique<Config>(config);
+        MachineTest::SetUp();
         config.sound.Enable = 1;
         config.sound.SamplingRate = 44100;
         config.sound.SamplingBits = 16;
@@ -108,18 +109,12 @@ protected:
         config.emulation.CrcCheck = 1;
         LoadBuiltInMessageTexts();
     }
-    void TearDown() override {
-        nes.reset();
-        config = *saved;
-    }
 
+    // One machine at a time: they share the memory map.
     NES& Build(int board) { return BuildImage("qx_state_game" + std::to_string(board) + ".nes", MakeTestGame(board)); }
     NES& BuildImage(const std::string& name, const std::vector<uint8_t>& image) {
         nes.reset();
-        const std::string path = WriteTempFile(name, image);
-        nes = std::make_unique<NES>(path.c_str(), true);
-        nes->ppu->SetScreenBuffers(screen, attrs);
-        return *nes;
+        return MachineTest::Build(name, image);
     }
 
     FrameRecord Frame(int f) {
@@ -141,10 +136,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Config> saved;
-    std::unique_ptr<NES> nes;
-    uint8_t screen[kScreenBytes] = {};
-    uint8_t attrs[kScreenLines] = {};
 };
 
 // Save, load, run on: the pictures and the sound are those of a run that

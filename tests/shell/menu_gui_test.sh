@@ -10,6 +10,9 @@
 #  - File > Record Wave writes a WAV file that sox reads, with the tone in
 #    it; choosing it again stops the recording;
 #  - File > Snapshot writes a picture into the snapshot folder;
+#  - State > Quick Save writes the slot's file in the state folder, and State >
+#    Quick Load after a hardware reset brings the game back past its first
+#    screen; State > Save to Slot > 3 writes slot 3's file;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
 #  - Options > Filter > hq2x keeps the game running and is stored;
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
@@ -109,6 +112,26 @@ for ((i = 0; i < 20; i++)); do
 done
 [ -n "$shot" ] && ok "File > Snapshot writes $shot" || fail "File > Snapshot wrote no picture"
 
+# ---- State: quick save, quick load, a slot ---------------------------------------------
+STATES=$APP/state
+rm -f "$STATES"/timer.st*
+keys alt+s s
+for ((i = 0; i < 20; i++)); do [ -f "$STATES/timer.st0" ] && break; sleep 0.25; done
+[ -f "$STATES/timer.st0" ] && ok "State > Quick Save writes state/timer.st0" ||
+  fail "no state/timer.st0 after Quick Save: $(ls "$APP" "$STATES" 2>&1 | tr '\n' ' ')"
+keys alt+e h
+sleep 0.5
+check "the hardware reset shows the first screen again" first_screen
+keys alt+s l
+sleep 0.5
+if first_screen; then fail "State > Quick Load left the game on its first screen"; else
+  ok "State > Quick Load brings the game back past its first screen"; fi
+check "the loaded game runs on" picture_moves
+keys alt+s a 3
+for ((i = 0; i < 20; i++)); do [ -f "$STATES/timer.st3" ] && break; sleep 0.25; done
+[ -f "$STATES/timer.st3" ] && ok "State > Save to Slot > 3 writes state/timer.st3" ||
+  fail "no state/timer.st3 after Save to Slot 3"
+
 # ---- Options: zoom and show FPS ---------------------------------------------------------
 keys alt+o z 2
 read -r _ _ w h <<<"$(drv client)"
@@ -186,7 +209,7 @@ for id in 32976 33000 36593; do  # netplay, AVI conversion, Kaillera: not in thi
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868; do  # reset, pause, wave, show FPS
+for id in 33024 33026 32808 36868 33027 33028 33090 33106; do  # reset, pause, wave, show FPS, states
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
