@@ -352,13 +352,16 @@ void Parser::ParseRegisters(uint16_t version, uint32_t size, RegBlock& r) {
     r.s = b[5];
     r.p = b[6];
     r.irq = b[7];
+    // The picture unit's fields keep their layout, at 32 in the old block
+    // and at 64 in the new one.
+    const uint8_t* ppu = b + (old ? 32 : 64);
+    std::memcpy(r.ppuRegs, ppu, 4);
+    r.readBuffer = ppu[4];
+    r.toggle = ppu[5];
+    r.loopyT = GetLe16(ppu + 6);
+    r.loopyV = GetLe16(ppu + 8);
+    r.loopyX = GetLe16(ppu + 10);
     if (old) {
-        std::memcpy(r.ppuRegs, b + 32, 4);
-        r.readBuffer = b[36];
-        r.toggle = b[37];
-        r.loopyT = GetLe16(b + 38);
-        r.loopyV = GetLe16(b + 40);
-        r.loopyX = GetLe16(b + 42);
         if (version < 0x0110) {
             // A 32-bit master count, taken as unsigned: sign-extended it would
             // wrap the 64-bit counter within minutes and stop the CPU. The
@@ -385,12 +388,6 @@ void Parser::ParseRegisters(uint16_t version, uint32_t size, RegBlock& r) {
         r.hasCounters = true;
         r.cpuCycles = GetLe64(b + 20);
         r.masterCycles = GetLe64(b + 28);
-        std::memcpy(r.ppuRegs, b + 64, 4);
-        r.readBuffer = b[68];
-        r.toggle = b[69];
-        r.loopyT = GetLe16(b + 70);
-        r.loopyV = GetLe16(b + 72);
-        r.loopyX = GetLe16(b + 74);
 
         r.hasTiming = true;
         r.timing.lead = BitsDouble(GetLe64(b + kRegLead));
