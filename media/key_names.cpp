@@ -157,3 +157,13 @@ const char* InputCodeName(unsigned code) {
   }
   return nameBuffer;
 }
+
+std::string ShortcutKeyToText(uint16_t code) {
+  if (code == 0) return "----";
+  std::string text;
+  if (code & 0x8000) text += "Alt+";
+  if (code & 0x4000) text += "Ctrl+";
+  if (code & 0x2000) text += "Shift+";
+  if (const char* name = InputCodeName(code & 0x0FFF)) text += name;
+  return text;
+}

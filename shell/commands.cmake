@@ -1,9 +1,13 @@
-# The menu commands: the identifier table with its dispatch rules (portable,
-# tested natively with a recording host); the main window carries them out.
-qx_add_component(NAME menu_commands SOURCES shell/menu_commands.cpp
-  DEPS config paths file_util messages)
+# The menu commands: the identifier table with its dispatch rules, the menu
+# state rules and the shortcut keys (portable, tested natively with a
+# recording host); the main window carries them out.
+qx_add_component(NAME menu_commands
+  SOURCES shell/menu_commands.cpp shell/menu_state.cpp shell/shortcut_keys.cpp
+  DEPS config paths file_util messages input)
 
-qx_add_test(NAME menu_commands_test SOURCES tests/shell/menu_commands_test.cpp
+qx_add_test(NAME menu_commands_test
+  SOURCES tests/shell/menu_commands_test.cpp tests/shell/menu_state_test.cpp
+          tests/shell/shortcut_keys_test.cpp
   DEPS menu_commands)
 
 # The window's dialog runners and tool windows agree with the features that

@@ -96,7 +96,9 @@ class LinkPort {
 class ShortcutPoller {
  public:
   virtual ~ShortcutPoller() = default;
-  virtual void PollShortcutKeys() = 0;
+  // keyboardMode: the game runs with a keyboard as its expansion
+  // controller, whose plain keys are not shortcuts.
+  virtual void PollShortcutKeys(bool keyboardMode) = 0;
 };
 
 struct EmulationHost {

@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "core/apu.h"
+#include "core/expad.h"
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/ppu.h"
@@ -117,7 +118,7 @@ class NullWindow final : public MainWindowPort {
 
 class NullShortcuts final : public ShortcutPoller {
  public:
-  void PollShortcutKeys() override {}
+  void PollShortcutKeys(bool) override {}
 };
 
 NullFrameSink nullVideo;
@@ -243,7 +244,7 @@ void EmulationThread::Run() {
     }
     if (local_.threadPaused) {
       host_.input->Poll();
-      host_.shortcuts->PollShortcutKeys();
+      host_.shortcuts->PollShortcutKeys(false);
       host_.clock->Sleep(20);
       continue;
     }
@@ -523,6 +524,11 @@ void EmulationThread::Execute(const MailboxCommand& c) {
 // ---------------------------------------------------------------------------
 // The pass of frames.
 
+bool EmulationThread::KeyboardControllerRuns() const {
+  const int type = machine_ && machine_->pad ? machine_->pad->expansionType : kExpNone;
+  return type == kExpKeyboard || type == kExpSuporKeyboard;
+}
+
 bool EmulationThread::ThrottleKeyDown() const {
   const InputState& input = GetInputTable();
   const uint16_t* table = config.shortcut.Tbl;
@@ -609,7 +615,7 @@ void EmulationThread::RunPass() {
   }
 
   // 3-6. Shortcut keys, disk lamp, picture, sound.
-  host_.shortcuts->PollShortcutKeys();
+  host_.shortcuts->PollShortcutKeys(KeyboardControllerRuns());
   host_.video->SetDiskLamp(config.graphics.DiskAccessLamp != 0 && nes && nes->mapper &&
                            nes->mapper->QueryExternal(1) != 0);
   host_.video->Render();

@@ -157,6 +157,9 @@ class EmulationThread {
   void StopAutomaticMovie();
   void HandBuffers();
   bool ThrottleKeyDown() const;
+  // The running game's expansion controller is a keyboard (only Alt
+  // combinations are shortcut keys then).
+  bool KeyboardControllerRuns() const;
   void Report(const char* text);
   void Show(const char* text);
   void ShowFormat(const char* format, ...);

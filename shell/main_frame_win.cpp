@@ -15,6 +15,7 @@
 #include "shell/emulation_thread.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list_win.h"
+#include "shell/shortcut_thread_win.h"
 #include "shell/startup.h"
 
 CMainFrame* MainFrame = nullptr;
@@ -98,7 +99,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
 
-void CMainFrame::EnableShortcuts(bool on) { shortcutsEnabled = on; }
+void CMainFrame::EnableShortcuts(bool on) {
+  shortcutsEnabled = on;
+  ShortcutKeys().SetEnabled(on);
+}
 
 bool CMainFrame::MayPauseOnFocus() const {
   return config.emulation.Background == 0 && !NetSocket::IsNetplayActive();
@@ -168,7 +172,7 @@ void CMainFrame::OnClose() {
   emulationThread.Stop();
   // The chat bridge and the direct link are shut down here once they exist.
   CloseRom();
-  // The shortcut-key thread is told to end here once it exists.
+  StopShortcutKeyThread();
   if (timerId != 0) KillTimer(window, timerId);
   timerId = 0;
   DragAcceptFiles(window, FALSE);
@@ -257,7 +261,10 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       int position = 0;
       if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
         return item == kQueryMenuItemState ? -1 : 0;
+      // As in a menu loop: the machine is read while the game stands still.
+      emulationThread.Pause();
       UpdateMenuItem(popup, position);
+      emulationThread.Resume();
       if (item == kQueryMenuItemState) return GetMenuState(popup, position, MF_BYPOSITION);
       char caption[256] = {};
       GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
@@ -356,6 +363,12 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         ShowMenuBar(!menuVisible);
         return 0;
       }
+      break;
+    case WM_SYSCHAR:
+      // Alt+Enter is the full-screen key, never a menu mnemonic: without
+      // this the system would open (and at once close) a menu loop, which
+      // stops the shortcut poll just as it should see the key.
+      if (wParam == VK_RETURN) return 0;
       break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));

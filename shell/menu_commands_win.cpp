@@ -28,6 +28,7 @@
 #include "base/wnd_win.h"
 #include "core/apu.h"
 #include "core/nes.h"
+#include "core/pad.h"
 #include "core/rom.h"
 #include "core/state_file.h"
 #include "lang/resource_ids.h"
@@ -37,6 +38,8 @@
 #include "shell/main_frame_win.h"
 #include "shell/main_menu_win.h"
 #include "shell/media_objects_win.h"
+#include "shell/menu_state.h"
+#include "shell/shortcut_keys.h"
 #include "shell/startup.h"
 
 namespace {
@@ -343,16 +346,112 @@ void CMainFrame::OnDroppedGameFile(const char* file) {
   ::OnDroppedGameFile(file, host);
 }
 
+namespace {
+
+MenuContext CurrentMenuContext(const CMainFrame& frame) {
+  MenuContext c;
+  c.thread = emulationThread.Exists();
+  c.game = frame.nes != nullptr;
+  c.net = NetSocket::IsNetplayActive();
+  c.fullScreen = frame.IsFullScreen();
+  c.netplayState = CurrentNetplayState();
+  c.spectator = IsNetplaySpectator();
+  c.linkWindow = NetSocket::HasWindow();
+  c.kailleraRunning = IsKailleraRunning();
+  // On-screen chat and the chat window come with netplay.
+  c.canTypeChat = false;
+  c.chatRouteActive = false;
+  if (const NES* nes = frame.nes) {
+    c.moviePlays = nes->moviePlay != 0;
+    c.movieRecords = nes->movieRecord != 0;
+    c.automaticMovie = nes->autoMovie != 0;
+    if (nes->rom) {
+      c.nsf = nes->rom->isNsf != 0;
+      c.diskImage = nes->rom->mapperNumber == 20;
+    }
+    c.diskSides = nes->GetDiskSideCount();
+    c.tapeRuns = nes->tapePlay != 0 || nes->tapeRecord != 0;
+    c.expansionType = nes->pad ? nes->pad->expansionType : 0;
+    c.turboFileBank = nes->turboFileBank;
+  }
+  c.waveRecording = waveWriter.IsRecording();
+  c.stateSlot = frame.stateSlot;
+  return c;
+}
+
+// The last-write time of a slot's state file in local time, when it opens.
+SlotFileTime SlotFileTimeOf(const std::string& file) {
+  SlotFileTime t;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return t;
+  FILETIME written = {}, local = {};
+  SYSTEMTIME st = {};
+  t.exists = true;
+  if (GetFileTime(h, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+      FileTimeToSystemTime(&local, &st)) {
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+  }
+  CloseHandle(h);
+  return t;
+}
+
+std::string MenuCaption(HMENU menu, UINT item, UINT flags) {
+  char caption[256] = {};
+  GetMenuStringA(menu, item, caption, sizeof caption, flags);
+  return caption;
+}
+
+// Only the text changes: the item keeps its state and its command.
+void SetMenuCaption(HMENU menu, UINT item, BOOL byPosition, const std::string& caption) {
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STRING;
+  info.dwTypeData = const_cast<char*>(caption.c_str());
+  SetMenuItemInfoA(menu, item, byPosition, &info);
+}
+
+}  // namespace
+
 void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
   const UINT id = GetMenuItemID(popup, position);
   if (id == static_cast<UINT>(-1)) return;  // a submenu
-  if (!CommandAvailable(static_cast<int>(id)))
-    EnableMenuItem(popup, position, MF_BYPOSITION | MF_GRAYED);
+  const MenuContext context = CurrentMenuContext(*this);
+
+  if (IsStateSlotItem(static_cast<int>(id))) {
+    const ShortcutRow* row = FindShortcutRow(static_cast<int>(id));
+    const bool gameRuns = context.thread && context.game && nes->rom != nullptr;
+    SlotFileTime file;
+    if (gameRuns)
+      file = SlotFileTimeOf(StateSlotFile(nes->rom->folder, nes->rom->baseName,
+                                          StateSlotOfItem(static_cast<int>(id))));
+    const std::string caption =
+        SlotItemCaption(MenuCaption(popup, position, MF_BYPOSITION), gameRuns, file,
+                        row != nullptr ? PrimaryBinding(*row) : 0);
+    if (!caption.empty()) SetMenuCaption(popup, position, TRUE, caption);
+  }
+
+  const MenuItemState state = MenuItemStateFor(static_cast<int>(id), context);
+  if (state.setEnabled)
+    EnableMenuItem(popup, position, MF_BYPOSITION | (state.enabled ? MF_ENABLED : MF_GRAYED));
+  if (state.setChecked)
+    CheckMenuItem(popup, position, MF_BYPOSITION | (state.checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CMainFrame::UpdateMenuShortcutTexts() {
-  // The key texts of the shortcut table are written into the menu here once
-  // the shortcut keys exist.
+  if (menu == nullptr) return;
+  for (const ShortcutRow* row = ShortcutTable; row->command != 0; ++row) {
+    const uint16_t binding = PrimaryBinding(*row);
+    if (binding == 0) continue;
+    if (GetMenuState(menu, row->command, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+    const std::string caption = MenuCaption(menu, row->command, MF_BYCOMMAND);
+    SetMenuCaption(menu, row->command, FALSE, CaptionWithKey(caption, binding));
+  }
 }
 
 void CMainFrame::RebuildMenu() {

@@ -17,11 +17,11 @@ enum class Enable : uint8_t {
   kNet,
   kNetOrChat,
   kThreadNotNet,
-  kMovieOrThread,    // with a game: a movie runs
-  kThreadNotNsf,     // with a game: not a tune
-  kDiskSide,         // with a game: a disk image with that side
-  kTapeOrThread,     // with a game: the tape runs
-  kTurboFile,        // the TurboFile is the expansion controller
+  kMovieOrThread,  // with a game: a movie runs
+  kThreadNotNsf,   // with a game: not a tune
+  kDiskSide,       // with a game: a disk image with that side
+  kTapeOrThread,   // with a game: the tape runs
+  kTurboFile,      // the TurboFile is the expansion controller
   kWindowed,
   kKaillera,
   kChatRoute,

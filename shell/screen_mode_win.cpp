@@ -17,6 +17,7 @@
 #include "shell/main_menu_win.h"
 #include "shell/media_objects_win.h"
 #include "shell/screen_mode.h"
+#include "shell/shortcut_thread_win.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ int CMainFrame::OnCreate() {
   directDraw.BuildColorTables();
   // Games run on these devices, and the thread reports to this window.
   static WindowsEmulationHost emulationHost(directDraw, directInput, directSound, waveWriter);
-  emulationThread.SetHost(emulationHost.Host());
+  static ShortcutKeyPoller shortcutPoller;
+  EmulationHost host = emulationHost.Host();
+  host.shortcuts = &shortcutPoller;
+  emulationThread.SetHost(host);
   // The direct link starts the sockets layer here once it exists.
 
   menu = LoadMainMenu();
@@ -115,7 +119,7 @@ int CMainFrame::OnCreate() {
 
   // The chat bridge starts here once it exists.
   timerId = SetTimer(hWnd, kMainTimerId, kMainTimerPeriod, nullptr);
-  // The shortcut-key thread starts here once it exists.
+  StartShortcutKeyThread();
   return 0;
 }
 

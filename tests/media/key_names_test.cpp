@@ -88,3 +88,28 @@ TEST(KeyNames, ControllerNamesShareOneBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyNames, ShortcutKeyTexts) {
+  struct Case {
+    uint16_t code;
+    const char* text;
+  } cases[] = {
+      {0x0000, "----"},
+      {0x4018, "Ctrl+O"},
+      {0x801C, "Alt+Enter"},
+      {0x2002, "Shift+1"},
+      {0x0058, "F12"},
+      // Every modifier, always in this order.
+      {0xE01C, "Alt+Ctrl+Shift+Enter"},
+      // A code without a name adds nothing after the prefixes.
+      {0x4000, "Ctrl+"},
+      {0x8084, "Alt+"},
+      // Controller buttons are named too.
+      {uint16_t(0x4000 | JoystickInputCode(1, kJoySubButton + 4)), "Ctrl+J:1 B:04"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortcutKeyToText(c.code), c.text) << std::hex << c.code;
+}
+
+}  // namespace

@@ -212,6 +212,13 @@ class FakeLink : public LinkPort {
 
 // Waits (bounded, so a broken thread fails instead of hanging) until the
 // condition holds.
+// Counts the shortcut polls, by keyboard mode.
+class FakeShortcuts : public ShortcutPoller {
+ public:
+  void PollShortcutKeys(bool keyboardMode) override { (keyboardMode ? keyboard : plain)++; }
+  std::atomic<int> plain{0}, keyboard{0};
+};
+
 template <class Pred>
 bool WaitFor(Pred pred) {
   for (int i = 0; i < 20000; i++) {
@@ -248,6 +255,7 @@ class EmulationThreadTest : public ::testing::Test {
     host.clock = &clock;
     host.window = &window;
     host.link = &link;
+    host.shortcuts = &shortcuts;
     thread.SetHost(host);
   }
   void TearDown() override {
@@ -285,6 +293,7 @@ class EmulationThreadTest : public ::testing::Test {
   FastClock clock;
   FakeWindow window;
   FakeLink link;
+  FakeShortcuts shortcuts;
   EmulationThread thread;
   std::unique_ptr<NES> nes;
   std::unique_ptr<Config> saved;
@@ -610,6 +619,24 @@ TEST_F(EmulationThreadTest, PauseNests) {
   Passes(2);
   thread.Resume();  // not paused: nothing
   EXPECT_EQ(thread.PauseCount(), 0);
+}
+
+// Shortcut keys are polled every pass and while paused; a running game with
+// the keyboard as its expansion controller keeps its plain keys.
+TEST_F(EmulationThreadTest, ShortcutPollsKnowTheKeyboardController) {
+  StartLoop();
+  Passes(3);
+  EXPECT_GT(shortcuts.plain, 0);
+  EXPECT_EQ(shortcuts.keyboard, 0);
+  for (int type : {kExpKeyboard, kExpSuporKeyboard}) {
+    thread.Pause();
+    nes->pad->expansionType = type;
+    const int plain = shortcuts.plain;
+    ASSERT_TRUE(WaitFor([&] { return shortcuts.plain >= plain + 2; })) << "polled while paused";
+    const int keyboard = shortcuts.keyboard;
+    thread.Resume();
+    ASSERT_TRUE(WaitFor([&] { return shortcuts.keyboard >= keyboard + 3; })) << type;
+  }
 }
 
 TEST_F(EmulationThreadTest, ExitWhilePaused) {

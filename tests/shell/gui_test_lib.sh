@@ -94,7 +94,7 @@ focus_main() {
   local wid
   wid=$(timeout 10 xdotool search --name "^$(drv title)\$" | head -1)
   [ -n "$wid" ] || return 1
-  timeout 10 xdotool windowfocus --sync "$wid" && sleep 0.3
+  timeout 10 xdotool windowfocus --sync "$wid" && sleep 0.5
 }
 # Keys pressed one after another in the focused main window, as a player
 # walks the menu with its mnemonics (alt+e, then p: Emulation > Pause).
@@ -106,5 +106,34 @@ keys() {
 # A key held across several polls of the game and the shortcut keys.
 hold_key() { # key [seconds]
   focus_main || { fail "the main window cannot take the focus"; return 1; }
-  timeout 10 xdotool keydown "$1"; sleep "${2:-0.2}"; timeout 10 xdotool keyup "$1"
+  timeout 10 xdotool keydown "$1"; sleep "${2:-0.3}"; timeout 10 xdotool keyup "$1"
+}
+
+# The timer cartridge (TimerRom): its first screen shows palette colour
+# 0x21 for 4 s after a reset, then a new colour every frame.
+TIMER_FIRST=
+timer_first_color() {
+  [ -n "$TIMER_FIRST" ] || TIMER_FIRST=$(drv palette 33)
+  echo "$TIMER_FIRST"
+}
+# True when the picture changes within a second (three shots that all agree
+# would take a 1 in 100 chance).
+picture_moves() {
+  local a b c
+  a=$(center_now move1); sleep 0.25
+  b=$(center_now move2); sleep 0.35
+  c=$(center_now move3)
+  [ "$a" != "$b" ] || [ "$b" != "$c" ]
+}
+# True when the first screen shows now.
+first_screen() { [ "$(center_now first)" = "$(timer_first_color)" ]; }
+# Waits until the first screen is over.
+wait_running() {
+  local i first
+  first=$(timer_first_color)
+  for ((i = 0; i < 40; i++)); do
+    [ "$(center_now wait)" != "$first" ] && return 0
+    sleep 0.25
+  done
+  return 1
 }

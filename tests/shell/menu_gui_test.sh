@@ -26,28 +26,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
-FIRST=$(drv palette 33)  # kTimerFirstColor
 
-# True when the picture changes within a second (a new colour every frame:
-# three shots that all agree would take a 1 in 100 chance).
-picture_moves() {
-  local a b c
-  a=$(center_now move1); sleep 0.25
-  b=$(center_now move2); sleep 0.35
-  c=$(center_now move3)
-  [ "$a" != "$b" ] || [ "$b" != "$c" ]
-}
-# True when the first screen shows now (it lasts 4 s after a reset).
-first_screen() { [ "$(center_now first)" = "$FIRST" ]; }
-# Waits until the first screen is over.
-wait_running() {
-  local i
-  for ((i = 0; i < 40; i++)); do
-    [ "$(center_now wait)" != "$FIRST" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the test cartridge runs"

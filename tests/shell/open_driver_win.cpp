@@ -18,6 +18,7 @@
 //   wait-query N VALUE MS         wait until state value N is VALUE
 //   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
 //   menu-caption ID               a menu item's caption (tabs as "\t")
+//   screen                        "width height bits" of the screen
 //   write-roms DIR                the generated cartridges
 //   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
@@ -229,6 +230,13 @@ int Run(int argc, char** argv) {
               WriteBytes(dir + "\\dirty.nes", DirtyHeaderRom()) &&
               WriteBytes(dir + "\\text.nes", NotARom());
     return ok ? 0 : Fail("cannot write into %s", dir.c_str());
+  }
+  if (command == "screen") {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    std::printf("%d %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), bits);
+    return 0;
   }
   if (command == "compare") return Compare(arg(2), arg(3), num(4), num(5), num(6), num(7));
   if (command == "pixel") {

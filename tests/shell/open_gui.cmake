@@ -24,6 +24,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             ${CMAKE_BINARY_DIR}/menu-gui-test)
   set_tests_properties(menu_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Shortcut keys, ticks and key texts with the real keyboard.
+  add_test(NAME shortcut_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/shortcut_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/shortcut-gui-test)
+  set_tests_properties(shortcut_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
 endif()
 
 qx_add_test(NAME recent_list_win_test SOURCES tests/shell/recent_list_win_test.cpp
