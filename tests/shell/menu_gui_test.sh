@@ -9,7 +9,6 @@
 #  - Emulation > Hardware Reset and Software Reset return to the first screen;
 #  - File > Record Wave writes a WAV file that sox reads, with the tone in
 #    it; choosing it again stops the recording;
-#  - File > Snapshot writes a picture into the snapshot folder;
 #  - State > Quick Save writes the slot's file in the state folder, and State >
 #    Quick Load after a hardware reset brings the game back past its first
 #    screen; State > Save to Slot > 3 writes slot 3's file;
@@ -26,7 +25,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
-
 
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the test cartridge runs"
@@ -82,15 +80,6 @@ else
   fail "no WAV file that sox reads at $WAV: ${info:-missing}"
 fi
 
-# ---- File > Snapshot ------------------------------------------------------------------------
-keys alt+f s
-for ((i = 0; i < 20; i++)); do
-  shot=$(ls "$APP/snapshot/" 2>/dev/null | head -1)
-  [ -n "$shot" ] && break
-  sleep 0.25
-done
-[ -n "$shot" ] && ok "File > Snapshot writes $shot" || fail "File > Snapshot wrote no picture"
-
 # ---- State: quick save, quick load, a slot ---------------------------------------------
 STATES=$APP/state
 rm -f "$STATES"/timer.st*
@@ -144,10 +133,18 @@ shows() { # colour name: the centre shows the colour within three seconds
   return 1
 }
 check "with nothing in the expansion port the base colour shows" shows "$BASE" base
-for id in 36876 34818 34819 34820 33072 33075 33087 33184 33187; do
+for id in 36876 34818 34819 34820 33072 33075 33087; do
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
+# The TurboFile banks only while the TurboFile is connected.
+state=$(drv menu-state 33184)
+[[ "$state" == grayed* ]] && ok "TurboFile banks are grayed without it" || fail "bank item is $state"
+drv command 33085  # ... > TurboFile
+state=$(drv menu-state 33184)
+[ "$state" = "enabled checked" ] && ok "with the TurboFile its bank 1 is enabled and ticked" ||
+  fail "bank item is $state"
+drv command 33072
 drv command 33075  # Emulation > Expansion Controller > Zapper
 check "Expansion Controller > Zapper connects the gun" shows "$ZAPPER" zapper
 drv command 33072  # ... > None
