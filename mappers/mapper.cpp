@@ -64,6 +64,12 @@ void Mapper::PlaySoundClip(int slot) {
     clips.PlayClip(slot);
 }
 
+void SetMirroringValue(uint8_t v) {
+    static const int kModes[4] = {kMirrorVertical, kMirrorHorizontal, kMirrorSingleLow,
+                                  kMirrorSingleHigh};
+    SetMirroring(kModes[v & 3]);
+}
+
 bool SaveMapperState(const Mapper& board, MapperStateBlock& block) {
     std::memset(block.bytes, 0, sizeof block.bytes);
     if (!board.HasState()) return false;

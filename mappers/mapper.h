@@ -38,6 +38,14 @@ struct MapperStateBlock {
         for (int i = 3; i >= 0; i--) v = (v << 8) | bytes[offset + i];
         return v;
     }
+    // A signed count stored with Put32, kept within -limit..limit. A running
+    // counter or prescaler stays far inside its board's limit; a block from a
+    // file can hold anything, and a value near the ends of the range would
+    // overflow the next step (or tick for millions of periods at once).
+    int32_t GetCount(int offset, int32_t limit) const {
+        const int32_t v = static_cast<int32_t>(Get32(offset));
+        return v < -limit ? -limit : v > limit ? limit : v;
+    }
 };
 static_assert(sizeof(MapperStateBlock) == MapperStateBlock::kSize, "state block is 256 bytes");
 
@@ -105,6 +113,10 @@ protected:
 // written then); LoadMapperState hands a block read from a file to the board.
 bool SaveMapperState(const Mapper& board, MapperStateBlock& block);
 void LoadMapperState(Mapper& board, const MapperStateBlock& block);
+
+// The mirroring value many boards' registers take (0-3): vertical,
+// horizontal, single-screen low, single-screen high.
+void SetMirroringValue(uint8_t v);
 
 // Finds the row of a per-game table whose `crc` field equals `crc`; null when
 // the game is not listed.

@@ -40,7 +40,7 @@ public:
     void WriteRomSpace(uint16_t a, uint8_t d) override {
         const uint16_t reg = a & kMask;
         if (reg == kMirroringReg)
-            vrc::SetMirroringValue((d >> 2) & 3);
+            SetMirroringValue((d >> 2) & 3);
         else
             vrc::WriteVrc6(r.irq, reg, d, *owner);
     }

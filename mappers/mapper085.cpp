@@ -78,7 +78,7 @@ public:
                     SetChrRamBank1K(row.page, d);
                 break;
             case kMirroring:
-                vrc::SetMirroringValue(d & 3);
+                SetMirroringValue(d & 3);
                 break;
             case kLatch:
                 r.irq.WriteLatch(kIrqWiring, d, *owner->cpu);

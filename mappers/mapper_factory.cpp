@@ -22,8 +22,8 @@ const BoardRow kBoardTable[] = {
     {15, CreateMapper015},
     {16, CreateMapper016},
     {17, CreateMapper017},
-    {18, nullptr},  // Mapper018
-    {19, nullptr},  // Mapper019
+    {18, CreateMapper018},
+    {19, CreateMapper019},
     {20, nullptr},  // Mapper020
     {21, CreateMapper021},
     {22, CreateMapper022},
@@ -51,12 +51,12 @@ const BoardRow kBoardTable[] = {
     {60, CreateMapper060},
     {61, CreateMapper061},
     {62, CreateMapper062},
-    {64, nullptr},  // Mapper064
-    {65, nullptr},  // Mapper065
+    {64, CreateMapper064},
+    {65, CreateMapper065},
     {66, CreateMapper066},
-    {67, nullptr},  // Mapper067
+    {67, CreateMapper067},
     {68, CreateMapper068},
-    {69, nullptr},  // Mapper069
+    {69, CreateMapper069},
     {70, CreateMapper070},
     {71, CreateMapper071},
     {72, CreateMapper072},
@@ -71,7 +71,7 @@ const BoardRow kBoardTable[] = {
     {82, CreateMapper082},
     {83, CreateMapper083},
     {85, CreateMapper085},
-    {86, nullptr},  // Mapper086
+    {86, CreateMapper086},
     {87, CreateMapper087},
     {88, CreateMapper088},
     {89, CreateMapper089},
@@ -150,7 +150,7 @@ const BoardRow kBoardTable[] = {
     {248, CreateMapper248},
     {249, CreateMapper249},
     {251, nullptr},  // Mapper251
-    {252, nullptr},  // Mapper252
+    {252, CreateMapper252},
     {254, CreateMapper254},
     {255, CreateMapper255},
     {256, nullptr},  // MapperNSF

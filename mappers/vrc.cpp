@@ -1,19 +1,11 @@
 #include "mappers/vrc.h"
 
-#include <algorithm>
-
 #include "core/apu.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
 
 namespace vrc {
-
-void SetMirroringValue(uint8_t v) {
-    static const int kModes[4] = {kMirrorVertical, kMirrorHorizontal, kMirrorSingleLow,
-                                  kMirrorSingleHigh};
-    SetMirroring(kModes[v & 3]);
-}
 
 // ---------------------------------------------------------------- interrupt
 
@@ -105,11 +97,8 @@ void Irq::Load(const MapperStateBlock& block, const IrqLayout& at) {
     control = block.bytes[at.control];
     counter = block.bytes[at.counter];
     latch = block.bytes[at.latch];
-    // A running prescaler stays within a few periods of 0; a block from a
-    // file can hold anything, and a value near the ends of the range would
-    // overflow on the next step or tick for millions of periods at once.
-    constexpr int32_t kLimit = 1 << 16;
-    prescaler = std::clamp(static_cast<int32_t>(block.Get32(at.prescaler)), -kLimit, kLimit);
+    // A running prescaler stays within a few periods of 0.
+    prescaler = block.GetCount(at.prescaler, 1 << 16);
 }
 
 // ------------------------------------------------------------------- wiring
@@ -164,7 +153,7 @@ Register Decode(const Wiring& wiring, uint16_t reg) {
 bool Vrc4Core::Write(const IrqWiring& w, Register r, uint8_t data, CPU& cpu) {
     switch (r.op) {
     case kMirroring:
-        SetMirroringValue(data & 3);
+        SetMirroringValue(data);
         return true;
     case kChrLow:
     case kChrHigh:

@@ -1,8 +1,7 @@
 #pragma once
 // What the Konami VRC boards (and the clones built like them) share: the
 // interrupt counter with its prescaler, the CHR registers that VRC2 and VRC4
-// take a nibble at a time, the $9000-type mirroring values, and the address
-// wiring by which each board number connects CPU address lines to the
+// take a nibble at a time, and the address wiring by which each board number connects CPU address lines to the
 // chip's register selects.
 //
 // Everything here is plain data plus functions over it, so a board keeps
@@ -16,9 +15,6 @@ class CPU;
 class NES;
 
 namespace vrc {
-
-// Mirroring value v (0-3): vertical, horizontal, single low, single high.
-void SetMirroringValue(uint8_t v);
 
 // A low-nibble write keeps bits 4-7; a high-nibble write keeps bits 0-3.
 inline void WriteNibble(uint8_t& reg, bool high, uint8_t data) {

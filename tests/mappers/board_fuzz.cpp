@@ -32,7 +32,9 @@ const uint32_t kGameCrcs[] = {0,          0x8C3D54E8, 0xB20C1030, 0x3C9FE649, 0x
                               0x30E64D03,
                               0x47DCBCC4, 0x5E9BC161, 0x202DF297, 0x1461D1F8, 0x2A268152,
                               0x2224B882, 0x7EEF434C, 0x58BCACF6, 0xE0DD259D, 0x37AE04A8,
-                              0x3F15D20D, 0x0BE0A328, 0x1D6F27F7};
+                              0x3F15D20D, 0x0BE0A328, 0x1D6F27F7,
+                              0xB62A7B71, 0x02738C68, 0x14942C06, 0xAF15338F, 0xE30B7F64,
+                              0xAD28AEF6};
 
 // Boards that need a disk or tune image of their own.
 bool NeedsOwnImageKind(int number) { return number == 20 || number == 256; }

@@ -50,9 +50,9 @@ const std::set<int> kBuilt = {0,  1,  2,  3,  4,   7,   8,   11,  13,  34,  66, 
                               12, 44, 45, 47, 74, 95, 100, 115, 116, 118, 119, 198, 245, 248,
                               249, 254,
                               // serial EEPROMs
-                              16};
-
-
+                              16,
+                              // other cycle-counting and sound boards
+                              18, 19, 64, 65, 67, 69, 86, 252};
 
 std::string ClassName(const Mapper& board) {
     const char* mangled = typeid(board).name();
