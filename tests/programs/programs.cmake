@@ -7,14 +7,14 @@ if(TARGET nes_example)
     TIMEOUT 60)
 endif()
 
-# The Konami VRC boards' interrupt counters at machine level: IRQs counted
-# over 60 frames.
-foreach(board 021 023 024 025 026 073 085)
-  qx_add_nes_program(NAME vrc_irq_${board} SOURCES tests/programs/vrc_irq_${board}.s
-    CONFIG tests/programs/nrom.cfg)
-  if(TARGET nes_vrc_irq_${board})
-    qx_add_command_test(NAME nes_program_vrc_irq_${board}
-      COMMAND $<TARGET_FILE:qxrun> ${QX_NES_vrc_irq_${board}} --test --frames 90
+# The boards' interrupt counters at machine level: IRQs counted over 60
+# frames.
+foreach(board 018 019 021 023 024 025 026 064 065 067 069 073 085 252)
+  qx_add_nes_program(NAME irq_count_${board} SOURCES tests/programs/irq_count_${board}.s
+    CONFIG tests/programs/last8k.cfg)
+  if(TARGET nes_irq_count_${board})
+    qx_add_command_test(NAME nes_program_irq_count_${board}
+      COMMAND $<TARGET_FILE:qxrun> ${QX_NES_irq_count_${board}} --test --frames 90
       TIMEOUT 60)
   endif()
 endforeach()

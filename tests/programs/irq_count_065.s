@@ -1,0 +1,5 @@
+; The board 65 counter at machine level (see irq_count.inc).
+BOARD = 65
+IRQS_LO = 850
+IRQS_HI = 893
+.include "irq_count.inc"
