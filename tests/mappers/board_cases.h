@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "mappers/mapper.h"
@@ -62,6 +64,18 @@ inline ChrView Chr4x2(int lo, int hi) {
 // The same banks, in CHR-RAM.
 inline ChrView Ram(ChrView v) {
     for (int& b : v) b += kChrRam;
+    return v;
+}
+// The eight pattern pages, listed.
+inline ChrView ChrBanks(std::initializer_list<int> banks) {
+    ChrView v{};
+    int i = 0;
+    for (int b : banks) v[i++] = b;
+    return v;
+}
+// `v` with pattern page `page` showing `bank` instead.
+inline ChrView WithPage(ChrView v, int page, int bank) {
+    v[page] = bank;
     return v;
 }
 inline ChrView ReadChr(const BoardMachine& m) {
@@ -130,6 +144,33 @@ inline void CheckBankCase(const BankCase& c) {
     if (c.mirroring != kAny) EXPECT_EQ(m.Mirroring(), c.mirroring);
     for (const Read& r : c.reads) EXPECT_EQ(m.Read(r.addr), r.value) << std::hex << "$" << r.addr;
 }
+inline void CheckBankCases(const std::vector<BankCase>& cases) {
+    for (const BankCase& c : cases) CheckBankCase(c);
+}
+
+// --- CPU cycles ---------------------------------------------------------------
+
+// CPU time as the CPU reports it to the board: pieces of at most 7 cycles.
+inline void RunCycles(BoardMachine& m, int cycles) {
+    for (int left = cycles; left > 0; left -= 7) m.board->OnCpuCycles(left < 7 ? left : 7);
+}
+
+// Runs `cycles` CPU cycles one at a time and returns the counts (from 1) at
+// which the board IRQ was up. Each time the game's handler plays
+// `acknowledge`; with none, the CPU's board line is dropped by hand.
+inline std::vector<int> FireCycles(BoardMachine& m, int cycles, const Writes& acknowledge = {}) {
+    std::vector<int> fired;
+    for (int c = 1; c <= cycles; c++) {
+        m.board->OnCpuCycles(1);
+        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
+        fired.push_back(c);
+        if (acknowledge.empty())
+            m.cpu.ClearIrq(kIrqMapper);
+        else
+            Play(m, acknowledge);
+    }
+    return fired;
+}
 
 // --- Lines ------------------------------------------------------------------
 
@@ -189,6 +230,7 @@ struct StateCase {
     ImageSpec image;
     Writes writes;
     std::vector<uint8_t> bytes;
+    int cycles = 0;  // CPU time run after the writes (RunCycles)
 };
 // The block holds exactly those bytes; loading it into a fresh board maps no
 // bank and saving again gives the same block.
@@ -196,6 +238,7 @@ inline void CheckStateCase(const StateCase& c) {
     SCOPED_TRACE(c.name);
     BoardMachine m(c.image);
     Play(m, c.writes);
+    RunCycles(m, c.cycles);
     const MapperStateBlock saved = Saved(m);
     for (int i = 0; i < MapperStateBlock::kSize; i++) {
         const int want = i < int(c.bytes.size()) ? c.bytes[i] : 0;
@@ -274,7 +317,7 @@ inline std::vector<std::string> Observe(BoardMachine& m, const Steps& steps) {
             value = m.Read(s.addr);
             break;
         case Step::kCycles:
-            for (int left = s.data; left > 0; left -= 7) m.board->OnCpuCycles(left < 7 ? left : 7);
+            RunCycles(m, s.data);
             break;
         case Step::kLine:
             m.nes.currentLine = s.addr;
@@ -363,6 +406,22 @@ inline void ExpectRomAndChrRamMapped(const BoardMachine& m) {
         EXPECT_TRUE(at >= kChrRam && at < kChrRam + 32) << "PPU page " << p << ": " << at;
     }
 }
+
+// --- Sampled clips ------------------------------------------------------------
+
+// Boards that play clips, with clips on and every call recorded.
+class ClipBoardsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = config.sound.ExtraSoundEnable;
+        config.sound.ExtraSoundEnable = 1;
+    }
+    void TearDown() override { config.sound.ExtraSoundEnable = saved; }
+    int saved = 0;
+    RecordingClips clips;
+    const std::vector<int> kNothing{};
+    static std::vector<int> Plays(int slot) { return {RecordingClips::kStopAll, slot}; }
+};
 
 constexpr int H = kMirrorHorizontal, V = kMirrorVertical, L1 = kMirrorSingleLow,
               H1 = kMirrorSingleHigh, F = kMirrorFourScreen;

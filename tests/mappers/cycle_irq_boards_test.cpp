@@ -21,22 +21,6 @@ namespace {
 
 using namespace board_test;
 
-ChrView Chr(std::initializer_list<int> banks) {
-    ChrView v{};
-    int i = 0;
-    for (int b : banks) v[i++] = b;
-    return v;
-}
-
-ChrView With(ChrView v, int page, int bank) {
-    v[page] = bank;
-    return v;
-}
-
-void CheckCases(const std::vector<BankCase>& cases) {
-    for (const BankCase& c : cases) CheckBankCase(c);
-}
-
 const ChrView kChr0 = Chr8(0);
 const ChrView kRam0 = Ram(Chr8(0));
 const ChrView kBlank = {kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther};
@@ -44,37 +28,10 @@ const ChrView kBlank = {kOther, kOther, kOther, kOther, kOther, kOther, kOther, 
 ImageSpec K256(int number, uint8_t flags6 = 0) { return Img(number, 16, 32, flags6); }
 ImageSpec Small(int number) { return Img(number, 1, 0); }
 
-// Runs `cycles` CPU cycles one at a time; the cycle counts (from 1) at which
-// the IRQ line was up, dropping it by hand each time.
-std::vector<int> FireCycles(BoardMachine& m, int cycles) {
-    std::vector<int> fired;
-    for (int c = 1; c <= cycles; c++) {
-        m.board->OnCpuCycles(1);
-        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
-        fired.push_back(c);
-        m.cpu.ClearIrq(kIrqMapper);
-    }
-    return fired;
-}
-
-// Lines first..last (rendering on); the lines on which the IRQ line was up
-// after the board saw the line. `eachLine` runs before the board sees a line.
-template <class EachLine>
-std::vector<int> FireLines(BoardMachine& m, int first, int last, EachLine eachLine) {
-    MemoryMap::ppuRegs[1] = 0x18;
-    std::vector<int> fired;
-    for (int line = first; line <= last; line++) {
-        m.nes.currentLine = line;
-        eachLine(line);
-        m.board->OnScanline(line);
-        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
-        fired.push_back(line);
-        m.cpu.ClearIrq(kIrqMapper);
-    }
-    return fired;
-}
+// Lines first..last with rendering on: the lines on which the board IRQ came
+// up (dropped by hand each time).
 std::vector<int> FireLines(BoardMachine& m, int first, int last) {
-    return FireLines(m, first, last, [](int) {});
+    return RunLines(m, {}, first, last - first + 1, {});
 }
 
 std::vector<int> Range(int first, int last) {
@@ -83,30 +40,10 @@ std::vector<int> Range(int first, int last) {
     return v;
 }
 
-// The state block holds exactly `bytes` at their offsets; loading it into a
-// fresh board restores the same block and maps nothing.
-void CheckState(const char* name, const ImageSpec& image, BoardMachine& m,
-                const std::vector<std::pair<int, uint8_t>>& bytes) {
-    SCOPED_TRACE(name);
-    const MapperStateBlock b = Saved(m);
-    uint8_t expected[MapperStateBlock::kSize] = {};
-    for (const auto& [offset, value] : bytes) expected[offset] = value;
-    for (int i = 0; i < MapperStateBlock::kSize; i++)
-        EXPECT_EQ(b.bytes[i], expected[i]) << "byte " << i;
-    BoardMachine other(image);
-    const PrgView prg = ReadPrgView(other);
-    const ChrView chr = ReadChr(other);
-    LoadMapperState(*other.board, b);
-    EXPECT_EQ(ReadPrgView(other), prg);
-    EXPECT_EQ(ReadChr(other), chr);
-    const MapperStateBlock again = Saved(other);
-    EXPECT_EQ(std::memcmp(again.bytes, b.bytes, sizeof b.bytes), 0);
-}
-
 // --- Board 018 ----------------------------------------------------------------
 
 TEST(Mapper018Test, Banks) {
-    CheckCases({
+    CheckBankCases({
         {"power-on", K256(18), {}, Prg(0, 1, 30, 31), kChr0, H},
         {"PRG 0 in nibbles", K256(18), {{0x8000, 5}, {0x8001, 1}}, Prg(0x15, 1, 30, 31), kChr0, H},
         {"PRG 1 and 2", K256(18), {{0x8002, 3}, {0x9000, 7}, {0x9001, 0}}, Prg(0, 3, 7, 31), kChr0,
@@ -116,11 +53,11 @@ TEST(Mapper018Test, Banks) {
         {"exact addresses only", K256(18), {{0x8004, 3}, {0x9002, 3}, {0xA004, 3}, {0xE004, 3}},
          Prg(0, 1, 30, 31), kChr0, H},
         {"CHR 0 in nibbles", K256(18), {{0xA000, 5}, {0xA001, 1}}, Prg(0, 1, 30, 31),
-         With(kChr0, 0, 0x15), H},
+         WithPage(kChr0, 0, 0x15), H},
         {"CHR registers start at 0: a high nibble alone", K256(18), {{0xD003, 2}},
-         Prg(0, 1, 30, 31), With(kChr0, 7, 0x20), H},
+         Prg(0, 1, 30, 31), WithPage(kChr0, 7, 0x20), H},
         {"CHR 1, 2, 5 (address bit 1 picks the odd register)", K256(18),
-         {{0xA002, 3}, {0xB000, 9}, {0xC002, 4}}, Prg(0, 1, 30, 31), Chr({0, 3, 9, 3, 4, 4, 6, 7}),
+         {{0xA002, 3}, {0xB000, 9}, {0xC002, 4}}, Prg(0, 1, 30, 31), ChrBanks({0, 3, 9, 3, 4, 4, 6, 7}),
          H},
         {"$F002 0 horizontal", K256(18, 0x01), {{0xF002, 0}}, Prg(0, 1, 30, 31), kChr0, H},
         {"$F002 1 vertical", K256(18), {{0xF002, 1}}, Prg(0, 1, 30, 31), kChr0, V},
@@ -169,17 +106,6 @@ TEST(Mapper018Test, EdgeOfSizeMode2) {
     }
 }
 
-TEST(Mapper018Test, StateBlock) {
-    const ImageSpec image = K256(18);
-    BoardMachine m(image);
-    Play(m, {{0x8000, 1}, {0x8003, 2}, {0x9001, 3}, {0xA000, 4}, {0xD003, 5}, {0xE000, 6},
-             {0xE001, 7}, {0xE003, 1}, {0xF000, 0}, {0xF001, 0x05}});
-    m.board->OnCpuCycles(5);
-    CheckState("018", image, m,
-               {{0, 1}, {1, 0x20}, {2, 0x3E}, {3, 4}, {10, 0x50}, {11, 1}, {12, 2},
-                {13, 0x71}, {14, 0x1F}, {17, 0x76}, {18, 0x1F}});
-}
-
 // --- Board 019 ----------------------------------------------------------------
 
 const ChrView kChrLast = Chr8(31);  // power-on: the last 8 KB of a 256 KB CHR-ROM
@@ -188,16 +114,16 @@ TEST(Mapper019Test, Banks) {
     const ImageSpec mode1 = Game(K256(19), 0xB62A7B71);
     const ImageSpec mode2 = Game(K256(19), 0x14942C06);
     const ImageSpec mode3 = Game(K256(19), 0x02738C68);
-    CheckCases({
+    CheckBankCases({
         {"power-on: the last 8 KB of CHR", K256(19), {}, Prg(0, 1, 30, 31), kChrLast, H},
         {"CHR-ROM below $E0", K256(19), {{0x8000, 5}, {0x9800, 0xDF}}, Prg(0, 1, 30, 31),
-         Chr({5, 249, 250, 0xDF, 252, 253, 254, 255}), H},
+         ChrBanks({5, 249, 250, 0xDF, 252, 253, 254, 255}), H},
         {"$E0 and up: CHR-RAM", K256(19), {{0x8800, 0xE3}, {0xB800, 0xFF}}, Prg(0, 1, 30, 31),
-         Chr({248, kChrRam + 3, 250, 251, 252, 253, 254, kChrRam + 31}), H},
+         ChrBanks({248, kChrRam + 3, 250, 251, 252, 253, 254, kChrRam + 31}), H},
         {"$E800 bit 6 keeps pages 0-3 on ROM", K256(19), {{0xE800, 0x40}, {0x8800, 0xE3}, {0xA000, 0xE3}},
-         Prg(0, 0, 30, 31), Chr({248, 0xE3, 250, 251, kChrRam + 3, 253, 254, 255}), H},
+         Prg(0, 0, 30, 31), ChrBanks({248, 0xE3, 250, 251, kChrRam + 3, 253, 254, 255}), H},
         {"$E800 bit 7 keeps pages 4-7 on ROM", K256(19), {{0xE800, 0x81}, {0x8800, 0xE3}, {0xA000, 0xE5}},
-         Prg(0, 1, 30, 31), Chr({248, kChrRam + 3, 250, 251, 0xE5, 253, 254, 255}), H},
+         Prg(0, 1, 30, 31), ChrBanks({248, kChrRam + 3, 250, 251, 0xE5, 253, 254, 255}), H},
         {"PRG, 6 bits", K256(19), {{0xE000, 0x45}, {0xE800, 0x07}, {0xF000, 0xFF}},
          Prg(5, 7, 31, 31), kChrLast, H},
         {"mode 0: $E000 leaves the mirroring", K256(19), {{0xE000, 0xC0}}, Prg(0, 1, 30, 31),
@@ -213,7 +139,7 @@ TEST(Mapper019Test, Banks) {
          Prg(0, 1, 30, 31), kChrLast, H},
         {"16 KB, no CHR-ROM: power-on keeps CHR-RAM", Small(19), {}, Prg(0, 1, 0, 1), kRam0, H},
         {"16 KB, no CHR-ROM: CHR-RAM above $E0", Small(19), {{0x8000, 0xE5}, {0x8800, 5}},
-         Prg(0, 1, 0, 1), Chr({kChrRam + 5, kOther, kChrRam + 2, kChrRam + 3, kChrRam + 4,
+         Prg(0, 1, 0, 1), ChrBanks({kChrRam + 5, kOther, kChrRam + 2, kChrRam + 3, kChrRam + 4,
                                kChrRam + 5, kChrRam + 6, kChrRam + 7}), H},
     });
 }
@@ -337,7 +263,7 @@ TEST(Mapper019Test, Counter) {
     }
 }
 
-TEST(Mapper019Test, GameRowsAndState) {
+TEST(Mapper019Test, GameRows) {
     struct Row {
         uint32_t crc;
         int renderMethod;
@@ -362,18 +288,12 @@ TEST(Mapper019Test, GameRowsAndState) {
         EXPECT_EQ(m.ChrAt(8) == kNameTable + 1, row.nameTables);
     }
 
-    const ImageSpec image = K256(19);
-    BoardMachine m(image);
-    Play(m, {{0xE800, 0xC0}, {0xF800, 0x83}, {0x4800, 0x9A}, {0x5000, 0x21}, {0x5800, 0x83}});
-    m.board->OnCpuCycles(2);
-    CheckState("019", image, m,
-               {{0, 0x40}, {1, 0x80}, {2, 0x84}, {3, 0x80}, {4, 0x23}, {5, 0x03}, {8 + 3, 0x9A}});
 }
 
 // --- Board 064 ----------------------------------------------------------------
 
 TEST(Mapper064Test, Banks) {
-    CheckCases({
+    CheckBankCases({
         {"power-on: the last bank everywhere", K256(64), {}, Prg(31, 31, 31, 31), kChr0, H},
         {"command 6", K256(64), {{0x8000, 6}, {0x8001, 5}}, Prg(5, 31, 31, 31), kChr0, H},
         {"command 6, PRG mode", K256(64), {{0x8000, 0x46}, {0x8001, 5}}, Prg(31, 5, 31, 31), kChr0, H},
@@ -384,23 +304,23 @@ TEST(Mapper064Test, Banks) {
         {"the mode bit changes nothing until the next write", K256(64),
          {{0x8000, 6}, {0x8001, 5}, {0x8000, 0x40}}, Prg(5, 31, 31, 31), kChr0, H},
         {"command 0 with $FF: banks $FF and $100", K256(64), {{0x8000, 0}, {0x8001, 0xFF}},
-         Prg(31, 31, 31, 31), Chr({255, 0, 2, 3, 4, 5, 6, 7}), H},
+         Prg(31, 31, 31, 31), ChrBanks({255, 0, 2, 3, 4, 5, 6, 7}), H},
         {"command 0, CHR inversion", K256(64), {{0x8000, 0x80}, {0x8001, 10}}, Prg(31, 31, 31, 31),
-         Chr({0, 1, 2, 3, 10, 11, 6, 7}), H},
+         ChrBanks({0, 1, 2, 3, 10, 11, 6, 7}), H},
         {"command 1", K256(64), {{0x8000, 1}, {0x8001, 10}}, Prg(31, 31, 31, 31),
-         Chr({0, 1, 10, 11, 4, 5, 6, 7}), H},
+         ChrBanks({0, 1, 10, 11, 4, 5, 6, 7}), H},
         {"command 1, CHR inversion", K256(64), {{0x8000, 0x81}, {0x8001, 10}}, Prg(31, 31, 31, 31),
-         Chr({0, 1, 2, 3, 4, 5, 10, 11}), H},
+         ChrBanks({0, 1, 2, 3, 4, 5, 10, 11}), H},
         {"commands 2-5", K256(64),
          {{0x8000, 2}, {0x8001, 20}, {0x8000, 3}, {0x8001, 21}, {0x8000, 4}, {0x8001, 22},
           {0x8000, 5}, {0x8001, 23}},
-         Prg(31, 31, 31, 31), Chr({0, 1, 2, 3, 20, 21, 22, 23}), H},
+         Prg(31, 31, 31, 31), ChrBanks({0, 1, 2, 3, 20, 21, 22, 23}), H},
         {"commands 2 and 5, CHR inversion", K256(64),
          {{0x8000, 0x82}, {0x8001, 20}, {0x8000, 0x85}, {0x8001, 23}}, Prg(31, 31, 31, 31),
-         Chr({20, 1, 2, 23, 4, 5, 6, 7}), H},
+         ChrBanks({20, 1, 2, 23, 4, 5, 6, 7}), H},
         {"commands 8 and 9: pages 1 and 3 either way", K256(64),
          {{0x8000, 8}, {0x8001, 30}, {0x8000, 0x89}, {0x8001, 31}}, Prg(31, 31, 31, 31),
-         Chr({0, 30, 2, 31, 4, 5, 6, 7}), H},
+         ChrBanks({0, 30, 2, 31, 4, 5, 6, 7}), H},
         {"commands 10-14 do nothing", K256(64),
          {{0x8000, 10}, {0x8001, 9}, {0x8000, 12}, {0x8001, 9}, {0x8000, 14}, {0x8001, 9}},
          Prg(31, 31, 31, 31), kChr0, H},
@@ -479,26 +399,17 @@ TEST(Mapper064Test, LinesNotCountedAndCycleMode) {
     EXPECT_EQ(FireCycles(s, 100), std::vector<int>{});
 }
 
-TEST(Mapper064Test, StateBlock) {
-    const ImageSpec image = K256(64);
-    BoardMachine m(image);
-    Play(m, {{0xC000, 9}, {0xC001, 1}, {0xE001, 0}, {0x8000, 0xC3}});
-    m.board->OnCpuCycles(10);
-    CheckState("064", image, m,
-               {{0, 3}, {1, 0x40}, {2, 0x80}, {3, 0xFF}, {4, 1}, {5, 9}, {6, 0xFF}, {8, 7}, {12, 2}});
-}
-
 // --- Board 065 ----------------------------------------------------------------
 
 TEST(Mapper065Test, Banks) {
     const ImageSpec game = Game(K256(65), 0xE30B7F64);
-    CheckCases({
+    CheckBankCases({
         {"power-on", K256(65), {}, Prg(0, 1, 30, 31), kChr0, H},
         {"PRG at $8000, $A000, $C000", K256(65), {{0x8000, 5}, {0xA000, 6}, {0xC000, 7}},
          Prg(5, 6, 7, 31), kChr0, H},
         {"exact addresses", K256(65), {{0x8001, 5}, {0xB008, 6}}, Prg(0, 1, 30, 31), kChr0, H},
         {"CHR $B000-$B007", K256(65), {{0xB000, 10}, {0xB007, 17}}, Prg(0, 1, 30, 31),
-         Chr({10, 1, 2, 3, 4, 5, 6, 17}), H},
+         ChrBanks({10, 1, 2, 3, 4, 5, 6, 17}), H},
         {"$9000 bit 6 vertical", K256(65), {{0x9000, 0x40}}, Prg(0, 1, 30, 31), kChr0, V},
         {"$9000 bit 6 clear horizontal", K256(65, 0x01), {{0x9000, 0xBF}}, Prg(0, 1, 30, 31), kChr0, H},
         {"$9001 is nothing on the ordinary board", K256(65), {{0x9001, 0x00}}, Prg(0, 1, 30, 31), kChr0,
@@ -551,23 +462,15 @@ TEST(Mapper065Test, Counters) {
     EXPECT_EQ(FireLines(g, 0, 0), std::vector<int>{0});
 }
 
-TEST(Mapper065Test, StateBlock) {
-    const ImageSpec image = K256(65);
-    BoardMachine m(image);
-    Play(m, {{0x9005, 0x12}, {0x9006, 0x34}, {0x9004, 0}, {0x9003, 0x80}});
-    m.board->OnCpuCycles(4);
-    CheckState("065", image, m, {{0, 0x80}, {1, 0x30}, {2, 0x12}, {5, 0x34}, {6, 0x12}});
-}
-
 // --- Board 067 ----------------------------------------------------------------
 
 TEST(Mapper067Test, Banks) {
     const ImageSpec k = Img(67, 8, 16);
-    const ChrView power = Chr({0, 1, 2, 3, 124, 125, 126, 127});
-    CheckCases({
+    const ChrView power = ChrBanks({0, 1, 2, 3, 124, 125, 126, 127});
+    CheckBankCases({
         {"power-on: CHR 4 KB 0 and the last 4 KB", k, {}, Prg(0, 1, 14, 15), power, H},
         {"2 KB CHR banks", k, {{0x8800, 3}, {0x9800, 4}, {0xA800, 5}, {0xBFFF, 6}}, Prg(0, 1, 14, 15),
-         Chr({6, 7, 8, 9, 10, 11, 12, 13}), H},
+         ChrBanks({6, 7, 8, 9, 10, 11, 12, 13}), H},
         {"$8000 is nothing", k, {{0x8000, 3}, {0x87FF, 3}}, Prg(0, 1, 14, 15), power, H},
         {"$F800 16 KB", k, {{0xFFFF, 3}}, Prg(6, 7, 14, 15), power, H},
         {"mirroring 0 vertical", k, {{0xE800, 0}}, Prg(0, 1, 14, 15), power, V},
@@ -605,22 +508,14 @@ TEST(Mapper067Test, Counter) {
     EXPECT_EQ(FireCycles(m, 10), std::vector<int>{8});
 }
 
-TEST(Mapper067Test, StateBlock) {
-    const ImageSpec image = Img(67, 8, 16);
-    BoardMachine m(image);
-    Play(m, {{0xD800, 0x10}, {0xC800, 0x02}});
-    m.board->OnCpuCycles(6);
-    CheckState("067", image, m, {{0, 0x10}, {2, 1}, {3, 0xFA}, {4, 0x01}});
-}
-
 // --- Board 069 ----------------------------------------------------------------
 
 TEST(Mapper069Test, Banks) {
     const PrgView ram = Prg(0, 1, 30, 31, kWorkRam);
-    CheckCases({
+    CheckBankCases({
         {"power-on", K256(69), {}, ram, kChr0, H},
         {"commands 0-7: CHR", K256(69), {{0x8000, 3}, {0xA000, 40}, {0x8000, 7}, {0xBFFF, 41}}, ram,
-         Chr({0, 1, 2, 40, 4, 5, 6, 41}), H},
+         ChrBanks({0, 1, 2, 40, 4, 5, 6, 41}), H},
         {"command 8: ROM at $6000", K256(69), {{0x8000, 8}, {0xA000, 5}}, Prg(0, 1, 30, 31, 5), kChr0,
          H},
         {"command 8 with bit 6 leaves $6000 as it was", K256(69), {{0x8000, 8}, {0xA000, 0x41}}, ram,
@@ -674,26 +569,22 @@ TEST(Mapper069Test, CounterByIrqType) {
     EXPECT_EQ(Saved(m).Get32(2), 0xABCDu);
 }
 
-TEST(Mapper069Test, SoundAndState) {
+TEST(Mapper069Test, Sound) {
     using A = SoundAccess;
-    const ImageSpec image = K256(69);
-    BoardMachine m(image);
+    BoardMachine m(K256(69));
     EXPECT_EQ(m.apu.GetExpansionChips(), kChipFme7);
     Play(m, {{0xC000, 7}, {0xE000, 0x38}, {0xDFFF, 8}, {0xFFFF, 0x0F}, {0x8000, 0x0D}});
     EXPECT_EQ(m.TakeSoundAccesses(),
               (std::vector<SoundAccess>{A{kChipFme7, false, 0xC000, 7}, A{kChipFme7, false, 0xE000, 0x38},
                                         A{kChipFme7, false, 0xC000, 8},
                                         A{kChipFme7, false, 0xE000, 0x0F}}));
-    Play(m, {{0xA000, 1}, {0x8000, 0x0E}, {0xA000, 0x40}});
-    m.board->OnCpuCycles(4);
-    CheckState("069", image, m, {{0, 0x0E}, {1, 1}, {2, 0x3C}});
 }
 
 // --- Board 086 ----------------------------------------------------------------
 
 TEST(Mapper086Test, Banks) {
     const ImageSpec k = Img(86, 8, 8);
-    CheckCases({
+    CheckBankCases({
         {"power-on", k, {}, Prg(0, 1, 2, 3), kChr0, H},
         {"$6000: PRG bits 4-5, CHR bits 0-1 and 6", k, {{0x6000, 0x21}}, Prg(8, 9, 10, 11), Chr8(1), H},
         {"CHR bit 6 is CHR bank bit 2", k, {{0x6000, 0x43}}, Prg(0, 1, 2, 3), Chr8(7), H},
@@ -708,22 +599,14 @@ TEST(Mapper086Test, Banks) {
     EXPECT_FALSE(SaveMapperState(*m.board, b)) << "no state block";
 }
 
-class Mapper086ClipTest : public ::testing::Test {
+class Mapper086ClipTest : public ClipBoardsTest {
 protected:
-    void SetUp() override {
-        saved = config.sound.ExtraSoundEnable;
-        config.sound.ExtraSoundEnable = 1;
-    }
-    void TearDown() override { config.sound.ExtraSoundEnable = saved; }
+    // The clip calls of one $7000 write.
     std::vector<int> Speak(BoardMachine& m, uint8_t value) {
         clips.calls.clear();
         m.Write(0x7000, value);
         return clips.calls;
     }
-    static std::vector<int> Plays(int slot) { return {RecordingClips::kStopAll, slot}; }
-    int saved = 0;
-    RecordingClips clips;
-    const std::vector<int> kNothing{};
 };
 
 TEST_F(Mapper086ClipTest, PhrasesStartOnARisingBit4) {
@@ -776,15 +659,15 @@ TEST_F(Mapper086ClipTest, CooldownOfPhrase0AndSilentRuns) {
 
 TEST(Mapper252Test, Banks) {
     const ImageSpec k = Img(252, 8, 16);
-    CheckCases({
+    CheckBankCases({
         {"power-on", k, {}, Prg(0, 1, 14, 15), kChr0, H},
         {"$8000-$8FFF and $A000-$AFFF", k, {{0x8FFF, 5}, {0xA123, 6}}, Prg(5, 6, 14, 15), kChr0, H},
         {"no mirroring register", k, {{0x9000, 0}, {0x9000, 1}}, Prg(0, 1, 14, 15), kChr0, H},
-        {"CHR 0 low and high", k, {{0xB000, 5}, {0xB004, 1}}, Prg(0, 1, 14, 15), With(kChr0, 0, 0x15), H},
+        {"CHR 0 low and high", k, {{0xB000, 5}, {0xB004, 1}}, Prg(0, 1, 14, 15), WithPage(kChr0, 0, 0x15), H},
         {"CHR 1 at $B008 and $B00C", k, {{0xB008, 3}, {0xB00C, 2}}, Prg(0, 1, 14, 15),
-         With(kChr0, 1, 0x23), H},
-        {"CHR registers start at 0..7", k, {{0xE00C, 1}}, Prg(0, 1, 14, 15), With(kChr0, 7, 0x17), H},
-        {"mask 0xF00C: $C0F1 is $C000", k, {{0xC0F1, 9}}, Prg(0, 1, 14, 15), With(kChr0, 2, 9), H},
+         WithPage(kChr0, 1, 0x23), H},
+        {"CHR registers start at 0..7", k, {{0xE00C, 1}}, Prg(0, 1, 14, 15), WithPage(kChr0, 7, 0x17), H},
+        {"mask 0xF00C: $C0F1 is $C000", k, {{0xC0F1, 9}}, Prg(0, 1, 14, 15), WithPage(kChr0, 2, 9), H},
         {"16 KB, no CHR-ROM: CHR ROM bank 0 maps blank pages", Small(252), {}, Prg(0, 1, 0, 1), kBlank,
          H},
     });
@@ -822,16 +705,6 @@ TEST(Mapper252Test, CounterAcknowledgesItself) {
     EXPECT_EQ(Saved(m).bytes[9], 3) << "control bit 0 was set";
 }
 
-TEST(Mapper252Test, StateBlock) {
-    const ImageSpec image = Img(252, 8, 16);
-    BoardMachine m(image);
-    Play(m, {{0xB000, 9}, {0xE00C, 2}, {0xF000, 0x5}, {0xF004, 0xA}, {0xF008, 3}});
-    m.board->OnCpuCycles(120);
-    CheckState("252", image, m,
-               {{0, 9}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 0x27}, {9, 3}, {10, 0xA6},
-                {11, 0xA5}, {12, 6}});
-}
-
 // --- All of them --------------------------------------------------------------
 
 TEST(CycleIrqBoardsTest, GameRowsByCrc) {
@@ -851,6 +724,29 @@ TEST(CycleIrqBoardsTest, GameRowsByCrc) {
         BoardMachine m(Game(K256(row.number), row.crc));
         EXPECT_EQ(m.nes.renderMethod, row.renderMethod);
     }
+}
+
+// Each block at its offsets (the leading bytes; the rest are 0).
+TEST(CycleIrqBoardsTest, StateBlocks) {
+    const StateCase cases[] = {
+        // Reset left the reload at 0xFFFF: $E002 kept its F.
+        {"018", K256(18),
+         {{0x8000, 1}, {0x8003, 2}, {0x9001, 3}, {0xA000, 4}, {0xD003, 5}, {0xE000, 6}, {0xE001, 7},
+          {0xE003, 1}, {0xF000, 0}, {0xF001, 0x05}},
+         {1, 0x20, 0x3E, 4, 0, 0, 0, 0, 0, 0, 0x50, 1, 2, 0x71, 0x1F, 0, 0, 0x76, 0x1F}, 5},
+        {"019", K256(19), {{0xE800, 0xC0}, {0xF800, 0x83}, {0x4800, 0x9A}, {0x5000, 0x21}, {0x5800, 0x83}},
+         {0x40, 0x80, 0x84, 0x80, 0x23, 0x03, 0, 0, 0, 0, 0, 0x9A}, 2},
+        {"064", K256(64), {{0xC000, 9}, {0xC001, 1}, {0xE001, 0}, {0x8000, 0xC3}},
+         {3, 0x40, 0x80, 0xFF, 1, 9, 0xFF, 0, 7, 0, 0, 0, 2}, 10},
+        {"065", K256(65), {{0x9005, 0x12}, {0x9006, 0x34}, {0x9004, 0}, {0x9003, 0x80}},
+         {0x80, 0x30, 0x12, 0, 0, 0x34, 0x12}, 4},
+        {"067", Img(67, 8, 16), {{0xD800, 0x10}, {0xC800, 0x02}}, {0x10, 0, 1, 0xFA, 0x01}, 6},
+        {"069", K256(69), {{0x8000, 0x0D}, {0xA000, 1}, {0x8000, 0x0E}, {0xA000, 0x40}},
+         {0x0E, 1, 0x3C}, 4},
+        {"252", Img(252, 8, 16), {{0xB000, 9}, {0xE00C, 2}, {0xF000, 0x5}, {0xF004, 0xA}, {0xF008, 3}},
+         {9, 1, 2, 3, 4, 5, 6, 0x27, 0, 3, 0xA6, 0xA5, 6}, 120},
+    };
+    for (const StateCase& c : cases) CheckStateCase(c);
 }
 
 TEST(CycleIrqBoardsTest, ContinuesAfterSaveAndLoad) {

@@ -344,19 +344,6 @@ TEST(LatchBoardsTest, Board185HiddenPatternsReadFF) {
     EXPECT_EQ(m.PatternByte(0x1C00), 7);
 }
 
-class ClipBoardsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = config.sound.ExtraSoundEnable;
-        config.sound.ExtraSoundEnable = 1;
-    }
-    void TearDown() override { config.sound.ExtraSoundEnable = saved; }
-    int saved = 0;
-    RecordingClips clips;
-    const std::vector<int> kNothing{};
-    static std::vector<int> Plays(int slot) { return {RecordingClips::kStopAll, slot}; }
-};
-
 TEST_F(ClipBoardsTest, Board072) {
     BoardMachine m(Img(72, 8, 16));
     struct Row {

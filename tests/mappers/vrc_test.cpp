@@ -20,23 +20,6 @@ namespace {
 
 using namespace board_test;
 
-ChrView Chr(std::initializer_list<int> banks) {
-    ChrView v{};
-    int i = 0;
-    for (int b : banks) v[i++] = b;
-    return v;
-}
-
-// Pattern page `page` of the power-on view shows `bank` instead.
-ChrView With(ChrView v, int page, int bank) {
-    v[page] = bank;
-    return v;
-}
-
-void CheckCases(const std::vector<BankCase>& cases) {
-    for (const BankCase& c : cases) CheckBankCase(c);
-}
-
 // 128 KB PRG (n = 16), 128 KB CHR; 256 KB PRG (n = 32), 256 KB CHR.
 ImageSpec K128(int number, uint8_t flags6 = 0) { return Img(number, 8, 16, flags6); }
 ImageSpec K256(int number, uint8_t flags6 = 0) { return Img(number, 16, 32, flags6); }
@@ -47,7 +30,7 @@ const ChrView kChr0 = Chr8(0);
 const ChrView kRam0 = Ram(Chr8(0));
 
 TEST(Mapper021Test, Banks) {
-    CheckCases({
+    CheckBankCases({
         {"power-on", K128(21), {}, Prg(0, 1, 14, 15), kChr0, H},
         {"$8000", K128(21), {{0x8000, 5}}, Prg(5, 1, 14, 15), kChr0, H},
         {"PRG wraps in the image", K128(21), {{0x8000, 0x13}}, Prg(3, 1, 14, 15), kChr0, H},
@@ -69,28 +52,28 @@ TEST(Mapper021Test, Banks) {
         {"$9001 and $9004 are nothing", K128(21), {{0x9001, 3}, {0x9004, 3}}, Prg(0, 1, 14, 15),
          kChr0, H},
         {"CHR 0 low then high (A1)", K128(21), {{0xB000, 5}, {0xB002, 1}}, Prg(0, 1, 14, 15),
-         With(kChr0, 0, 0x15), H},
+         WithPage(kChr0, 0, 0x15), H},
         {"CHR 0 high at $B040 (A6) keeps the low nibble", K128(21), {{0xB040, 2}},
-         Prg(0, 1, 14, 15), With(kChr0, 0, 0x20), H},
+         Prg(0, 1, 14, 15), WithPage(kChr0, 0, 0x20), H},
         {"CHR 1 low at $B001, $B004, $B080", K128(21), {{0xB001, 9}, {0xB004, 8}, {0xB080, 7}},
-         Prg(0, 1, 14, 15), With(kChr0, 1, 7), H},
+         Prg(0, 1, 14, 15), WithPage(kChr0, 1, 7), H},
         {"CHR 1 high at $B003, $B006, $B0C0", K128(21), {{0xB003, 1}, {0xB006, 2}, {0xB0C0, 3}},
-         Prg(0, 1, 14, 15), With(kChr0, 1, 0x31), H},
+         Prg(0, 1, 14, 15), WithPage(kChr0, 1, 0x31), H},
         {"groups $C000-$E000", K128(21),
          {{0xC000, 9}, {0xC002, 0}, {0xD001, 1}, {0xD003, 1}, {0xE000, 2}, {0xE006, 4}},
-         Prg(0, 1, 14, 15), Chr({0, 1, 9, 3, 4, 0x11, 2, 0x47}), H},
+         Prg(0, 1, 14, 15), ChrBanks({0, 1, 9, 3, 4, 0x11, 2, 0x47}), H},
         {"CHR wraps in the image", K128(21), {{0xE0C0, 0xF}}, Prg(0, 1, 14, 15),
-         With(kChr0, 7, 0xF7 % 128), H},
+         WithPage(kChr0, 7, 0xF7 % 128), H},
         {"$B008 is nothing", K128(21), {{0xB008, 5}}, Prg(0, 1, 14, 15), kChr0, H},
         {"16 KB, no CHR-ROM: power-on", Small(21), {}, Prg(0, 1, 0, 1), kRam0, H},
         {"16 KB, no CHR-ROM: a CHR write maps a blank ROM page", Small(21), {{0xB000, 3}},
-         Prg(0, 1, 0, 1), With(kRam0, 0, kOther), H},
+         Prg(0, 1, 0, 1), WithPage(kRam0, 0, kOther), H},
     });
 }
 
 TEST(Mapper023Test, Banks) {
     const ImageSpec masked = Game(K256(23), 0x93794634);
-    CheckCases({
+    CheckBankCases({
         {"power-on", K256(23), {}, Prg(0, 1, 30, 31), kChr0, H},
         {"$8000-$800C", K256(23), {{0x800C, 6}}, Prg(6, 1, 30, 31), kChr0, H},
         {"$8001 is nothing with the full mask", K256(23), {{0x8001, 6}}, Prg(0, 1, 30, 31),
@@ -103,30 +86,30 @@ TEST(Mapper023Test, Banks) {
         {"mirroring 0xFF is ignored", K256(23, 0x01), {{0x9000, 0xFF}}, Prg(0, 1, 30, 31), kChr0,
          V},
         {"CHR 0 low, high at $B001", K256(23), {{0xB000, 5}, {0xB001, 1}}, Prg(0, 1, 30, 31),
-         With(kChr0, 0, 0x15), H},
-        {"CHR 0 high at $B004", K256(23), {{0xB004, 2}}, Prg(0, 1, 30, 31), With(kChr0, 0, 0x20),
+         WithPage(kChr0, 0, 0x15), H},
+        {"CHR 0 high at $B004", K256(23), {{0xB004, 2}}, Prg(0, 1, 30, 31), WithPage(kChr0, 0, 0x20),
          H},
         {"CHR 1 low at $B002 and $B008, high at $B00C", K256(23),
-         {{0xB002, 9}, {0xB008, 8}, {0xB00C, 1}}, Prg(0, 1, 30, 31), With(kChr0, 1, 0x18), H},
-        {"CHR 1 high at $B003", K256(23), {{0xB003, 2}}, Prg(0, 1, 30, 31), With(kChr0, 1, 0x21),
+         {{0xB002, 9}, {0xB008, 8}, {0xB00C, 1}}, Prg(0, 1, 30, 31), WithPage(kChr0, 1, 0x18), H},
+        {"CHR 1 high at $B003", K256(23), {{0xB003, 2}}, Prg(0, 1, 30, 31), WithPage(kChr0, 1, 0x21),
          H},
-        {"$E00C: CHR 7", K256(23), {{0xE00C, 0xE}}, Prg(0, 1, 30, 31), With(kChr0, 7, 0xE7), H},
+        {"$E00C: CHR 7", K256(23), {{0xE00C, 0xE}}, Prg(0, 1, 30, 31), WithPage(kChr0, 7, 0xE7), H},
         {"$B040 and $B005 are nothing with the full mask", K256(23), {{0xB040, 5}, {0xB005, 5}},
          Prg(0, 1, 30, 31), kChr0, H},
         {"masked game: $B040 is $B000", masked, {{0xB040, 5}}, Prg(0, 1, 30, 31),
-         With(kChr0, 0, 5), H},
+         WithPage(kChr0, 0, 5), H},
         {"masked game: $B001 is $B000", masked, {{0xB001, 6}}, Prg(0, 1, 30, 31),
-         With(kChr0, 0, 6), H},
+         WithPage(kChr0, 0, 6), H},
         {"masked game: $B00D is $B00C", masked, {{0xB00D, 1}}, Prg(0, 1, 30, 31),
-         With(kChr0, 1, 0x11), H},
+         WithPage(kChr0, 1, 0x11), H},
         {"masked game: $8FF3 is $8000", masked, {{0x8FF3, 4}}, Prg(4, 1, 30, 31), kChr0, H},
         {"16 KB, no CHR-ROM: CHR ROM bank 0 maps blank pages", Small(23), {}, Prg(0, 1, 0, 1),
-         Chr({kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther}), H},
+         ChrBanks({kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther}), H},
     });
 }
 
 TEST(Mapper025Test, Banks) {
-    CheckCases({
+    CheckBankCases({
         {"power-on: $C000 register is last - 1", K128(25), {}, Prg(0, 1, 14, 15), kChr0, H},
         {"$8000-$8FFF", K128(25), {{0x8FFF, 3}}, Prg(3, 1, 14, 15), kChr0, H},
         {"$9001 = 2 exchanges $8000 and $C000", K128(25), {{0x8000, 3}, {0x9001, 2}},
@@ -145,28 +128,28 @@ TEST(Mapper025Test, Banks) {
         {"$A000-$AFFF", K128(25), {{0xAFFF, 7}}, Prg(0, 7, 14, 15), kChr0, H},
         {"mirroring", K128(25, 0x01), {{0x9000, 1}}, Prg(0, 1, 14, 15), kChr0, H},
         {"CHR registers start at 0: a high nibble alone", K128(25), {{0xB008, 1}},
-         Prg(0, 1, 14, 15), With(kChr0, 0, 0x10), H},
+         Prg(0, 1, 14, 15), WithPage(kChr0, 0, 0x10), H},
         {"CHR 0 high at $B002", K128(25), {{0xB000, 5}, {0xB002, 2}}, Prg(0, 1, 14, 15),
-         With(kChr0, 0, 0x25), H},
+         WithPage(kChr0, 0, 0x25), H},
         {"CHR 1 low at $B001 and $B004, high at $B003", K128(25),
-         {{0xB001, 9}, {0xB004, 3}, {0xB003, 1}}, Prg(0, 1, 14, 15), With(kChr0, 1, 0x13), H},
-        {"CHR 1 high at $B00C", K128(25), {{0xB00C, 2}}, Prg(0, 1, 14, 15), With(kChr0, 1, 0x20),
+         {{0xB001, 9}, {0xB004, 3}, {0xB003, 1}}, Prg(0, 1, 14, 15), WithPage(kChr0, 1, 0x13), H},
+        {"CHR 1 high at $B00C", K128(25), {{0xB00C, 2}}, Prg(0, 1, 14, 15), WithPage(kChr0, 1, 0x20),
          H},
         {"$E000: CHR 6, $E00C: CHR 7", K128(25), {{0xE000, 4}, {0xE00C, 3}}, Prg(0, 1, 14, 15),
-         Chr({0, 1, 2, 3, 4, 5, 4, 0x30}), H},
+         ChrBanks({0, 1, 2, 3, 4, 5, 4, 0x30}), H},
         {"16 KB, no CHR-ROM keeps CHR-RAM", Small(25), {}, Prg(0, 1, 0, 1), kRam0, H},
     });
 }
 
 TEST(Mapper024And026Test, Banks) {
-    CheckCases({
+    CheckBankCases({
         {"024 power-on", K256(24), {}, Prg(0, 1, 30, 31), kChr0, H},
         {"024 $8000 16 KB", K256(24), {{0x8000, 3}}, Prg(6, 7, 30, 31), kChr0, H},
         {"024 $8FFC is $8000", K256(24), {{0x8FFC, 3}}, Prg(6, 7, 30, 31), kChr0, H},
         {"024 $8001 is nothing", K256(24), {{0x8001, 3}}, Prg(0, 1, 30, 31), kChr0, H},
         {"024 $C000 8 KB", K256(24), {{0xC000, 9}}, Prg(0, 1, 9, 31), kChr0, H},
         {"024 CHR", K256(24), {{0xD000, 10}, {0xD003, 13}, {0xE000, 20}, {0xE003, 23}},
-         Prg(0, 1, 30, 31), Chr({10, 1, 2, 13, 20, 5, 6, 23}), H},
+         Prg(0, 1, 30, 31), ChrBanks({10, 1, 2, 13, 20, 5, 6, 23}), H},
         {"024 $B003 bits 2-3: 0 vertical", K256(24), {{0xB003, 0x00}}, Prg(0, 1, 30, 31), kChr0,
          V},
         {"024 1 horizontal", K256(24, 0x01), {{0xB003, 0x04}}, Prg(0, 1, 30, 31), kChr0, H},
@@ -177,7 +160,7 @@ TEST(Mapper024And026Test, Banks) {
         {"026 power-on", K256(26), {}, Prg(0, 1, 30, 31), kChr0, H},
         {"026 $8000", K256(26), {{0x8000, 3}}, Prg(6, 7, 30, 31), kChr0, H},
         {"026 A0 and A1 crossed", K256(26), {{0xD001, 10}, {0xD002, 11}, {0xE003, 20}},
-         Prg(0, 1, 30, 31), Chr({0, 11, 10, 3, 4, 5, 6, 20}), H},
+         Prg(0, 1, 30, 31), ChrBanks({0, 11, 10, 3, 4, 5, 6, 20}), H},
         {"026 $B003 0x20 vertical", K256(26), {{0xB003, 0x20}}, Prg(0, 1, 30, 31), kChr0, V},
         {"026 0x24 horizontal", K256(26, 0x01), {{0xB003, 0x24}}, Prg(0, 1, 30, 31), kChr0, H},
         {"026 0x28 single low", K256(26), {{0xB003, 0x28}}, Prg(0, 1, 30, 31), kChr0, L1},
@@ -192,7 +175,7 @@ TEST(Mapper024And026Test, Banks) {
 
 TEST(Mapper073Test, Banks) {
     const ImageSpec k = Img(73, 8, 0);
-    CheckCases({
+    CheckBankCases({
         {"power-on", k, {}, Prg(0, 1, 14, 15), kRam0, H},
         {"$F000 16 KB", k, {{0xF000, 3}}, Prg(6, 7, 14, 15), kRam0, H},
         {"only $F000 exactly", k, {{0xF001, 3}, {0xE000, 3}}, Prg(0, 1, 14, 15), kRam0, H},
@@ -206,7 +189,7 @@ TEST(Mapper073Test, Banks) {
 TEST(Mapper085Test, Banks) {
     const ImageSpec k = Img(85, 32, 16);
     const ImageSpec ram = Img(85, 32, 0);
-    CheckCases({
+    CheckBankCases({
         {"power-on", k, {}, Prg(0, 1, 62, 63), kChr0, H},
         {"PRG at $8000, $8008, $9000", k, {{0x8000, 5}, {0x8008, 6}, {0x9000, 9}},
          Prg(5, 6, 9, 63), kChr0, H},
@@ -215,14 +198,14 @@ TEST(Mapper085Test, Banks) {
          H},
         {"mask 0xF038: $8FC7 is $8000", k, {{0x8FC7, 4}}, Prg(4, 1, 62, 63), kChr0, H},
         {"CHR", k, {{0xA000, 10}, {0xA008, 11}, {0xB010, 13}, {0xC000, 14}, {0xD008, 17}},
-         Prg(0, 1, 62, 63), Chr({10, 11, 2, 13, 14, 5, 6, 17}), H},
+         Prg(0, 1, 62, 63), ChrBanks({10, 11, 2, 13, 14, 5, 6, 17}), H},
         {"$A018 is nothing", k, {{0xA018, 10}}, Prg(0, 1, 62, 63), kChr0, H},
         {"no CHR-ROM: CHR-RAM banks of 32", ram, {{0xA000, 3}, {0xD010, 0x21}}, Prg(0, 1, 62, 63),
-         Ram(Chr({3, 1, 2, 3, 4, 5, 6, 1})), H},
+         Ram(ChrBanks({3, 1, 2, 3, 4, 5, 6, 1})), H},
         {"mirroring $E000", k, {{0xE000, 0}}, Prg(0, 1, 62, 63), kChr0, V},
         {"mirroring single high", k, {{0xE000, 0xFF}}, Prg(0, 1, 62, 63), kChr0, H1},
         {"$E010 is the latch, not mirroring", k, {{0xE010, 0}}, Prg(0, 1, 62, 63), kChr0, H},
-        {"16 KB, no CHR-ROM", Small(85), {{0xA000, 2}}, Prg(0, 1, 0, 1), With(kRam0, 0, kChrRam + 2),
+        {"16 KB, no CHR-ROM", Small(85), {{0xA000, 2}}, Prg(0, 1, 0, 1), WithPage(kRam0, 0, kChrRam + 2),
          H},
     });
 }
@@ -288,23 +271,6 @@ const IrqBoard& Board(const char* name) {
 void Arm(BoardMachine& m, const IrqBoard& b, uint8_t latch, uint8_t control) {
     Play(m, Latch(b, latch));
     m.Write(b.control, control);
-}
-
-// Runs `cycles` CPU cycles one at a time; returns the cycle counts (from 1)
-// at which the IRQ came up, acknowledging each through `acknowledge` (0:
-// dropping the CPU line by hand, which leaves the counter alone).
-std::vector<int> FireCycles(BoardMachine& m, int cycles, uint16_t acknowledge = 0) {
-    std::vector<int> fired;
-    for (int c = 1; c <= cycles; c++) {
-        m.board->OnCpuCycles(1);
-        if (!(m.cpu.irqRequest & kIrqMapper)) continue;
-        fired.push_back(c);
-        if (acknowledge)
-            m.Write(acknowledge, 0);
-        else
-            m.cpu.ClearIrq(kIrqMapper);
-    }
-    return fired;
 }
 
 // With latch 0xFF every tick fires: the tick times of each prescaler.
@@ -381,7 +347,7 @@ TEST(VrcIrqTest, AcknowledgeStopsOrGoesOnByControlBit0) {
         for (uint8_t control : {2, 3}) {
             BoardMachine m(b.image);
             Arm(m, b, 0xFE, control);
-            const std::vector<int> fired = FireCycles(m, 1200, b.acknowledge);
+            const std::vector<int> fired = FireCycles(m, 1200, {{b.acknowledge, 0}});
             EXPECT_EQ(fired, control == 3 ? row.fired : std::vector<int>{row.fired[0]})
                 << int(control);
             if (control == 2) {
@@ -622,70 +588,40 @@ Writes Vrc4Fields(const std::vector<uint16_t>& chrLowHigh, Writes more) {
 }
 
 TEST(VrcBoardsTest, StateBlockLayouts) {
-    struct Row {
-        const char* name;
-        ImageSpec image;
-        Writes writes;
-        std::vector<std::pair<int, uint8_t>> bytes;  // every other byte is 0
-    };
     const std::vector<uint16_t> chr021 = {0xB000, 0xB002, 0xB001, 0xB003, 0xC000, 0xC002,
                                           0xC001, 0xC003, 0xD000, 0xD002, 0xD001, 0xD003,
                                           0xE000, 0xE002, 0xE001, 0xE003};
     const std::vector<uint16_t> chr023 = {0xB000, 0xB001, 0xB002, 0xB003, 0xC000, 0xC001,
                                           0xC002, 0xC003, 0xD000, 0xD001, 0xD002, 0xD003,
                                           0xE000, 0xE001, 0xE002, 0xE003};
-    const std::vector<uint16_t> chr025 = {0xB000, 0xB002, 0xB001, 0xB003, 0xC000, 0xC002,
-                                          0xC001, 0xC003, 0xD000, 0xD002, 0xD001, 0xD003,
-                                          0xE000, 0xE002, 0xE001, 0xE003};
-    const std::vector<std::pair<int, uint8_t>> chrBytes = {
-        {0, 0xA1}, {1, 0xA2}, {2, 0xA3}, {3, 0xA4}, {4, 0xA5}, {5, 0xA6}, {6, 0xA7}, {7, 0xA8}};
-    auto plus = [&](std::vector<std::pair<int, uint8_t>> more) {
-        std::vector<std::pair<int, uint8_t>> all = chrBytes;
+    const std::vector<uint16_t> chr025 = chr021;
+    auto chrThen = [](std::vector<uint8_t> more) {
+        std::vector<uint8_t> all = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
-    const Row rows[] = {
-        // 021: 50 cycles = one tick at the first cycle, prescaler 113 - 49.
+    // 50 cycles after the writes.
+    const StateCase cases[] = {
+        // 021: one tick at the first cycle, then the prescaler 113 - 49.
         {"021", K128(21),
          Vrc4Fields(chr021, {{0x9002, 0x42}, {0xF000, 3}, {0xF002, 0xC}, {0xF004, 3}}),
-         plus({{8, 0x42}, {9, 3}, {10, 0xC4}, {11, 0xC3}, {12, 64}})},
+         chrThen({0x42, 3, 0xC4, 0xC3, 64}), 50},
         {"023", K128(23),
          Vrc4Fields(chr023, {{0x9008, 0x42}, {0xF000, 3}, {0xF004, 0xC}, {0xF008, 3}}),
-         plus({{8, 0x02}, {9, 3}, {10, 0xC3}, {11, 0xC3}, {12, 150}})},
+         chrThen({0x02, 3, 0xC3, 0xC3, 150}), 50},
         // 025: $8000 register 0x21 exchanged with 14, then 0x33 written to
-        // the $C000 register.
+        // the $C000 register; byte 12 stays 0.
         {"025", K128(25),
          Vrc4Fields(chr025, {{0x8000, 0x21}, {0x9001, 0x02}, {0x8000, 0x33}, {0xF000, 3},
                              {0xF002, 0xC}, {0xF001, 3}}),
-         plus({{8, 14}, {9, 0x33}, {10, 2}, {11, 3}, {13, 0xC3}, {14, 0xC3}, {15, 150}})},
-        {"024", K128(24), {{0xF000, 0xC3}, {0xF001, 3}}, {{0, 3}, {1, 0xC3}, {2, 0xC3}, {3, 50}}},
-        {"026", K128(26), {{0xF000, 0xC3}, {0xF002, 3}}, {{0, 3}, {1, 0xC3}, {2, 0xC3}, {3, 50}}},
-        {"085", K128(85), {{0xE008, 0xC3}, {0xF000, 3}}, {{0, 3}, {1, 0xC3}, {2, 0xC3}, {4, 200}}},
-        {"073", Img(73, 8, 0),
-         {{0x8000, 4}, {0x9000, 3}, {0xA000, 2}, {0xB000, 1}, {0xC000, 2}},
-         {{0, 2}, {1, 0x66}, {2, 0x12}}},
+         chrThen({14, 0x33, 2, 3, 0, 0xC3, 0xC3, 150}), 50},
+        {"024", K128(24), {{0xF000, 0xC3}, {0xF001, 3}}, {3, 0xC3, 0xC3, 50}, 50},
+        {"026", K128(26), {{0xF000, 0xC3}, {0xF002, 3}}, {3, 0xC3, 0xC3, 50}, 50},
+        {"085", K128(85), {{0xE008, 0xC3}, {0xF000, 3}}, {3, 0xC3, 0xC3, 0, 200}, 50},
+        {"073", Img(73, 8, 0), {{0x8000, 4}, {0x9000, 3}, {0xA000, 2}, {0xB000, 1}, {0xC000, 2}},
+         {2, 0x66, 0x12}, 50},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        BoardMachine m(row.image);
-        Play(m, row.writes);
-        for (int i = 0; i < 10; i++) m.board->OnCpuCycles(5);
-        const MapperStateBlock b = Saved(m);
-        uint8_t expected[MapperStateBlock::kSize] = {};
-        for (const auto& [offset, value] : row.bytes) expected[offset] = value;
-        for (int i = 0; i < MapperStateBlock::kSize; i++)
-            EXPECT_EQ(b.bytes[i], expected[i]) << "byte " << i;
-
-        // Loading into a fresh board restores every field and maps nothing.
-        BoardMachine other(row.image);
-        const PrgView prg = ReadPrgView(other);
-        const ChrView chr = ReadChr(other);
-        LoadMapperState(*other.board, b);
-        EXPECT_EQ(ReadPrgView(other), prg);
-        EXPECT_EQ(ReadChr(other), chr);
-        const MapperStateBlock again = Saved(other);
-        EXPECT_EQ(std::memcmp(again.bytes, b.bytes, sizeof b.bytes), 0);
-    }
+    for (const StateCase& c : cases) CheckStateCase(c);
 }
 
 // A prescaler from a damaged file cannot overflow the arithmetic or tick for
