@@ -16,6 +16,12 @@ foreach(board 018 019 021 023 024 025 026 064 065 067 069 073 085 252)
     qx_add_command_test(NAME nes_program_irq_count_${board}
       COMMAND $<TARGET_FILE:qxrun> ${QX_NES_irq_count_${board}} --test --frames 90
       TIMEOUT 60)
+    # Saved at frame 25 with the counter running and loaded into a new
+    # machine: the rest of the run sounds as if it had never stopped.
+    qx_add_command_test(NAME qxrun_state_irq_count_${board}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_state_determinism.sh $<TARGET_FILE:qxrun>
+              ${QX_NES_irq_count_${board}} 60 25
+      TIMEOUT 60)
   endif()
 endforeach()
 
@@ -24,7 +30,8 @@ endforeach()
 # carry that frequency. Rows: program, chips (or "board"), frequency.
 foreach(tone vrc6:vrc6:440.4 vrc6_saw:vrc6:440.8 mmc5:mmc5:440.4 n106:n106:440.0
              fme7:fme7:440.4 fds:fds:439.9 vrc7:vrc7:440.0
-             vrc6_board024:board:440.4 vrc7_board085:board:440.0)
+             vrc6_board024:board:440.4 vrc7_board085:board:440.0
+             vrc6_board026:board:440.4 n106_board019:board:440.0 fme7_board069:board:440.4)
   string(REPLACE ":" ";" parts ${tone})
   list(GET parts 0 program)
   list(GET parts 1 chips)
