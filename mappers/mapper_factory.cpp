@@ -10,7 +10,7 @@ const BoardRow kBoardTable[] = {
     {2, CreateMapper002},
     {3, CreateMapper003},
     {4, CreateMapper004},
-    {5, nullptr},  // Mapper005
+    {5, CreateMapper005},
     {6, CreateMapper006},
     {7, CreateMapper007},
     {8, CreateMapper008},

@@ -25,16 +25,9 @@ using namespace board_test;
 const int kPrg16k[] = {1, 2, 3, 4, 8, 16, 32};
 const int kChr8k[] = {0, 1, 2, 3, 4, 16, 32};
 // Game CRCs that switch per-game paths of the boards, and 0 for none.
-const uint32_t kGameCrcs[] = {0,          0x8C3D54E8, 0xB20C1030, 0x3C9FE649, 0x279710DC,
-                              0x09874777, 0xA59CA2EF, 0x10BB8F9A, 0xB36457C7, 0x4E7DB5AF,
-                              0xF9C484A0, 0xC0FED437, 0xFD3FC292, 0xC1B6B2A6, 0xC99EC059,
-                              0xA75AEDE5, 0x82F1FB96, 0x93794634, 0xDD53C4AE, 0x0BBD85FF,
-                              0x30E64D03,
-                              0x47DCBCC4, 0x5E9BC161, 0x202DF297, 0x1461D1F8, 0x2A268152,
-                              0x2224B882, 0x7EEF434C, 0x58BCACF6, 0xE0DD259D, 0x37AE04A8,
-                              0x3F15D20D, 0x0BE0A328, 0x1D6F27F7,
-                              0xB62A7B71, 0x02738C68, 0x14942C06, 0xAF15338F, 0xE30B7F64,
-                              0xAD28AEF6};
+const uint32_t kGameCrcs[] = {
+#include "tests/mappers/fuzz_game_crcs.inc"
+};
 
 // Boards that need a disk or tune image of their own.
 bool NeedsOwnImageKind(int number) { return number == 20 || number == 256; }

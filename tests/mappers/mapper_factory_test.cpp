@@ -31,28 +31,11 @@ const std::set<int> kSupported = {
     228, 229, 230, 231, 232, 233, 234, 235, 236, 240, 241, 242, 243, 244, 245, 246, 248, 249,
     251, 252, 254, 255, 256};
 
-// Boards that must exist by now. Each board issue adds its numbers here.
-const std::set<int> kBuilt = {0,  1,  2,  3,  4,   7,   8,   11,  13,  34,  66,  70,  71,
-                              72, 77, 78, 79,  87,  89,  92,  93,  94,  97,  101,
-                              105, 107, 108, 140, 180, 181, 185, 194, 240, 241,
-                              // multicarts
-                              15, 41, 46, 51, 57, 58, 60, 61, 62, 200, 201, 202, 225, 226,
-                              227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 242, 244, 255,
-                              // register files
-                              22, 32, 68, 75, 76, 80, 82, 88, 96, 99, 109, 110, 112, 113, 122,
-                              133, 134, 135, 151, 164, 167, 184, 188, 193, 222, 243, 246,
-                              // Konami VRC
-                              21, 23, 24, 25, 26, 73, 85,
-                              // own counters
-                              6, 17, 27, 33, 40, 42, 43, 48, 50, 83, 90, 91, 117, 142, 160, 183,
-                              190,
-                              // the relatives of board 004
-                              12, 44, 45, 47, 74, 95, 100, 115, 116, 118, 119, 198, 245, 248,
-                              249, 254,
-                              // serial EEPROMs
-                              16,
-                              // other cycle-counting and sound boards
-                              18, 19, 64, 65, 67, 69, 86, 252};
+// Boards that must exist by now.
+const std::set<int> kBuilt = {
+#include "tests/mappers/built_boards.inc"
+};
+
 
 std::string ClassName(const Mapper& board) {
     const char* mangled = typeid(board).name();
