@@ -383,7 +383,11 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
     uint16_t patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
     int fy = fineY & 7;
     const uint64_t* colours = Colours(bgColours, bgPalette);
-    uint32_t lastKey = 0xFFFFFFFFu;
+    // The pattern row and palette of the tile before: a board that switches
+    // banks on pattern fetches can put other bytes behind the same address
+    // within the line, so the row is compared by where it lies in memory.
+    const uint8_t* lastRow = nullptr;
+    int lastAttribute = -1;
     uint8_t lastMask = 0;
     uint64_t pixels = 0;
 
@@ -393,7 +397,7 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
             // The CPU may have changed the pattern table or the palette.
             patternBase = (ppuRegs[0] & kCtrlBgPattern) ? 0x1000 : 0;
             colours = Colours(bgColours, bgPalette);
-            lastKey = 0xFFFFFFFFu;
+            lastRow = nullptr;
         }
         if (kLive) {
             v = loopyV;
@@ -403,14 +407,14 @@ void PPU::DrawPatternTiles(uint8_t* out, uint8_t* bgMask) {
         const uint16_t pattern = static_cast<uint16_t>(nameTable[v & 0x3FF] * 16 + patternBase + fy);
         const int attribute =
             (nameTable[0x3C0 + ((v >> 4) & 0x38) + ((v & 0x1F) >> 2)] >> (((v >> 4) & 4) + (v & 2))) & 3;
-        const uint32_t key = pattern | static_cast<uint32_t>(attribute) << 16;
-        if (key != lastKey) {
-            const uint8_t* row = ppuPages[pattern >> 10] + (pattern & 0x3FF);
+        const uint8_t* row = ppuPages[pattern >> 10] + (pattern & 0x3FF);
+        if (row != lastRow || attribute != lastAttribute) {
             const uint8_t low = row[0];
             const uint8_t high = row[8];
             pixels = RowPixels(low, high, colours + attribute * 4);
             lastMask = low | high;
-            lastKey = key;
+            lastRow = row;
+            lastAttribute = attribute;
         }
         std::memcpy(out, &pixels, 8);
         bgMask[i] = lastMask;
