@@ -14,8 +14,8 @@ const BoardRow kBoardTable[] = {
     {6, CreateMapper006},
     {7, CreateMapper007},
     {8, CreateMapper008},
-    {9, nullptr},  // Mapper009
-    {10, nullptr},  // Mapper010
+    {9, CreateMapper009},
+    {10, CreateMapper010},
     {11, CreateMapper011},
     {12, CreateMapper012},
     {13, CreateMapper013},
@@ -93,7 +93,7 @@ const BoardRow kBoardTable[] = {
     {110, CreateMapper110},
     {112, CreateMapper112},
     {113, CreateMapper113},
-    {114, nullptr},  // Mapper114
+    {114, CreateMapper114},
     {115, CreateMapper115},
     {116, CreateMapper116},
     {117, CreateMapper117},
@@ -108,19 +108,19 @@ const BoardRow kBoardTable[] = {
     {151, CreateMapper151},
     {160, CreateMapper160},
     {164, CreateMapper164},
-    {165, nullptr},  // Mapper165
+    {165, CreateMapper165},
     {167, CreateMapper167},
     {180, CreateMapper180},
     {181, CreateMapper181},
-    {182, nullptr},  // Mapper182
+    {182, CreateMapper182},
     {183, CreateMapper183},
     {184, CreateMapper122},
     {185, CreateMapper185},
-    {187, nullptr},  // Mapper187
+    {187, CreateMapper187},
     {188, CreateMapper188},
-    {189, nullptr},  // Mapper189
+    {189, CreateMapper189},
     {190, CreateMapper190},
-    {191, nullptr},  // Mapper191
+    {191, CreateMapper191},
     {193, CreateMapper193},
     {194, CreateMapper194},
     {198, CreateMapper198},
@@ -149,7 +149,7 @@ const BoardRow kBoardTable[] = {
     {246, CreateMapper246},
     {248, CreateMapper248},
     {249, CreateMapper249},
-    {251, nullptr},  // Mapper251
+    {251, CreateMapper251},
     {252, CreateMapper252},
     {254, CreateMapper254},
     {255, CreateMapper255},

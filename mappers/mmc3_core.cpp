@@ -143,11 +143,12 @@ ChrBanks ChrValues(const uint8_t values[8]) {
     return c;
 }
 
-ChrBanks ChrArrangement(const Registers& regs) {
+ChrBanks ChrValues(const Registers& regs) {
     const int32_t r0 = regs.chr[0], r1 = regs.chr[1];
-    return ArrangeChr(regs.bankSelect, {{r0, r0 + 1, r1, r1 + 1, regs.chr[2], regs.chr[3],
-                                         regs.chr[4], regs.chr[5]}});
+    return {{r0, r0 + 1, r1, r1 + 1, regs.chr[2], regs.chr[3], regs.chr[4], regs.chr[5]}};
 }
+
+ChrBanks ChrArrangement(const Registers& regs) { return ArrangeChr(regs.bankSelect, ChrValues(regs)); }
 
 void MapPrg(const PrgBanks& p) { SetPrgBanks8x4(p.bank[0], p.bank[1], p.bank[2], p.bank[3]); }
 

@@ -111,6 +111,8 @@ ChrBanks ChrArrangement(const Registers& regs);
 // they are, or with the halves exchanged when bank select bit 7 is set.
 ChrBanks ArrangeChr(uint8_t bankSelect, const ChrBanks& values);
 ChrBanks ChrValues(const uint8_t values[8]);
+// R0, R0 + 1, R1, R1 + 1, R2-R5: the registers in that order.
+ChrBanks ChrValues(const Registers& regs);
 
 // Maps the arrangements: PRG through SetPrgBanks8x4; CHR as one CHR-ROM
 // mapping, or, on an image without CHR-ROM, each value modulo 8 into the

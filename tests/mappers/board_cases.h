@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/config.h"
@@ -172,6 +173,24 @@ inline std::vector<int> FireCycles(BoardMachine& m, int cycles, const Writes& ac
     return fired;
 }
 
+// Every board of `boards` has at least `minRows` rows in `cases`, among them
+// one on a 16 KB PRG image and one on an image without CHR-ROM.
+template <size_t B, size_t C>
+void ExpectImagesForEveryBoard(const int (&boards)[B], const BankCase (&cases)[C], int minRows) {
+    for (int number : boards) {
+        int rows = 0, small = 0, noChr = 0;
+        for (const BankCase& c : cases) {
+            if (c.image.number != number) continue;
+            rows++;
+            small += c.image.prg16k == 1;
+            noChr += c.image.chr8k == 0;
+        }
+        EXPECT_GE(rows, minRows) << number;
+        EXPECT_GE(small, 1) << number;
+        EXPECT_GE(noChr, 1) << number;
+    }
+}
+
 // --- Lines ------------------------------------------------------------------
 
 struct Timed {
@@ -212,6 +231,51 @@ inline std::vector<int> RunLines(BoardMachine& m, const std::vector<Timed>& time
     return fired;
 }
 
+// Writes all made just before the board sees `line`.
+inline std::vector<Timed> At(int line, const Writes& writes) {
+    std::vector<Timed> t;
+    for (const Write& w : writes) t.push_back({line, w.addr, w.data});
+    return t;
+}
+
+// One row of a board's IRQ table: writes at given lines, the lines run, the
+// handler's acknowledgement (none: the CPU line is dropped by hand), and the
+// lines on which the IRQ comes.
+struct IrqCase {
+    const char* name;
+    ImageSpec image;
+    std::vector<Timed> timed;
+    int from;
+    int count;
+    Writes acknowledge;
+    std::vector<int> fired;
+};
+inline void CheckIrqCase(const IrqCase& c) {
+    SCOPED_TRACE(c.name);
+    BoardMachine m(c.image);
+    EXPECT_EQ(RunLines(m, c.timed, c.from, c.count, c.acknowledge), c.fired);
+}
+
+// A pending board IRQ (after `arm`) survives a write to `keeps` and is
+// dropped by a write to `clears`, which leaves the other sources alone.
+struct AcknowledgeCase {
+    ImageSpec image;
+    Writes arm;
+    uint16_t clears;
+    uint16_t keeps;
+};
+inline void CheckAcknowledgeCase(const AcknowledgeCase& c) {
+    SCOPED_TRACE(c.image.number);
+    BoardMachine m(c.image);
+    Play(m, c.arm);
+    m.cpu.RaiseIrq(kIrqMapper);
+    m.Write(c.keeps, 0);
+    EXPECT_EQ(m.cpu.irqRequest, kIrqMapper);
+    m.cpu.RaiseIrq(kIrqFrame);
+    m.Write(c.clears, 0);
+    EXPECT_EQ(m.cpu.irqRequest, kIrqFrame);
+}
+
 inline std::vector<int> Every(int first, int period, int last = 239) {
     std::vector<int> v;
     for (int line = first; line <= last; line += period) v.push_back(line);
@@ -232,6 +296,16 @@ struct StateCase {
     std::vector<uint8_t> bytes;
     int cycles = 0;  // CPU time run after the writes (RunCycles)
 };
+// A block's leading bytes from the values at the offsets named; the bytes
+// between them 0.
+inline std::vector<uint8_t> Bytes(std::initializer_list<std::pair<int, int>> named) {
+    std::vector<uint8_t> bytes;
+    for (const auto& [offset, value] : named) {
+        if (offset >= int(bytes.size())) bytes.resize(offset + 1);
+        bytes[offset] = static_cast<uint8_t>(value);
+    }
+    return bytes;
+}
 // The block holds exactly those bytes; loading it into a fresh board maps no
 // bank and saving again gives the same block.
 inline void CheckStateCase(const StateCase& c) {
@@ -259,8 +333,8 @@ inline void CheckStateCase(const StateCase& c) {
 
 // One thing the machine does to a board.
 struct Step {
-    enum Kind : uint8_t { kWrite, kRead, kCycles, kLine } kind;
-    uint16_t addr;  // kLine: the line
+    enum Kind : uint8_t { kWrite, kRead, kCycles, kLine, kFetch } kind;
+    uint16_t addr;  // kLine: the line; kFetch: the pattern address
     uint8_t data;   // kCycles: CPU cycles, given in instruction-sized pieces
 };
 using Steps = std::vector<Step>;
@@ -293,6 +367,20 @@ inline Steps Traffic(const std::vector<uint16_t>& ports, int count, uint32_t see
     return steps;
 }
 
+// The same steps with pattern fetches among them (for boards that watch
+// them): rows of tiles $FD and $FE of either table, and of other tiles.
+inline Steps WithChrFetches(const Steps& steps, uint32_t seed) {
+    static const uint16_t kTiles[] = {0x0FD0, 0x0FE0, 0x1FD0, 0x1FE0, 0x0120, 0x1AB0};
+    std::mt19937 rng(seed);
+    Steps out;
+    for (const Step& s : steps) {
+        out.push_back(s);
+        if (rng() % 3 == 0)
+            out.push_back({Step::kFetch, static_cast<uint16_t>(kTiles[rng() % 6] | (rng() & 0xF)), 0});
+    }
+    return out;
+}
+
 // A write of some data to every port, so that every register holds
 // something other than its power-on value.
 inline Steps EveryPort(const std::vector<uint16_t>& ports, uint32_t seed) {
@@ -323,6 +411,9 @@ inline std::vector<std::string> Observe(BoardMachine& m, const Steps& steps) {
             m.nes.currentLine = s.addr;
             if (s.addr == 240) m.board->OnFrameEnd();
             m.board->OnScanline(s.addr);
+            break;
+        case Step::kFetch:
+            m.board->OnChrFetch(s.addr);
             break;
         }
         std::string text = "irq " + std::to_string(m.cpu.irqRequest) + " read " + std::to_string(value);

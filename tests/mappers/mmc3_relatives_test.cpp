@@ -364,20 +364,8 @@ TEST(Mmc3RelativesTest, BanksMirroringAndReadsAfterWrites) {
     for (const BankCase& c : kCases) CheckBankCase(c);
 }
 
-// Every board has rows, among them a 16 KB PRG image and one without CHR-ROM.
 TEST(Mmc3RelativesTest, EveryBoardHasItsImages) {
-    for (int number : kBoards) {
-        int rows = 0, small = 0, noChr = 0;
-        for (const BankCase& c : kCases) {
-            if (c.image.number != number) continue;
-            rows++;
-            small += c.image.prg16k == 1;
-            noChr += c.image.chr8k == 0;
-        }
-        EXPECT_GE(rows, 5) << number;
-        EXPECT_GE(small, 1) << number;
-        EXPECT_GE(noChr, 1) << number;
-    }
+    ExpectImagesForEveryBoard(kBoards, kCases, 5);
 }
 
 TEST(Mmc3RelativesTest, RenderMethodAndIrqTypeFromReset) {
@@ -403,24 +391,6 @@ TEST(Mmc3RelativesTest, RenderMethodAndIrqTypeFromReset) {
 }
 
 // --- Counters -----------------------------------------------------------------
-
-struct IrqCase {
-    const char* name;
-    ImageSpec image;
-    std::vector<Timed> timed;
-    int from;
-    int count;
-    Writes acknowledge;
-    std::vector<int> fired;
-};
-
-// Counter writes on line `line`: counter and latch as the board's registers
-// take them, then enable.
-std::vector<Timed> At(int line, const Writes& writes) {
-    std::vector<Timed> t;
-    for (const Write& w : writes) t.push_back({line, w.addr, w.data});
-    return t;
-}
 
 const Writes kNone = {};
 
@@ -490,22 +460,12 @@ const IrqCase kIrqCases[] = {
 };
 
 TEST(Mmc3RelativesTest, LineOfEachIrq) {
-    for (const IrqCase& c : kIrqCases) {
-        SCOPED_TRACE(c.name);
-        BoardMachine m(c.image);
-        EXPECT_EQ(RunLines(m, c.timed, c.from, c.count, c.acknowledge), c.fired);
-    }
+    for (const IrqCase& c : kIrqCases) CheckIrqCase(c);
 }
 
 // A raised IRQ stays until the board's acknowledging write.
 TEST(Mmc3RelativesTest, AcknowledgingWrites) {
-    struct Row {
-        ImageSpec image;
-        Writes arm;
-        uint16_t clears;       // drops the pending IRQ
-        uint16_t keeps;        // leaves it
-    };
-    const Row rows[] = {
+    const AcknowledgeCase cases[] = {
         {Img(44, 64, 128), {{0xC000, 1}, {0xE001, 0}}, 0xE000, 0xC001},
         {Img(74, 16, 32), {{0xC000, 0}, {0xE001, 0}}, 0xE000, 0xE001},
         {Img(245, 64, 0), {{0xC000, 0}, {0xE001, 0}}, 0xC000, 0xA000},
@@ -514,30 +474,10 @@ TEST(Mmc3RelativesTest, AcknowledgingWrites) {
         {Img(248, 16, 32), {{0xC001, 0}}, 0xC000, 0xE000},
         {Img(116, 16, 64), {{0xE001, 0}}, 0xE000, 0xC000},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.image.number);
-        BoardMachine m(row.image);
-        Play(m, row.arm);
-        m.cpu.RaiseIrq(kIrqMapper);
-        m.Write(row.keeps, 0);
-        EXPECT_EQ(m.cpu.irqRequest, kIrqMapper);
-        m.cpu.RaiseIrq(kIrqFrame);
-        m.Write(row.clears, 0);
-        EXPECT_EQ(m.cpu.irqRequest, kIrqFrame);
-    }
+    for (const AcknowledgeCase& c : cases) CheckAcknowledgeCase(c);
 }
 
 // --- State block -------------------------------------------------------------
-
-// The block's bytes from offset 0 up to the last one named; the rest 0.
-std::vector<uint8_t> Bytes(std::initializer_list<std::pair<int, int>> named) {
-    std::vector<uint8_t> bytes;
-    for (const auto& [offset, value] : named) {
-        if (offset >= int(bytes.size())) bytes.resize(offset + 1);
-        bytes[offset] = static_cast<uint8_t>(value);
-    }
-    return bytes;
-}
 
 const StateCase kStateCases[] = {
     {"012", Img(12, 8, 64),
