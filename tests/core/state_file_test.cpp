@@ -170,6 +170,36 @@ TEST_F(StateTest, LoadedRunsMatchAnUninterruptedRun) {
     }
 }
 
+// Boards of the board-4 family and the CHR-latch boards, run by the same
+// program (its bank and counter writes land in each board's own layout): a
+// state taken mid-run and loaded into a fresh machine goes on as the run
+// that never stopped.
+TEST_F(StateTest, Board4FamilyRunsGoOnAfterALoad) {
+    constexpr int kBefore = 25, kAfter = 25;
+    for (int board : {9, 12, 45, 74, 116, 165, 187, 245, 251, 254}) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        std::vector<uint8_t> img = MakeTestGame(4);
+        img[6] = uint8_t((img[6] & 0x0F) | ((board & 0x0F) << 4));
+        img[7] = uint8_t((img[7] & 0x0F) | (board & 0xF0));
+        const std::string name = "qx_state_family" + std::to_string(board) + ".nes";
+
+        BuildImage(name, img);
+        const std::vector<FrameRecord> straight = Run(0, kBefore + kAfter);
+        int changes = 0;
+        for (int i = 1; i < kBefore + kAfter; i++) changes += straight[i].picture != straight[i - 1].picture;
+        EXPECT_GT(changes, kAfter) << "the program runs on this board";
+
+        BuildImage(name, img);
+        Run(0, kBefore);
+        std::vector<uint8_t> state;
+        nes->WriteStateImage(state);
+        BuildImage(name, img);
+        ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+        EXPECT_TRUE(Run(kBefore, kAfter) ==
+                    std::vector<FrameRecord>(straight.begin() + kBefore, straight.end()));
+    }
+}
+
 // Sound writes that the renderer has not reached when the state is taken
 // (those of a frame's last instructions) keep their time: the state carries
 // up to two of them; with more waiting they are rendered at once, as before,
