@@ -10,3 +10,7 @@ qx_add_test(NAME cheats_test SOURCES tests/core/cheats_test.cpp DEPS nes WHERE b
 qx_add_test(NAME screenshot_test SOURCES tests/core/screenshot_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME state_file_test SOURCES tests/core/state_file_test.cpp DEPS nes WHERE both)
 qx_add_fuzz(NAME state_fuzz SOURCES tests/core/state_fuzz.cpp DEPS nes SECONDS 20 INPUT_TIMEOUT 10)
+# The frame loop alone, with stand-ins for the parts it drives (the test file
+# defines their operations).
+qx_add_test(NAME frame_loop_test SOURCES tests/core/frame_loop_test.cpp core/frame_loop.cpp
+            DEPS mappers memory_map config WHERE both)

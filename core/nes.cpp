@@ -28,15 +28,7 @@ constexpr uint32_t kTurboFileGames[] = {
     0xCEE5857B, 0x50EC5E8B, 0x343E9146, 0x33D07E45,
 };
 
-// VS System games: palette translation (-1 keeps the PPU default), the
-// identification byte ORed into $2002 reads (-1 none), and the button layout.
-struct VsGame {
-    uint32_t crc;
-    int8_t palette;
-    int8_t status;
-    uint8_t layout;
-};
-constexpr VsGame kVsGames[] = {
+constexpr VsGameSettings kVsGames[] = {
     {0x07138C06, 3, -1, 1}, {0x0B65A917, 1, -1, 0}, {0x135ADF7C, 2, -1, 1},
     {0x16D3F469, -1, 27, 3}, {0x17AE56BE, 4, -1, 7}, {0x1E438D52, 2, -1, 0},
     {0x29155E0C, 3, -1, 0}, {0x43A357EF, 3, -1, 1}, {0x46914E3E, 2, -1, 1},
@@ -64,6 +56,13 @@ T* Allocate(NES* owner, const char* failure) {
 }
 
 }  // namespace
+
+const VsGameSettings* FindVsGame(uint32_t gameCrc) {
+    for (const VsGameSettings& g : kVsGames) {
+        if (g.crc == gameCrc) return &g;
+    }
+    return nullptr;
+}
 
 NES::NES(const char* romPath, bool noBackup) {
     noBackupWrites = noBackup ? 1 : 0;
@@ -97,11 +96,10 @@ NES::NES(const char* romPath, bool noBackup) {
         if (rom->header[7] & 0x01) {
             vsDipSwitches = GetVsDipDefault(rom->gameCrc);
             vsDipTable = GetVsDipTable(rom->gameCrc);
-            for (const VsGame& g : kVsGames) {
-                if (g.crc != rom->gameCrc) continue;
-                if (g.palette >= 0) ppu->vsPaletteIndex = g.palette;
-                if (g.status >= 0) ppu->vsStatusValue = uint8_t(g.status);
-                pad->vsLayout = g.layout;
+            if (const VsGameSettings* g = FindVsGame(rom->gameCrc)) {
+                if (g->palette >= 0) ppu->vsPaletteIndex = g->palette;
+                if (g->status >= 0) ppu->vsStatusValue = uint8_t(g->status);
+                pad->vsLayout = g->layout;
                 ppu->vsMode = 1;
             }
         } else {

@@ -35,6 +35,18 @@ enum MachineCommand : int {
     kCmdToggleChannel = 15,
 };
 
+// A VS System game's own settings: the palette translation (-1 keeps the
+// PPU's default), the identification byte ORed into $2002 reads (-1 none)
+// and the button layout of the controller hub.
+struct VsGameSettings {
+    uint32_t crc;
+    int8_t palette;
+    int8_t status;
+    uint8_t layout;
+};
+// The settings of the game with this game CRC; null for any other game.
+const VsGameSettings* FindVsGame(uint32_t gameCrc);
+
 class NES {
 public:
     // Throws a message text (const char*) on failure; backups are never

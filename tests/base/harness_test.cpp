@@ -8,9 +8,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-// Proves the test harness itself: a trivial test that must run in every build.
-TEST(Harness, Runs) { EXPECT_EQ(2 + 2, 4); }
-
 // zlib and minizip link (statically in the Windows builds) and work: a small
 // archive written and read back through a temporary file.
 TEST(Harness, ZlibAndMinizip) {

@@ -192,6 +192,22 @@ TEST_F(CpuTest, HeldIrqIsTakenOneInstructionAfterIClears) {
     }
 }
 
+// RTI is never followed at once by an IRQ, even when I was clear before it
+// and stays clear after it; the IRQ comes one instruction later.
+TEST_F(CpuTest, NoIrqRightAfterRti) {
+    Load({0x40, 0xEA, 0xEA});
+    cpu.P = 0x20;
+    cpu.S = 0xF0;
+    const uint8_t pulled[3] = {0x20, 0x01, 0x80};  // P with I clear, return to $8001
+    for (int i = 0; i < 3; i++) MemoryMap::ram[0x1F1 + i] = pulled[i];
+    cpu.RaiseIrq(kIrqMapper);
+    EXPECT_EQ(Step(), 6);
+    EXPECT_EQ(cpu.PC, 0x8001);
+    EXPECT_EQ(Step(), 2 + 7);
+    EXPECT_EQ(cpu.PC, kIrqHandler);
+    EXPECT_EQ(PushedPc(), 0x8002);
+}
+
 TEST_F(CpuTest, IrqPendingDuringSeiIsStillTaken) {
     Load({0x78, 0xEA});
     cpu.RaiseIrq(kIrqMapper);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/config.h"
 #include "base/messages.h"
@@ -14,11 +16,136 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "core/rom.h"
+#include "core/vs_dip.h"
+#include "mappers/mapper.h"
+#include "tests/base/archive_test_util.h"
+#include "tests/core/forged_crc.h"
 #include "tests/core/machine_fixture.h"
+#include "tests/core/test_images.h"
 
 namespace {
 
 using NesTest = MachineTest;
+
+// The machine's per-game rows, written out apart from the code's tables so
+// that a slip in either shows.
+
+// VS System games: palette translation, $2002 identification byte (-1: the
+// PPU's default) and button layout.
+const VsGameSettings kWrittenVsGames[] = {
+    {0x07138C06, 3, -1, 1},
+    {0x0B65A917, 1, -1, 0},
+    {0x135ADF7C, 2, -1, 1},
+    {0x16D3F469, -1, 27, 3},
+    {0x17AE56BE, 4, -1, 7},
+    {0x1E438D52, 2, -1, 0},
+    {0x29155E0C, 3, -1, 0},
+    {0x43A357EF, 3, -1, 1},
+    {0x46914E3E, 2, -1, 1},
+    {0x4BF3972D, 3, -1, 0},
+    {0x66BB838F, 4, -1, 0},
+    {0x70433F2C, 2, -1, 1},
+    {0x70901B25, 1, -1, 0},
+    {0x737DD1BF, 3, -1, 0},
+    {0x8192C804, 3, -1, 0},
+    {0x86167220, 1, -1, 1},
+    {0x8850924B, -1, -1, 1},
+    {0x8A6A9848, 1, -1, 0},
+    {0x8B60CC58, 3, -1, 0},
+    {0x8C0C2DF5, -1, 27, 0},
+    {0x8D15A6E6, 2, -1, 1},
+    {0x9818F656, -1, -1, 0},
+    {0x9924980A, 4, -1, 0},
+    {0xA93A5AEE, -1, -1, 1},
+    {0xAE8063EF, 0, -1, 0},
+    {0xC99EC059, 1, -1, 5},
+    {0xCA85E56D, -1, 61, 0},
+    {0xCBE85490, 2, -1, 0},
+    {0xCC2C4B5D, 1, -1, 6},
+    {0xCF36261E, -1, -1, 3},
+    {0xD5D7EAC4, 2, -1, 1},
+    {0xD99A2087, 4, -1, 1},
+    {0xE1AA8214, -1, -1, 0},
+    {0xE2C0A2BE, 0, -1, 0},
+    {0xE528F651, -1, -1, 0},
+    {0xEB2DBA63, -1, -1, 0},
+    {0xEC461DB9, 0, -1, 0},
+    {0xED588F00, -1, -1, 7},
+    {0xF9D3B0A3, 4, -1, 0},
+    {0xFF5135A3, 0, -1, 7},
+    {0xFFBEF374, 1, -1, 0},
+};
+
+TEST(VsGames, EveryRowAsWrittenOut) {
+    for (const VsGameSettings& row : kWrittenVsGames) {
+        const VsGameSettings* g = FindVsGame(row.crc);
+        ASSERT_NE(g, nullptr) << std::hex << row.crc;
+        EXPECT_EQ(g->palette, row.palette) << std::hex << row.crc;
+        EXPECT_EQ(g->status, row.status) << std::hex << row.crc;
+        EXPECT_EQ(g->layout, row.layout) << std::hex << row.crc;
+    }
+    EXPECT_EQ(FindVsGame(0x12345678), nullptr);
+    EXPECT_EQ(FindVsGame(0), nullptr);
+}
+
+// A VS image (board 0) carrying the game CRC.
+std::vector<uint8_t> VsImageWithCrc(uint32_t crc) {
+    std::vector<uint8_t> img = LoopingInes(2, 1, 0x00, 0x01);
+    ForgeGameCrc(&img, crc);
+    return img;
+}
+
+TEST_F(NesTest, VsGameSettingsReachThePictureAndThePads) {
+    struct Case {
+        uint32_t crc;
+        int palette, status, layout, vsMode;
+    } cases[] = {
+        {0x16D3F469, -1, 27, 3, 1},  // no palette translation, an identification byte
+        {0x07138C06, 3, 0, 1, 1},    // a palette, no identification byte
+        {0xCF36261E, -1, 0, 3, 1},   // neither, but still a listed VS game
+        {0x12345678, -1, 0, 0, 0},   // an unlisted VS game keeps the defaults
+    };
+    for (const Case& c : cases) {
+        NES& m = Build("qx_nes_vsrow.nes", VsImageWithCrc(c.crc));
+        EXPECT_EQ(m.ppu->vsPaletteIndex, c.palette) << std::hex << c.crc;
+        EXPECT_EQ(m.ppu->vsStatusValue, c.status) << std::hex << c.crc;
+        EXPECT_EQ(m.pad->vsLayout, c.layout) << std::hex << c.crc;
+        EXPECT_EQ(m.ppu->vsMode, c.vsMode) << std::hex << c.crc;
+        EXPECT_EQ(m.vsDipTable, GetVsDipTable(c.crc));
+        EXPECT_EQ(m.vsDipSwitches, GetVsDipDefault(c.crc));
+    }
+}
+
+TEST_F(NesTest, TurboFileGamesComeWithTheDataStore) {
+    const uint32_t turboFileGames[] = {
+        0xE792DE94, 0xF79D684A, 0xC2EF3422, 0x974E8840, 0xB8747ABF, 0x9FA1C11F,
+        0x0B0D4D1B, 0x728C3D98, 0xD68A6F33, 0x3A51EB04, 0x7C46998B, 0x7E5D2F1A,
+        0xCEE5857B, 0x50EC5E8B, 0x343E9146, 0x33D07E45,
+    };
+    for (uint32_t crc : turboFileGames) {
+        std::vector<uint8_t> img = LoopingInes(1, 1);
+        ForgeGameCrc(&img, crc);
+        NES& m = Build("qx_nes_turbofile.nes", img);
+        EXPECT_EQ(m.pad->expansionType, kExpTurboFile) << std::hex << crc;
+    }
+    std::vector<uint8_t> other = LoopingInes(1, 1);
+    ForgeGameCrc(&other, 0xE792DE95);
+    EXPECT_EQ(Build("qx_nes_turbofile.nes", other).pad->expansionType, kExpNone);
+}
+
+TEST_F(NesTest, TrainerLandsAt7000AtEveryPowerOn) {
+    std::vector<uint8_t> img = LoopingInes(1, 1, 0x04);
+    std::vector<uint8_t> trainer(512);
+    for (int i = 0; i < 512; i++) trainer[i] = uint8_t(0x40 + i * 3);
+    img.insert(img.begin() + 16, trainer.begin(), trainer.end());
+    NES& m = Build("qx_nes_trainer.nes", img);
+    for (int i : {0, 1, 255, 511}) EXPECT_EQ(m.ReadBus(uint16_t(0x7000 + i)), trainer[i]) << i;
+    EXPECT_EQ(m.ReadBus(0x6FFF), 0xFF);  // no battery: the rest is 0xFF
+    EXPECT_EQ(m.ReadBus(0x7200), 0xFF);
+    m.WriteBus(0x7000, 0x00);
+    m.ExecuteCommand(kCmdHardReset);
+    EXPECT_EQ(m.ReadBus(0x7000), trainer[0]);
+}
 
 TEST_F(NesTest, UnsupportedBoardFailsWithItsNumber) {
     // Board 14 has no class.
@@ -86,10 +213,83 @@ TEST_F(NesTest, BusMapAndOpenBusValues) {
     EXPECT_EQ(MemoryMap::bgPalette[0], 0x21);
 }
 
+// A VS System game reads the pads alone at both ports; other games see bit 6
+// at $4016 and the sound unit's frame bit ($40 while no frame IRQ is
+// flagged) at $4017.
 TEST_F(NesTest, VsGameReadsPadsOnly) {
+    NES& plain = Build("qx_nes_plain.nes", LoopingInes(2, 1));
+    EXPECT_EQ(plain.ReadBus(0x4016) & 0x40, 0x40);
+    EXPECT_EQ(plain.ReadBus(0x4017) & 0x40, 0x40);
     NES& m = Build("qx_nes_vs.nes", LoopingInes(2, 1, 0, 0x01));
     EXPECT_EQ(m.ReadBus(0x4016) & 0x40, 0);
+    EXPECT_EQ(m.ReadBus(0x4017) & 0x40, 0);
     EXPECT_NE(m.vsDipTable, nullptr);
+}
+
+TEST_F(NesTest, SpriteDmaStallsTheCpu) {
+    NES& m = Build("qx_nes_dma.nes", LoopingInes(1, 1));
+    for (int i = 0; i < 256; i++) m.WriteBus(uint16_t(0x0300 + i), uint8_t(i ^ 0x5A));
+    m.WriteBus(0x4014, 0x03);
+    EXPECT_EQ(m.cpu->GetDmaCycles(), 514);
+    EXPECT_EQ(MemoryMap::spriteRam[0], 0x5A);
+    EXPECT_EQ(MemoryMap::spriteRam[255], 0xFF ^ 0x5A);
+    EXPECT_EQ(m.ioRegisters[0x14], 0x03);
+}
+
+// A board that records the machine's disk commands.
+class CommandBoard : public Mapper {
+public:
+    using Mapper::Mapper;
+    void Reset() override {}
+    void CommandExternal(int command, int value) override { commands.push_back({command, value}); }
+    std::vector<std::pair<int, int>> commands;
+};
+
+TEST_F(NesTest, DiskCommandsReachTheBoard) {
+    NES& m = Build("qx_nes_disk.nes", LoopingInes(1, 1));
+    auto* board = new CommandBoard(&m);
+    delete m.mapper;
+    m.mapper = board;
+    m.rom->diskSideCount = 2;
+    m.ExecuteCommand(kCmdEjectDisk);
+    EXPECT_EQ(m.lastCommand, kCmdEjectDisk);
+    m.ExecuteCommand(kCmdInsertDisk0 + 1);
+    EXPECT_EQ(m.lastCommand, kCmdInsertDisk0 + 1);
+    m.lastCommand = 0;
+    m.ExecuteCommand(kCmdInsertDisk0 + 2);  // no third side
+    EXPECT_EQ(m.lastCommand, 0);
+    const std::vector<std::pair<int, int>> expected = {{2, 0}, {1, 1}};
+    EXPECT_EQ(board->commands, expected);
+}
+
+// A JAM opcode keeps the CPU in place only with "IllegalOp" on and outside
+// netplay; otherwise it ends the frame with message 16.
+TEST_F(NesTest, JamStopsTheGameUnlessAllowedOutsideNetplay) {
+    qxtest::UseBuiltInMessages();
+    std::vector<uint8_t> img = LoopingInes(1, 1);
+    img[16] = 0x02;  // JAM at the reset address
+    const struct {
+        int illegalOp, netplay;
+        bool runs;
+    } cases[] = {{1, 0, true}, {0, 0, false}, {1, 1, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        config.emulation.IllegalOp = c.illegalOp;
+        NES& m = Build("qx_nes_jam.nes", img);
+        m.SetNetplayMode(c.netplay, 2);
+        const char* thrown = nullptr;
+        try {
+            m.RunFrame(0);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        if (c.runs) {
+            EXPECT_EQ(thrown, nullptr);
+        } else {
+            ASSERT_NE(thrown, nullptr) << c.illegalOp << c.netplay;
+            EXPECT_STREQ(thrown, GetMessageText(kMsgIllegalOpcode));
+        }
+        EXPECT_EQ(m.cpu->PC, 0x8000);
+    }
 }
 
 TEST_F(NesTest, PowerOnClearsAndBatteryKeepsRam) {
@@ -191,6 +391,7 @@ TEST_F(NesTest, FrameLengthsPerMethodAndSystem) {
         {0, 0, 357368}, {0, 1, 357368}, {0, 2, 357368}, {0, 3, 357368}, {0, 4, 357368},
         {1, 0, 398736}, {1, 1, 398736},
         {1, 2, 240 * 1298 + 72 * 1278}, {1, 3, 240 * 1298 + 72 * 1278},
+        {1, 4, 240 * 1362 + 72 * 1278},
     };
     NES& m = Build("qx_nes_frames.nes", LoopingInes(1, 1));
     for (const Case& c : cases) {
@@ -261,6 +462,16 @@ TEST_F(NesTest, GenieCodesPatchAfterBankWrites) {
     g.compare = 0x00;  // bank 0 is tagged 0
     m.genieCodes = {g};
     m.WriteBus(0x8000, 0);  // any board write re-applies the codes
+    EXPECT_EQ(m.ReadBus(0x8123), 0xAB);
+    // As if a bank switch brought the unpatched byte back: in a netplay game
+    // the codes stay off, elsewhere the next board write patches it again.
+    uint8_t& byte = MemoryMap::cpuPages[4][0x0123];
+    byte = 0x00;
+    m.SetNetplayMode(1, 2);
+    m.WriteBus(0x8000, 0);
+    EXPECT_EQ(m.ReadBus(0x8123), 0x00);
+    m.SetNetplayMode(0, 2);
+    m.WriteBus(0x8000, 0);
     EXPECT_EQ(m.ReadBus(0x8123), 0xAB);
 }
 

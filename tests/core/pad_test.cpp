@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "base/config.h"
 #include "core/rom.h"
@@ -288,9 +289,63 @@ TEST_F(PadTest, VsGamesGetTheirDeviceAtEveryReset) {
     p.SelectExpansionDevice(kExpZapper);
     p.Reset();
     EXPECT_EQ(p.expansionType, kExpVsUnisystem);
-    rom->gameCrc = 0xED588F00;
-    p.Reset();
-    EXPECT_EQ(p.expansionType, kExpVsZapper);
+    for (uint32_t crc : {0x17AE56BEu, 0xED588F00u, 0xFF5135A3u}) {
+        rom->gameCrc = crc;
+        p.SelectExpansionDevice(kExpNone);
+        p.Reset();
+        EXPECT_EQ(p.expansionType, kExpVsZapper) << std::hex << crc;
+    }
 }
+
+// The automatic device choice at every reset, written out apart from the
+// code's lists so that a slip in either shows.
+TEST_F(PadTest, AutomaticDevicesAsWrittenOut) {
+    struct Row {
+        int type;
+        std::vector<uint32_t> crcs;
+    };
+    const Row rows[] = {
+      {3, {0x0A866C94, 0x0D3CF705, 0x1388AEB9, 0x163E86C0, 0x242A270C, 0x255B129C, 0x389960DB, 0x42D893E4, 0x51D2112F, 0x59E3343F, 0x7B5BD2DE, 0x8963AE6E, 0x90CA616D, 0x9EEF47AA, 0xBC1DCE96, 0xC2DB7551, 0xCB275051, 0xF2641AD0, 0xFB69C131, 0xFBFC6A6C}},  // Zapper
+      {1, {0x35893B67, 0x6267FBD1}},  // Paddle
+      {2, {0xAC98CD70, 0xDB9418E8, 0xFF6621CE}},  // HyperShot
+      {4, {0x2D6B7E5A, 0x3AAEED3F, 0x868FCD89, 0xDA03D908, 0xDE34526E, 0xF050B611, 0xF9DEF527}},  // Keyboard
+      {18, {0x41401C6D, 0x589B6B0D, 0x82F1FB96, 0x8B265862, 0xD5D6EAC4}},  // Supor keyboard; also PAL
+      {5, {0x0B8F8128, 0x2989EAD6, 0xC68363F6}},  // CrazyClimber
+      {6, {0x20D22251}},  // Toprider
+      {7, {0x0CD00488}},  // SpaceShadowGun
+      {8, {0x2330A5D3, 0x7E704A14, 0x8C8FA83B}},  // Family Trainer side A
+      {9, {0x10BB8F9A, 0x28068B8C, 0x59794F2D, 0x8A5B72C0, 0xAD3DF455, 0xCA26A0F1, 0xF8DA2506}},  // Family Trainer side B
+      {11, {0x7B44FB2A, 0x9FAE4D46}},  // Mahjang
+      {10, {0x786148B6}},  // ExcitingBoxing
+      {12, {0x9D048EA4, 0xC3C0811D}},  // OekakidsTablet
+    };
+    PAD& p = MakePad();
+    for (const Row& row : rows) {
+        for (uint32_t crc : row.crcs) {
+            rom->gameCrc = crc;
+            p.SelectExpansionDevice(kExpNone);
+            nes.palMode = 0;
+            p.Reset();
+            EXPECT_EQ(p.expansionType, row.type) << std::hex << crc;
+            EXPECT_EQ(nes.palMode, row.type == kExpSuporKeyboard ? 1 : 0) << std::hex << crc;
+            EXPECT_EQ(p.byteSequence, 0) << std::hex << crc;
+        }
+    }
+    // The byte-sequence reader has no device; Gyromite is chosen last.
+    rom->gameCrc = 0x67898319;
+    p.SelectExpansionDevice(kExpNone);
+    p.Reset();
+    EXPECT_EQ(p.byteSequence, 1);
+    EXPECT_EQ(p.expansionType, kExpNone);
+    rom->gameCrc = 0x21B099F3;
+    p.Reset();
+    EXPECT_EQ(p.expansionType, kExpGyromite);
+    // A game that matches nothing keeps the device it had.
+    rom->gameCrc = 0x21B099F4;
+    p.SelectExpansionDevice(kExpHyperShot);
+    p.Reset();
+    EXPECT_EQ(p.expansionType, kExpHyperShot);
+}
+
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/game_database.h"
 #include "core/ips.h"
 #include "tests/base/archive_test_util.h"
+#include "tests/core/forged_crc.h"
 
 namespace {
 
@@ -69,52 +71,11 @@ Bytes Nsf(size_t dataBytes) {
   return image;
 }
 
-// Sets bytes [at, at + 4) so that the CRC-32 of `data` becomes `target`. The
-// CRC is affine in the data bits, so the 32 bits are found by elimination.
-void ForgeCrc(Bytes* data, size_t at, uint32_t target) {
-  for (int i = 0; i < 4; i++) (*data)[at + i] = 0;
-  const uint32_t base = Crc32(int(data->size()), data->data());
-  uint32_t rows[32];
-  uint32_t masks[32];
-  for (int bit = 0; bit < 32; bit++) {
-    (*data)[at + bit / 8] ^= uint8_t(1 << (bit % 8));
-    rows[bit] = Crc32(int(data->size()), data->data()) ^ base;
-    (*data)[at + bit / 8] ^= uint8_t(1 << (bit % 8));
-    masks[bit] = 1u << bit;
-  }
-  // Gauss-Jordan over GF(2): column c of the result picks row r.
-  for (int c = 0; c < 32; c++) {
-    int pivot = c;
-    while (pivot < 32 && !((rows[pivot] >> c) & 1)) pivot++;
-    ASSERT_LT(pivot, 32);
-    std::swap(rows[c], rows[pivot]);
-    std::swap(masks[c], masks[pivot]);
-    for (int r = 0; r < 32; r++) {
-      if (r != c && ((rows[r] >> c) & 1)) {
-        rows[r] ^= rows[c];
-        masks[r] ^= masks[c];
-      }
-    }
-  }
-  uint32_t want = target ^ base;
-  uint32_t flips = 0;
-  for (int c = 0; c < 32; c++) {
-    if ((want >> c) & 1) flips ^= masks[c];
-  }
-  for (int bit = 0; bit < 32; bit++) {
-    if ((flips >> bit) & 1) (*data)[at + bit / 8] ^= uint8_t(1 << (bit % 8));
-  }
-  ASSERT_EQ(Crc32(int(data->size()), data->data()), target);
-}
-
 // An iNES image whose game CRC (trainer + PRG) is `gameCrc`: the last four
 // PRG bytes are chosen to give it.
 Bytes InesWithGameCrc(int prgBanks, int chrBanks, uint8_t flags6, uint32_t gameCrc) {
   Bytes image = Ines(prgBanks, chrBanks, flags6);
-  size_t trainer = (flags6 & 0x04) ? 512 : 0;
-  Bytes gameData(image.begin() + 16, image.begin() + 16 + trainer + prgBanks * kPrg);
-  ForgeCrc(&gameData, gameData.size() - 4, gameCrc);
-  std::copy(gameData.begin(), gameData.end(), image.begin() + 16);
+  ForgeGameCrc(&image, gameCrc);
   return image;
 }
 
@@ -408,38 +369,186 @@ TEST_F(RomTest, Nes2HeaderIsLoadedWhenSupported) {
 // ---------------------------------------------------------------------------
 // Per-game fixes, on images forged to carry the keyed game CRC.
 
+// Every row of the per-game fixes, written out apart from the loader's own
+// table so that a slip in either shows. Each image starts as board 3 with
+// vertical and four-screen set and no VS bit, so every header change shows.
+enum FixFlag : int {
+  kBattery = 1,      // byte 6 bit 1
+  kVertical = 2,     // byte 6 bits 0 and 3 cleared, then bit 0 set
+  kHorizontal = 4,   // byte 6 bits 0 and 3 cleared
+  kFourScreen = 8,   // byte 6 bits 0 and 3 cleared, then bit 3 set
+  kByte6One = 16,    // byte 6 = 1
+  kVs = 32,          // byte 7 bit 0
+};
+
+struct FixRow {
+  uint32_t crc;
+  int flags;
+  int mapper;  // -1: the header's
+  std::vector<std::pair<uint32_t, uint8_t>> prg;
+  int chr0;  // -1: unchanged
+};
+
+const FixRow kFixRows[] = {
+      {0x7831B2FF, kBattery, -1, {}, -1},
+      {0x190A3E11, kBattery, -1, {}, -1},
+      {0x52449508, kBattery, -1, {}, -1},
+      {0x0973F714, kBattery, -1, {}, -1},
+      {0x7172F3D4, kBattery, -1, {}, -1},
+      {0xA5781280, kBattery, -1, {}, -1},
+      {0x8CE9C87B, kBattery, -1, {}, -1},
+      {0xEC47296D, kBattery, -1, {}, -1},
+      {0xCEE5857B, kBattery, -1, {}, -1},
+      {0xE63D9193, kBattery, -1, {}, -1},
+      {0xD54F5DA9, kBattery, -1, {}, -1},
+      {0x1E0C7EA3, kBattery, -1, {}, -1},
+      {0xF3FEB3AB, kBattery, -1, {}, -1},
+      {0xA524AE9B, kBattery, -1, {}, -1},
+      {0x46DC6E57, kBattery, -1, {}, -1},
+      {0x66B2DEC7, kBattery, -1, {}, -1},
+      {0x92B07FD9, kBattery, -1, {}, -1},
+      {0x8EE6463A, kBattery, -1, {}, -1},
+      {0xAF754426, kBattery, -1, {}, -1},
+      {0xFE4E5B11, kBattery, -1, {}, -1},
+      {0x57C12C17, kBattery, -1, {}, -1},
+      {0xE91548D8, kBattery, -1, {}, -1},
+      {0xC9CCE8F2, kBattery, -1, {}, -1},
+      {0x983D8175, kBattery, -1, {}, -1},
+      {0x894EFDBC, kBattery, -1, {}, -1},
+      {0x19E81461, kBattery, -1, {}, -1},
+      {0xBE06853F, kBattery, -1, {}, -1},
+      {0x0BE0A328, kBattery, -1, {}, -1},
+      {0x5B457641, kBattery, -1, {}, -1},
+      {0xF51A7F46, kBattery, -1, {}, -1},
+      {0x31CD9903, kBattery, -1, {}, -1},
+      {0xE49FC53E, kBattery, -1, {}, -1},
+      {0x09499F4D, kBattery, -1, {}, -1},
+      {0x2E991109, kBattery, -1, {}, -1},
+      {0x170250DE, kBattery, -1, {}, -1},
+      {0x3296FF7A, kBattery, -1, {}, -1},
+      {0x429FD177, kBattery, -1, {}, -1},
+      {0xDD454208, kBattery, -1, {}, -1},
+      {0xB1B9E187, kBattery, -1, {}, -1},
+      {0xAF15338F, kBattery, -1, {}, -1},
+      {0x836CC1AB, kBattery, -1, {}, -1},
+      {0xFDE79681, kBattery, -1, {}, -1},
+      {0xFEAC6916, kBattery, -1, {}, -1},
+      {0x67898319, kBattery, -1, {}, -1},
+      {0x95AAED34, kBattery, -1, {}, -1},
+      {0x17627D4B, kBattery, -1, {}, -1},
+      {0x4819A595, kBattery, -1, {}, -1},
+      {0x3B0FB600, kBattery, -1, {}, -1},
+      {0x42E03E4A, kBattery, 118, {}, -1},
+      {0x63AF202F, kVertical, -1, {}, -1},
+      {0x99A62E47, kVertical, -1, {}, -1},
+      {0x0EAA7515, kVertical, -1, {}, -1},
+      {0x22AB9694, kVertical, -1, {}, -1},
+      {0x2061772A, kVertical, -1, {}, -1},
+      {0x2BB6A0F8, kVertical, -1, {}, -1},
+      {0x28C11D24, kVertical, -1, {}, -1},
+      {0x02863604, kVertical, -1, {}, -1},
+      {0x58581770, kVertical, -1, {}, -1},
+      {0xE16BB5FE, kHorizontal, -1, {}, -1},
+      {0xC68363F6, kHorizontal, -1, {}, -1},
+      {0x8218C637, kByte6One, -1, {}, -1},
+      {0xAF2BBCBC, kByte6One, -1, {{0x090D, 0x6E}, {0x7FDF, 0xFF}, {0x7FE4, 0x00}}, -1},
+      {0x3ACD4BF1, kByte6One, -1, {{0x090D, 0x6E}, {0x7FDF, 0xFF}, {0x7FE4, 0x00}}, -1},
+      {0x8BBE9BEC, kByte6One, -1, {{0x090D, 0x6E}, {0x7FDF, 0xFF}, {0x7FE4, 0x00}}, -1},
+      {0x932A077A, 0, 87, {}, -1},
+      {0x547E6CC1, 0, 48, {}, -1},
+      {0xFD3FC292, 0, 32, {}, -1},
+      {0xE63F7D0B, 0, 101, {}, -1},
+      {0x57970078, 0, -1, {{0x078C, 0x6C}, {0x3FE1, 0xFF}, {0x3FE6, 0x00}}, -1},
+      {0x85534474, 0, -1, {{0x29E9, 0xEA}, {0x29EA, 0xEA}, {0x29F8, 0xEA}, {0x29F9, 0xEA}}, -1},
+      {0x1995AC4E, 0, -1, {{0x1F7AD, 0xFF}, {0x1F7BC, 0x00}}, -1},
+      {0x20D22251, 0, -1, {{0x1F17E, 0xEA}, {0x1F17F, 0xEA}}, -1},
+      {0x11469CE3, 0, -1, {}, 1},
+      {0x3FCCDC7B, 0, -1, {{0xF666, 0x9D}}, -1},
+      {0xDB564628, 0, -1, {{0x30195, 0xC0}}, -1},
+      {0xFD0299C3, 0, -1, {{0x3D522, 0xA9}, {0x3D523, 0x19}}, -1},
+      {0x255B129C, 0, -1, {{0x2D0B, 0x01}, {0xBEC0, 0x01}}, -1},
+      {0xED588F00, kVs, -1, {}, -1},
+      {0x8850924B, kVs, -1, {}, -1},
+      {0xCF36261E, kVs, -1, {}, -1},
+      {0xE1AA8214, kVs, -1, {}, -1},
+      {0xEC461DB9, kVs, -1, {}, -1},
+      {0xE528F651, kVs, -1, {}, -1},
+      {0xCC2C4B5D, kVs, -1, {}, -1},
+      {0xA93A5AEE, kVs, -1, {}, -1},
+      {0x86167220, kVs, -1, {}, -1},
+      {0x46914E3E, kVs, -1, {}, -1},
+      {0x70433F2C, kVs, -1, {}, -1},
+      {0x8D15A6E6, kVs, -1, {}, -1},
+      {0x1E438D52, kVs, -1, {}, -1},
+      {0x07138C06, kVs, -1, {}, -1},
+      {0x43A357EF, kVs, -1, {}, -1},
+      {0x737DD1BF, kVs, -1, {}, -1},
+      {0x4BF3972D, kVs, -1, {}, -1},
+      {0x8B60CC58, kVs, -1, {}, -1},
+      {0x8192C804, kVs, -1, {}, -1},
+      {0xD99A2087, kVs, -1, {}, -1},
+      {0x70901B25, kVs, 99, {}, -1},
+      {0xD5D7EAC4, kVs, 1, {}, -1},
+      {0xFFBEF374, kVs, 2, {}, -1},
+      {0x8C0C2DF5, kVs, 2, {}, -1},
+      {0xEB2DBA63, kVs, 4, {}, -1},
+      {0x98CFE016, kVs, 4, {}, -1},
+      {0x9818F656, kVs, 4, {}, -1},
+      {0x135ADF7C, kVs, 4, {}, -1},
+      {0xF9D3B0A3, kVs | kHorizontal, 4, {}, -1},
+      {0x9924980A, kVs | kHorizontal, 4, {}, -1},
+      {0x66BB838F, kVs | kHorizontal, 4, {}, -1},
+      {0x17AE56BE, kVs | kFourScreen, 4, {}, -1},
+      {0xE2C0A2BE, kVs, 68, {}, -1},
+      {0xCBE85490, kVs | kFourScreen, -1, {}, -1},
+      {0x29155E0C, kVs | kFourScreen, -1, {}, -1},
+      {0xFF5135A3, kVs | kFourScreen, -1, {}, -1},
+      {0xC99EC059, kVs | kFourScreen, 99, {}, -1},
+      {0xCA85E56D, kVs | kFourScreen, 99, {}, -1},
+      {0x16D3F469, kVs | kVertical, -1, {}, -1},
+      {0x0B65A917, kVs, -1, {{0x7FDF, 0xFF}, {0x7FE4, 0x00}}, -1},
+      {0x8A6A9848, kVs, -1, {{0x7FDD, 0xFF}, {0x7FE2, 0x00}}, -1},
+      {0xAE8063EF, kVs, -1, {{0x7FDD, 0xFF}, {0x7FE2, 0x00}}, -1},
+
+};
+
 TEST_F(RomTest, PerGameFixes) {
-  struct Case {
-    uint32_t crc;
-    int prgBanks, chrBanks;
-    uint8_t flags6;
-    uint8_t header6, header7;
-    int mapper;
-    std::vector<std::pair<uint32_t, uint8_t>> prg;
-  };
-  const Case cases[] = {
-      {0x7831B2FF, 1, 1, 0x01, 0x03, 0x00, 0, {}},                  // battery
-      {0x42E03E4A, 1, 1, 0x40, 0x42, 0x00, 118, {}},                // battery, board 118
-      {0x63AF202F, 1, 1, 0x08, 0x01, 0x00, 0, {}},                  // vertical
-      {0xE16BB5FE, 1, 1, 0x09, 0x00, 0x00, 0, {}},                  // horizontal
-      {0x8218C637, 1, 1, 0x3E, 0x01, 0x00, 3, {}},                  // byte 6 = 1
-      {0x932A077A, 1, 1, 0x00, 0x00, 0x00, 87, {}},
-      {0x57970078, 1, 1, 0x00, 0x00, 0x00, 0, {{0x078C, 0x6C}, {0x3FE1, 0xFF}, {0x3FE6, 0x00}}},
-      {0xAF2BBCBC, 2, 1, 0x12, 0x01, 0x00, 1, {{0x090D, 0x6E}, {0x7FDF, 0xFF}, {0x7FE4, 0x00}}},
-      {0x1995AC4E, 8, 0, 0x00, 0x00, 0x00, 0, {{0x1F7AD, 0xFF}, {0x1F7BC, 0x00}}},
-      {0x70901B25, 2, 1, 0x00, 0x00, 0x01, 99, {}},                 // VS, board 99
-      {0x17AE56BE, 2, 1, 0x01, 0x08, 0x01, 4, {}},                  // VS, board 4, four-screen
-      {0x8A6A9848, 2, 1, 0x00, 0x00, 0x01, 0, {{0x7FDD, 0xFF}, {0x7FE2, 0x00}}},
-  };
-  for (const Case& c : cases) {
-    Bytes image = InesWithGameCrc(c.prgBanks, c.chrBanks, c.flags6, c.crc);
+  constexpr uint8_t kFlags6 = 0x39;  // board 3, four-screen, vertical
+  for (const FixRow& row : kFixRows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.crc);
+    // Enough PRG for the highest patched byte, clear of the forged last four.
+    uint32_t highest = 0;
+    for (const auto& poke : row.prg) highest = std::max(highest, poke.first);
+    int prgBanks = 1;
+    while (size_t(prgBanks) * kPrg < highest + 5) prgBanks *= 2;
+    Bytes image = InesWithGameCrc(prgBanks, 1, kFlags6, row.crc);
     auto rom = Load(Write("fix.nes", image));
-    ASSERT_NE(rom, nullptr) << std::hex << c.crc;
-    EXPECT_EQ(rom->gameCrc, c.crc);
-    EXPECT_EQ(rom->header[6], c.header6) << std::hex << c.crc;
-    EXPECT_EQ(rom->header[7], c.header7) << std::hex << c.crc;
-    EXPECT_EQ(rom->GetMapperNumber(), c.mapper) << std::hex << c.crc;
-    for (const auto& poke : c.prg) EXPECT_EQ(rom->prg[poke.first], poke.second) << std::hex << c.crc;
+    ASSERT_NE(rom, nullptr);
+    ASSERT_EQ(rom->gameCrc, row.crc);
+
+    uint8_t byte6 = kFlags6, byte7 = 0;
+    if (row.flags & kBattery) byte6 |= 0x02;
+    if (row.flags & kVertical) byte6 = uint8_t((byte6 & ~0x09) | 0x01);
+    if (row.flags & kHorizontal) byte6 &= uint8_t(~0x09);
+    if (row.flags & kFourScreen) byte6 = uint8_t((byte6 & ~0x09) | 0x08);
+    if (row.flags & kByte6One) byte6 = 0x01;
+    if (row.flags & kVs) byte7 |= 0x01;
+    if (row.mapper < 0) {
+      EXPECT_EQ(rom->header[6], byte6);
+      EXPECT_EQ(rom->header[7], byte7);
+      EXPECT_EQ(rom->GetMapperNumber(), 3);
+    } else {
+      // A new board number need not show in the header's nibbles.
+      EXPECT_EQ(rom->header[6] & 0x0F, byte6 & 0x0F);
+      EXPECT_EQ(rom->header[7] & 0x0F, byte7 & 0x0F);
+      EXPECT_EQ(rom->GetMapperNumber(), row.mapper);
+    }
+
+    Bytes prg(image.begin() + 16, image.begin() + 16 + prgBanks * kPrg);
+    for (const auto& poke : row.prg) prg[poke.first] = poke.second;
+    EXPECT_EQ(0, std::memcmp(rom->prg, prg.data(), prg.size()));
+    const uint8_t chr0 = row.chr0 < 0 ? image[16 + prgBanks * kPrg] : uint8_t(row.chr0);
+    EXPECT_EQ(rom->chr[0], chr0);
   }
 }
 

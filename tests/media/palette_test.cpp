@@ -103,14 +103,19 @@ TEST(Palette, ScanlineBrightnessLimits) {
         }
 }
 
-TEST(Palette, MonochromeDimmedIsLimitedTo255) {
-    // A palette of pure white everywhere: luminance 255, dimmed at 100 %.
+// A scanline colour above 100 (only an edited settings file gives one) is
+// taken as 100: dimmed rows then equal the plain ones instead of wrapping
+// past white.
+TEST(Palette, ScanlineColorAboveHundredDimsNothing) {
     std::vector<uint8_t> white(kPaletteBytes, 255);
-    auto t = Build(kMasks888, 100, white.data());
-    for (int e = 0; e < kEmphasisRows; ++e) {
-        const uint8_t* q = t->monoQuad[e][64 + 5];
-        EXPECT_LE(q[0], 255);
-        EXPECT_EQ(Quad(t->monoQuad[e][64 + 5]), Quad(t->monoQuad[e][5]));
+    for (int scanline : {101, 200}) {
+        auto t = Build(kMasks888, scanline, white.data());
+        for (int e = 0; e < kEmphasisRows; ++e) {
+            EXPECT_EQ(Quad(t->colorQuad[e][64 + 5]), Quad(t->colorQuad[e][5])) << scanline;
+            EXPECT_EQ(Quad(t->monoQuad[e][64 + 5]), Quad(t->monoQuad[e][5])) << scanline;
+            EXPECT_EQ(t->dimPixel[e][5], t->colorPixel[e][5]) << scanline;
+        }
+        EXPECT_EQ(t->dimPixel[0][5], 0xFFFFFFu) << scanline;
     }
 }
 
