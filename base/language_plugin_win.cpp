@@ -50,6 +50,8 @@ int ScanLanguagePluginsForLocale(const char* programFolder, DWORD userLcid) {
   LanguagePluginList& list = LanguagePlugins;
   list.count = 0;
   list.selected = 0;
+  // No folder is no place to search: never the working directory.
+  if (programFolder == nullptr || programFolder[0] == '\0') return 0;
 
   std::string pattern = MakePathInFolder(programFolder, "*.qlp");
   WIN32_FIND_DATAA found;

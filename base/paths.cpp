@@ -169,6 +169,12 @@ std::string MakePathInFolderExt(const std::string& path, const std::string& base
   return out;
 }
 
+std::string AsFolder(const std::string& folder) {
+  SplitPath s = Split(folder);
+  if (s.fname.empty() && s.ext.empty()) return folder;
+  return folder + SepFor(folder);
+}
+
 std::string GetFolder(const std::string& path) {
   SplitPath s = Split(path);
   return s.drive + s.dir;

@@ -16,6 +16,10 @@ std::string MakePathInFolder(const std::string& path, const std::string& fileNam
 // extension that lacks one).
 std::string MakePathInFolderExt(const std::string& path, const std::string& baseName,
                                 const std::string& ext);
+// A folder setting as a folder: a separator is added when the text does not
+// end with one, so that the functions above take the folder itself and not
+// its parent ("", a bare drive and a path already ending so are unchanged).
+std::string AsFolder(const std::string& folder);
 std::string GetFolder(const std::string& path);    // drive + folder, trailing separator
 std::string GetFileName(const std::string& path);  // base name + extension
 std::string GetFileBase(const std::string& path);  // base name only

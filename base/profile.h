@@ -8,7 +8,8 @@ namespace Profile {
 constexpr int kMaxFilePath = 263;
 
 // The current ini file becomes the program folder followed directly by
-// fileName. A path that would not fit kMaxFilePath characters is refused:
+// fileName. A path that would not fit kMaxFilePath characters, or a program
+// folder that is not set, is refused:
 // the current file is then cleared, so reads give defaults and writes go
 // nowhere rather than to a cut, wrong name.
 void SetFile(const char* fileName);

@@ -23,7 +23,8 @@ void SetFile(const char* fileName) {
   const char* folder = GetProgramFolder();
   size_t folderLen = std::strlen(folder);
   size_t nameLen = fileName ? std::strlen(fileName) : 0;
-  if (nameLen == 0 || folderLen + nameLen > static_cast<size_t>(kMaxFilePath)) {
+  // Without a program folder a bare name would reach the Windows folder.
+  if (folderLen == 0 || nameLen == 0 || folderLen + nameLen > static_cast<size_t>(kMaxFilePath)) {
     currentFile[0] = '\0';
     return;
   }

@@ -54,12 +54,7 @@ std::string BackupFolder(const ROM& rom) {
 }
 
 std::string BackupPath(const ROM& rom, const char* baseName, const char* ext) {
-    // MakePathInFolderExt takes the folder of a path: a trailing separator
-    // makes the folder itself that path.
-    std::string folder = BackupFolder(rom);
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += folder.find('\\') != std::string::npos ? '\\' : '/';
-    return MakePathInFolderExt(folder, baseName, ext);
+    return MakePathInFolderExt(AsFolder(BackupFolder(rom)), baseName, ext);
 }
 
 static void PrepareSaveFolder() {

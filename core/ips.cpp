@@ -62,8 +62,11 @@ int ApplyIpsPatch(const uint8_t* patch, uint8_t* image, uint32_t imageSize, uint
 }
 
 int ApplyIpsPatchFile(const char* imagePath, uint8_t* image, uint32_t imageSize) {
-  std::string folder = config.path.IpsPathUse ? MakeFullPath(GetProgramFolder(), config.path.IpsPath)
-                                              : GetFolder(imagePath);
+  // The patch folder setting names the folder itself, with or without a
+  // trailing separator.
+  std::string folder = config.path.IpsPathUse
+                           ? AsFolder(MakeFullPath(GetProgramFolder(), config.path.IpsPath))
+                           : GetFolder(imagePath);
   std::string patchPath = MakePathInFolderExt(folder, GetFileBase(imagePath), "ips");
   if (FILE* fp = std::fopen(patchPath.c_str(), "rb")) {
     std::vector<uint8_t> patch;

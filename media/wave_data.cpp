@@ -68,9 +68,11 @@ int CWaveData::Parse(std::vector<uint8_t> image) {
   if (length < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
     return 0;
   }
-  // The walk ends where the RIFF chunk ends, which must lie inside the file.
-  const uint64_t end = 8 + static_cast<uint64_t>(Get32(p + 4));
-  if (end > length) return 0;
+  // The walk ends where the RIFF chunk ends, or where the file ends when the
+  // RIFF size claims more: a recording written as a stream may never have had
+  // its size filled in. The chunks used must still lie wholly inside.
+  const uint64_t riffEnd = 8 + static_cast<uint64_t>(Get32(p + 4));
+  const uint64_t end = riffEnd < length ? riffEnd : length;
 
   bool haveFormat = false;
   WaveFormat format;

@@ -1,6 +1,7 @@
 #include "shell/frame_pacer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -81,7 +82,10 @@ PassPlan PlanPass(PacingClock& clock, const PacingInputs& in, uint32_t now) {
       plan.period = framePeriod / (skip + 1);
     }
   } else if (in.throttle) {
-    plan.frames = (ThrottleRate(s.throttleFps) + 30) / 60;
+    // Without sleeping the throttle is a number of frames per pass, from the
+    // setting as it stands: the 600 cap above is for the sleeping pace.
+    const int64_t frames = (static_cast<int64_t>(s.throttleFps) + 30) / 60;
+    plan.frames = frames > INT32_MAX ? INT32_MAX : static_cast<int>(frames);
   } else {
     plan.frames = skip + 1;
   }

@@ -204,16 +204,12 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
   // The tool windows that need a machine are destroyed here once they exist.
-  emulationThread.Stop();
-  delete nes;
-  nes = nullptr;
-  SetWindowTextA(hWnd, kProgramTitle);
+  CloseRom();
+  // The game's picture goes with it, as on Close, before the box comes up:
+  // in full screen the box can only be seen in dialog mode.
+  ShowNoGame();
+  UpdateWindow(hWnd);
   MessageBoxA(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
-  InvalidateRect(hWnd, nullptr, TRUE);
-  if (IsFullScreen()) {
-    directDraw.SetDialogMode(1);
-    if (!menuVisible) ShowMenuBar(true);
-  }
   return 0;
 }
 

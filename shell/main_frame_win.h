@@ -88,6 +88,9 @@ class CMainFrame : public CWnd {
   void OnOpenFile();
   void OnOpenRecentFolder(int index);
   void OnCloseGame();
+  // The window as it is without a game: picture cleared and, in full screen,
+  // dialog mode and the menu bar back.
+  void ShowNoGame();
   // A checked netplay link ("host:port", UDP flag) for the netplay join.
   void StartNetplay(const char* address, int udp);
 

@@ -78,7 +78,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
   // Lives until the loop ends: the open-path message carries its address.
   const std::string argument = TrimArgument(commandLine);
-  SetProgramFolderFromModule();
+  if (!SetProgramFolderFromModule()) {
+    // Without its folder the program would keep its settings in the Windows
+    // folder and look for plug-ins where it must not.
+    MessageBoxA(nullptr, kProgramFolderUnknownText, "Quenatrix", MB_OK | MB_ICONERROR);
+    return FailStartup();
+  }
   ProgramModule = instance;
   MainShowCommand = showCommand;
 

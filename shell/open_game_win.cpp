@@ -172,10 +172,12 @@ void CMainFrame::CloseRom() {
 void CMainFrame::OnCloseGame() {
   // The chat, cheat-search, debug-view and barcode windows are closed here
   // once they exist.
-  if (emulationThread.Exists() || nes != nullptr) {
-    CloseRom();
-    InvalidateRect(hWnd, nullptr, TRUE);
-  }
+  if (emulationThread.Exists() || nes != nullptr) CloseRom();
+  ShowNoGame();
+}
+
+void CMainFrame::ShowNoGame() {
+  InvalidateRect(hWnd, nullptr, TRUE);
   if (IsFullScreen()) {
     // No thread is left: the menu bar comes back over the GDI surface.
     directDraw.SetDialogMode(1);

@@ -192,7 +192,22 @@ void CMainFrame::ToggleFullscreen() {
   }
   directDraw.fullscreen = fullScreen ? 1 : 0;
   directDraw.fullRedraw = 1;
-  directDraw.ResumeAfterModeChange();
+  if (!directDraw.ResumeAfterModeChange() && fullScreen) {
+    // The display mode (or its surfaces) could not be had, and the renderer
+    // has said so: back to the window as it was, with its menu and picture.
+    directDraw.SuspendForModeChange();
+    config.general.fullScreenActive = 0;
+    fullScreen = false;
+    SetWindowLongPtrA(hWnd, GWL_STYLE, savedStyle);
+    SetWindowLongPtrA(hWnd, GWL_EXSTYLE, savedExStyle);
+    SetWindowPlacement(hWnd, &savedPlacement);
+    // The exclusive level may have left the window topmost.
+    if (!(savedExStyle & WS_EX_TOPMOST))
+      SetWindowPos(hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    directDraw.fullscreen = 0;
+    directDraw.fullRedraw = 1;
+    directDraw.ResumeAfterModeChange();
+  }
 
   if (fullScreen) {
     if (emulationThread.Exists()) {

@@ -14,6 +14,15 @@ extern const char kMainWindowClass[];    // "Quenatrixwndclass"
 extern const char kInstanceMutexName[];  // "Quenatrixmutex"
 extern const char kSettingsFileName[];   // "Quenatrix.ini"
 extern const char kAviConvertPrefix[];   // "--avi-convert "
+// Shown when the program cannot tell its own folder (a module path too long
+// for the ANSI functions); the process then ends.
+extern const char kProgramFolderUnknownText[];
+// The start-up warning about malware traces, in English and, for Japanese
+// systems, in Shift-JIS (code page 932).
+extern const char kMalwareWarningTitle[];
+extern const char kMalwareWarningText[];
+extern const char kMalwareWarningTitleJapanese[];
+extern const char kMalwareWarningTextJapanese[];
 constexpr int kAviConvertPrefixLength = 14;
 // Longest argument handed to a running instance, terminator excluded.
 constexpr int kHandOffTextLength = 259;

@@ -144,27 +144,9 @@ int MalwareTraceCount() {
 
 bool RunStartupMalwareCheck() {
   if (MalwareTraceCount() <= 0) return true;
-  // Shift-JIS (code page 932) texts for Japanese systems.
-  static const char kJapaneseTitle[] =
-      "Quenatrix "
-      "\x8a\xc8\x88\xd5\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x60\x83\x46\x83\x62\x83\x4a"
-      "\x81\x5b";
-  static const char kJapaneseText[] =
-      "\x82\xb1\x82\xcc\x50\x43\x82\xcd\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x76\x83\x8d"
-      "\x83\x4f\x83\x89\x83\x80\x82\xc9\x8a\xb4\x90\xf5\x82\xb5\x82\xc4\x82\xa2\x82\xe9"
-      "\x89\xc2\x94\x90\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\x0a\x8a\xeb"
-      "\x8c\xaf\x82\xc5\x82\xb7\x82\xcc\x82\xc5\x82\xc8\x82\xe9\x82\xd7\x82\xad\x91\x81"
-      "\x8b\x7d\x82\xc9\x83\x45\x83\x42\x83\x8b\x83\x58\x83\x60\x83\x46\x83\x62\x83\x4e"
-      "\x82\xf0\x8d\x73\x82\xc1\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81\x42\x0a\x0a\x82\xbb"
-      "\x82\xea\x82\xc5\x82\xe0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
-  static const char kEnglishTitle[] = "Quenatrix simple virus checker";
-  static const char kEnglishText[] =
-      "This PC may be infected with a virus program!!!\n"
-      "Should become danger, and please do a check to it immediately!!!\n\n"
-      "Do execute even it?";
   bool japanese = GetUserDefaultLCID() == 1041;
-  int answer = MessageBoxA(nullptr, japanese ? kJapaneseText : kEnglishText,
-                           japanese ? kJapaneseTitle : kEnglishTitle,
+  int answer = MessageBoxA(nullptr, japanese ? kMalwareWarningTextJapanese : kMalwareWarningText,
+                           japanese ? kMalwareWarningTitleJapanese : kMalwareWarningTitle,
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   return answer != IDNO;
 }

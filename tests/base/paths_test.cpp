@@ -71,6 +71,21 @@ TEST(Paths, MakePathInFolderExt) {
   }
 }
 
+TEST(Paths, AsFolder) {
+  const struct {
+    const char *folder, *expected;
+  } cases[] = {
+      {"C:\\emu\\ips", "C:\\emu\\ips\\"},
+      {"C:\\emu\\ips\\", "C:\\emu\\ips\\"},
+      {"C:/emu/ips/", "C:/emu/ips/"},
+      {"/home/u/ips", "/home/u/ips/"},
+      {"ips.d", "ips.d\\"},
+      {"C:", "C:"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AsFolder(c.folder), c.expected) << c.folder;
+}
+
 struct SplitCase {
   const char *path, *folder, *name, *base, *ext;
 };

@@ -195,6 +195,9 @@ TEST_F(PluginTest, OnlyTheProgramFolderIsSearchedNeverTheWorkingDirectory) {
   ASSERT_TRUE(SetCurrentDirectoryA(working.path().c_str()));
   EXPECT_EQ(ScanLanguagePluginsForLocale(program.path().c_str(), 1041), 0);
   EXPECT_STREQ(StartLanguagePlugin(program.path().c_str()), "Language plug-in is not found.");
+  // An unknown program folder searches nothing either.
+  EXPECT_EQ(ScanLanguagePluginsForLocale("", 1041), 0);
+  EXPECT_STREQ(StartLanguagePlugin(""), "Language plug-in is not found.");
   program.Copy(TestPlugin("German"), "German.qlp");
   EXPECT_EQ(ScanLanguagePluginsForLocale(program.path().c_str(), 1041), 1);
   EXPECT_EQ(Selected().path, program.path() + "German.qlp");

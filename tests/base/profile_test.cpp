@@ -137,9 +137,15 @@ TEST_F(ProfileTest, OverlongPathIsRefused) {
   EXPECT_EQ(Profile::GetString("S", "T", buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "");
 
+  // Without a program folder nothing is read or written: a bare name would
+  // be a file in the Windows folder.
+  ASSERT_TRUE(SetProgramFolder(""));
+  Profile::SetFile(name.c_str());
+  EXPECT_STREQ(Profile::GetFile(), "");
+
   // A program folder beyond 259 characters is not taken at all.
   EXPECT_FALSE(SetProgramFolder(std::string(300, 'z').c_str()));
-  EXPECT_EQ(std::string(GetProgramFolder()), tooLong);
+  EXPECT_EQ(std::string(GetProgramFolder()), "");
 }
 
 class GameOptionsTest : public ProfileTest {

@@ -705,6 +705,13 @@ TEST_F(RomTest, IpsFolderPatchBeforeZipPatch) {
   auto patchFolder = Load(zip);
   ASSERT_NE(patchFolder, nullptr);
   EXPECT_EQ(patchFolder->prg[0], 0x3C);
+  // The folder setting names the folder itself also without its trailing
+  // separator, never a file beside it.
+  std::snprintf(config.path.IpsPath, sizeof(config.path.IpsPath), "patches");
+  WriteFile(temp_.Path("game.ips"), Patch({{0, 0, 16, 0, 1, 0x5E}}));
+  auto noSeparator = Load(zip);
+  ASSERT_NE(noSeparator, nullptr);
+  EXPECT_EQ(noSeparator->prg[0], 0x3C);
 }
 
 TEST_F(RomTest, IpsInsideAnUpperCaseZipIsNotSearched) {

@@ -76,6 +76,10 @@ TEST(WaveData, AcceptsPcmFiles) {
   const Bytes list = Chunk("LIST", Samples(9));  // odd: one pad byte follows
   Bytes trailing = Riff({fmt, data});
   trailing.insert(trailing.end(), {1, 2, 3});
+  // Written as a stream: the RIFF size claims more than the file holds.
+  const Bytes whole = Riff({fmt, data});
+  const Bytes riffBeyondFile = Riff({fmt, data}, static_cast<int64_t>(whole.size()) - 8 + 2);
+  const Bytes riffMax = Riff({fmt, data}, 0xFFFFFFFF);
   const Case cases[] = {
       {"plain", Riff({fmt, data}), 100, 44, 16},
       {"LIST between fmt and data", Riff({fmt, list, data}), 100, 44 + 18, 16},
@@ -85,6 +89,8 @@ TEST(WaveData, AcceptsPcmFiles) {
       {"empty data chunk skipped", Riff({fmt, Chunk("data", {}), data}), 100, 52, 16},
       {"odd data size", Riff({fmt, Chunk("data", Samples(7))}), 7, 44, 16},
       {"bytes after the RIFF chunk", trailing, 100, 44, 16},
+      {"RIFF size beyond the file", riffBeyondFile, 100, 44, 16},
+      {"RIFF size at its maximum", riffMax, 100, 44, 16},
       {"second fmt ignored", Riff({fmt, Chunk("fmt ", Format(3)), data}), 100, 68, 16},
   };
   for (const Case& c : cases) {
@@ -120,9 +126,9 @@ TEST(WaveData, RefusesMalformedFiles) {
   const Bytes data = Chunk("data", Samples(100));
   const Bytes good = Riff({fmt, data});
   Bytes shortFile(good.begin(), good.begin() + 11);
-  Bytes cutData(good.begin(), good.end() - 1);  // the RIFF size is now past the end
-  Bytes riffBeyondFile = Riff({fmt, data}, static_cast<int64_t>(good.size()) - 8 + 2);
-  Bytes riffMax = Riff({fmt, data}, 0xFFFFFFFF);
+  Bytes cutData(good.begin(), good.end() - 1);  // the data chunk runs past the end
+  Bytes streamedCut = Riff({fmt, data}, 0xFFFFFFFF);
+  streamedCut.resize(streamedCut.size() - 1);
   Bytes rifx = good;
   rifx[3] = 'X';
   const Case cases[] = {
@@ -131,9 +137,8 @@ TEST(WaveData, RefusesMalformedFiles) {
       {"only RIFF and WAVE", Riff({})},
       {"not RIFF", rifx},
       {"not WAVE", Riff({fmt, data}, -1, "AVI ")},
-      {"RIFF size beyond the file", riffBeyondFile},
-      {"RIFF size at its maximum", riffMax},
       {"file cut inside the data", cutData},
+      {"streamed file cut inside the data", streamedCut},
       {"data size beyond the file", Riff({fmt, Chunk("data", Samples(100), 5000)})},
       {"data size beyond the RIFF size",
        [&] {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 
 #include "base/config.h"
@@ -141,7 +143,9 @@ TEST(FramePacerTest, WithoutAutomaticSkipTheThreadNeverSleeps) {
     int frames;
   } cases[] = {
       {false, 120, 0, 1}, {false, 120, 3, 4}, {true, 120, 0, 2},
-      {true, 240, 5, 4},  {true, 10, 0, 0},   {true, 100000, 0, 10},
+      {true, 240, 5, 4},  {true, 10, 0, 0},   {true, 600, 0, 10},
+      {true, 1000, 0, 17},  // no 600 cap here: that one paces a sleeping thread
+      {true, 100000, 0, 1667}, {true, INT32_MAX, 0, 35791394}, {true, -100, 0, -1},
   };
   for (const Case& c : cases) {
     PacingInputs in = Ntsc();

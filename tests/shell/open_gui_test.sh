@@ -35,6 +35,30 @@ expect_dialog() { # caption text-part button what
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 STILL=$(winpath "$ROMS/still.nes")
 
+# ---- a program folder too long to be told -----------------------------------
+# Started from a folder whose path the ANSI functions cannot hold, the program
+# says so and ends, with no settings written anywhere.
+DEEP=$WORK/deep
+for i in 1 2 3 4 5; do DEEP=$DEEP/$(printf 'd%.0s' $(seq 1 55)); done
+mkdir -p "$DEEP"
+cp "$PROGRAM" "$PLUGIN" "$DEEP/"
+(cd "$DEEP" && exec bash "$WINE_RUN" "./$(basename "$PROGRAM")") >>"$WORK/program.log" 2>&1 &
+DEEP_PID=$!
+expect_dialog Quenatrix "The program folder cannot be determined." 1 "an unknown program folder is reported"
+rc=
+for ((i = 0; i < 200; i++)); do
+  kill -0 "$DEEP_PID" 2>/dev/null || { wait "$DEEP_PID"; rc=$?; break; }
+  sleep 0.1
+done
+if [ -z "$rc" ]; then
+  fail "the program did not end"; kill "$DEEP_PID" 2>/dev/null
+else
+  [ "$rc" = 255 ] && ok "the program ends with -1" || fail "the program ended with $rc, not -1"
+fi
+windows_ini=$(ls "${WINEPREFIX:-$ROOT/build/wineprefix}"/drive_c/windows/Quenatrix.ini \
+  "$DEEP/Quenatrix.ini" 2>/dev/null)
+[ -z "$windows_ini" ] && ok "no settings file was written" || fail "settings were written: $windows_ini"
+
 # ---- the command line: the picture and the title -------------------------
 start_program "$STILL" || exit 1
 expect_title "$TITLE - still" "the title names the game given on the command line"
@@ -88,7 +112,17 @@ drv copydata "$(winpath "$ROMS/dirty.nes")"
 expect_dialog Quenatrix "Bytes 8 to 15" 6 "a dirty header asks again"
 expect_title "$TITLE - dirty" "answering Yes opens it"
 
+# The failed open closes the game, and its picture goes before the message
+# comes up, as on Close.
+screenshot "$WORK/before-failed-open.ppm"
+[ "$(center_color "$WORK/before-failed-open.ppm")" != "0 0 0" ] ||
+  fail "the game's picture is black before the failed open: nothing to see go"
 drv copydata "$(winpath "$ROMS/text.nes")"
+if drv dialog ERROR 15000 >/dev/null; then
+  screenshot "$WORK/failed-open.ppm"
+  [ "$(center_color "$WORK/failed-open.ppm")" = "0 0 0" ] && ok "the closed game's picture is cleared" ||
+    fail "the closed game's picture stays: $(center_color "$WORK/failed-open.ppm") at the centre"
+fi
 expect_dialog ERROR "This file is not a supported game image." 1 "a file of no known kind gives the probe's message"
 expect_title "$TITLE" "the title returns to the edition title"
 [ "$(query 5)" = 0 ] && [ "$(query 0)" = 0 ] && ok "no game is left after the failed open" ||

@@ -479,6 +479,42 @@ TEST_F(MainWindow, FullScreenAndBackRestoreThePlacement) {
   EXPECT_TRUE(SameRect(stored, windowed)) << Describe(stored);
 }
 
+// A display mode the screen cannot take: the renderer says so, and the
+// window comes back as it was, with its menu and its running game.
+TEST_F(MainWindow, FullScreenThatCannotBeSetLeavesTheWindowAsItWas) {
+  ProgramFolder folder;
+  // Under a plain X server only the screen's own mode can be set.
+  folder.SetInt("Graphics", "DisplayWidth", GetSystemMetrics(SM_CXSCREEN) == 640 ? 800 : 640);
+  folder.SetInt("Graphics", "DisplayHeight", GetSystemMetrics(SM_CXSCREEN) == 640 ? 600 : 480);
+  std::string rom = folder.WriteRom("loop.nes");
+  Program p;
+  ASSERT_TRUE(p.Start(folder, rom));
+  ASSERT_NE(p.WaitForMainWindow(), nullptr);
+  ASSERT_TRUE(p.WaitFor(kEmulationState, 1));
+  DragWindowTo(p, 60, 50);
+  RECT windowed = WindowRect(p.window());
+  LONG style = GetWindowLongA(p.window(), GWL_STYLE);
+  LONG exStyle = GetWindowLongA(p.window(), GWL_EXSTYLE);
+
+  // Posted: the handler waits for the error box.
+  PostMessageA(p.window(), WM_COMMAND, IDM_FULLSCREEN, 0);
+  HWND box = p.WaitForWindow("#32770", "ERROR");
+  ASSERT_NE(box, nullptr) << "no error box";
+  std::string texts;
+  EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
+  EXPECT_NE(texts.find("SetDisplayMode failed"), std::string::npos) << texts;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+  ASSERT_TRUE(p.WaitFor(kFullScreen, 0));
+  ASSERT_TRUE(p.WaitFor(kEmulationState, 1));
+  EXPECT_TRUE(SameRect(WindowRect(p.window()), windowed)) << Describe(WindowRect(p.window()));
+  EXPECT_EQ(GetWindowLongA(p.window(), GWL_STYLE) & ~WS_VISIBLE, style & ~WS_VISIBLE);
+  EXPECT_EQ(GetWindowLongA(p.window(), GWL_EXSTYLE), exStyle);
+  EXPECT_EQ(p.Ask(kMenuVisible), 1);
+  EXPECT_EQ(p.Ask(kPauseCount), 0);
+  EXPECT_EQ(p.Close(), 0u);
+}
+
 TEST_F(MainWindow, DeactivationPausesTheGame) {
   ProgramFolder folder;
   std::string rom = folder.WriteRom("loop.nes");

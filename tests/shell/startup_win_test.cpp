@@ -72,6 +72,25 @@ const char kExeCommandKey[] = "exefile\\shell\\open\\command";
 const char kShellExtensionKey[] =
     "CLSID\\{E6FB5E20-DE35-11CF-9C87-00AA005127ED}\\InProcServer32";
 
+// The Japanese warning reads as written on a Japanese system (code page 932),
+// every double-byte character whole.
+TEST(MalwareWarning, JapaneseTextsDecodeFromCodePage932) {
+  const struct {
+    const char* text;
+    const wchar_t* expected;
+  } cases[] = {
+      {kMalwareWarningTitleJapanese, L"Quenatrix \u7C21\u6613\u30A6\u30A3\u30EB\u30B9\u30C1\u30A7\u30C3\u30AB\u30FC"},
+      {kMalwareWarningTextJapanese,
+       L"\u3053\u306EPC\u306F\u30A6\u30A3\u30EB\u30B9\u30D7\u30ED\u30B0\u30E9\u30E0\u306B\u611F\u67D3\u3057\u3066\u3044\u308B\u53EF\u80FD\u6027\u304C\u3042\u308A\u307E\u3059\u3002\n\u5371\u967A\u3067\u3059\u306E\u3067\u306A\u308B\u3079\u304F\u65E9\u6025\u306B\u30A6\u30A3\u30EB\u30B9\u30C1\u30A7\u30C3\u30AF\u3092\u884C\u3063\u3066\u4E0B\u3055\u3044\u3002\n\n\u305D\u308C\u3067\u3082\u5B9F\u884C\u3057\u307E\u3059\u304B\uFF1F"},
+  };
+  for (const auto& c : cases) {
+    wchar_t wide[256] = {};
+    const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, c.text, -1, wide, 256);
+    ASSERT_GT(n, 0) << GetLastError();
+    EXPECT_EQ(std::wstring(wide), std::wstring(c.expected));
+  }
+}
+
 TEST(MalwareTraceCount, CleanRegistryCountsNothing) {
   ScratchRegistry reg;
   ScratchRegistry::MakeKey(reg.machine(), kRunKey);
