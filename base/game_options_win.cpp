@@ -11,7 +11,10 @@ const char kFile[] = "GameOption.ini";
 void LoadSection(const std::string& section, bool withVideoMode) {
   GameOptions& o = gameOptions;
   const char* s = section.c_str();
-  o.renderMethod = Profile::GetInt(s, "RenderMethod", o.defaultRenderMethod);
+  // Only methods 0-4 exist: another number (an edited file) would run frames
+  // of the wrong length, so the game's own method stands instead.
+  const int method = Profile::GetInt(s, "RenderMethod", o.defaultRenderMethod);
+  o.renderMethod = method >= 0 && method <= 4 ? method : o.defaultRenderMethod;
   o.irqType = Profile::GetInt(s, "IRQtype", o.defaultIrqType);
   o.frameIrq = Profile::GetInt(s, "FrameIRQ", o.defaultFrameIrq);
   if (withVideoMode) o.videoMode = Profile::GetInt(s, "VideoMode", o.defaultVideoMode);

@@ -32,5 +32,8 @@ fi
 # A prefix of its own: the test prefix is tuned for a display without a
 # window manager.
 export WINEPREFIX=$ROOT/build/wineprefix-run QX_WINE_UNMANAGED=0
+# A desktop's look: besides wine's own fonts, the Liberation fonts stand in
+# for Arial, Times New Roman and Courier New.
+export QX_WINE_FONT_DIRS="/usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation /usr/share/wine/fonts"
 cd "$(dirname "$exe")"
 exec bash "$ROOT/scripts/wine-run.sh" "$exe" "${arg[@]}"

@@ -9,7 +9,7 @@ ROOT=$PWD
 PACKAGES=(
   g++ clang libclang-rt-14-dev cmake ninja-build ccache dpkg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-  wine64 xvfb xauth x11-apps xdotool
+  wine64 fonts-wine fonts-liberation xvfb xauth x11-apps xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libminizip-dev
   sox imagemagick cc65 pngcheck
 )

@@ -12,26 +12,29 @@ export WINELOADER=$QX_WINE
 # Configuration files live beside the prefix, never inside the user's home.
 QX_WINE_CONF=${WINEPREFIX%/}.conf
 # Only DejaVu and wine's own fonts: loading the ~1600 system fonts costs
-# seconds in every GUI process.
+# seconds in every GUI process. Wine's own (Tahoma, MS Sans Serif, Marlett,
+# from Debian's fonts-wine) it finds by itself; scripts/run.sh adds the
+# Liberation fonts for Arial, Times New Roman and Courier New.
 export FONTCONFIG_FILE=$QX_WINE_CONF/fonts.conf
+QX_WINE_FONT_DIRS=${QX_WINE_FONT_DIRS:-/usr/share/fonts/truetype/dejavu /usr/share/wine/fonts}
 # A null ALSA sink so that sound output works without a sound card.
 export ALSA_CONFIG_PATH=$QX_WINE_CONF/asound.conf
 
 qx_wine_conf() {
-  [ -f "$FONTCONFIG_FILE" ] && [ -f "$ALSA_CONFIG_PATH" ] && return 0
+  local dirs="" d
+  for d in $QX_WINE_FONT_DIRS; do dirs+="  <dir>$d</dir>"$'\n'; done
+  local conf
+  conf=$(printf '%s\n' '<?xml version="1.0"?>' '<!DOCTYPE fontconfig SYSTEM "fonts.dtd">' \
+    '<fontconfig>'; printf '%s' "$dirs"; printf '%s\n' \
+    '  <cachedir>/tmp/qx-fontconfig-cache</cachedir>' '</fontconfig>')
+  if [ -f "$ALSA_CONFIG_PATH" ] && [ "$(cat "$FONTCONFIG_FILE" 2>/dev/null)" = "$conf" ]; then
+    return 0
+  fi
   mkdir -p "$QX_WINE_CONF"
-  cat > "$FONTCONFIG_FILE.tmp" <<'XML'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts/truetype/dejavu</dir>
-  <dir>/usr/share/wine/fonts</dir>
-  <cachedir>/tmp/qx-fontconfig-cache</cachedir>
-</fontconfig>
-XML
-  mv -f "$FONTCONFIG_FILE.tmp" "$FONTCONFIG_FILE"
-  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$ALSA_CONFIG_PATH.tmp"
-  mv -f "$ALSA_CONFIG_PATH.tmp" "$ALSA_CONFIG_PATH"
+  printf '%s\n' "$conf" > "$FONTCONFIG_FILE.tmp.$$"
+  mv -f "$FONTCONFIG_FILE.tmp.$$" "$FONTCONFIG_FILE"
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$ALSA_CONFIG_PATH.tmp.$$"
+  mv -f "$ALSA_CONFIG_PATH.tmp.$$" "$ALSA_CONFIG_PATH"
 }
 
 # Runs a command with stdin/stdout/stderr on /dev/null and every other file

@@ -159,7 +159,11 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
     PostMessageA(hWnd, WM_COMMAND, IDM_FULLSCREEN, 0);
   }
   SetWindowTextA(hWnd, GameWindowTitle(nes->rom != nullptr ? nes->rom->baseName : "").c_str());
-  if (!emulationThread.Start(hWnd, nes)) PostOpenFailure(hWnd, GetMessageText(kMsgUnexpectedError));
+  if (!emulationThread.Start(hWnd, nes)) {
+    // The machine stays loaded (Close or the next game writes its backups);
+    // only the thread is missing, and the player is told.
+    MessageBoxA(hWnd, GetMessageText(kMsgUnexpectedError), "ERROR", MB_OK | MB_ICONERROR);
+  }
 }
 
 void CMainFrame::CloseRom() {

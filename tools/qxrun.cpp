@@ -4,7 +4,9 @@
 //   qxrun ROM --frames N                 frame and audio CRCs after N frames
 //   qxrun ROM --test [--frames N]        the $6000 result protocol of test ROMs
 //   qxrun ROM --nestest LOG              compare the CPU against nestest.log
-//   qxrun ROM --bench [--warmup W] [--frames N]
+//   qxrun ROM --bench [--warmup W] [--frames N] [--rgb]
+//                                        frames per second; --rgb also turns
+//                                        every frame into 32-bit colour
 //   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal,
 //           --dump FILE (the last frame's palette indices as a PGM picture),
 //           --snapshot FILE (the last frame as the program's screenshot: a PNG
@@ -48,6 +50,8 @@
 #include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "media/wave_writer.h"
+#include "media/blit.h"
+#include "media/palette.h"
 
 namespace {
 
@@ -59,6 +63,7 @@ struct Options {
     int frames = -1;
     int warmup = 60;
     bool pal = false;
+    bool rgb = false;
     std::string nestestLog;
     std::string dumpPath;
     std::string snapshotPath;
@@ -72,7 +77,8 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: qxrun ROM [--frames N] [--test] [--nestest LOG] [--bench [--warmup W]]\n"
+                 "usage: qxrun ROM [--frames N] [--test] [--nestest LOG]\n"
+                 "             [--bench [--warmup W] [--rgb]]\n"
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
                  "             [--state-save FRAME:FILE] [--state-load FILE]\n");
@@ -172,6 +178,8 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             o->wavPath = v;
         } else if (a == "--chips") {
             if (!next(&v) || !ParseChips(v, &o->chips)) return false;
+        } else if (a == "--rgb") {
+            o->rgb = true;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -391,14 +399,48 @@ int RunNestestMode(NES& nes, const Options& o) {
     return ok ? 0 : 1;
 }
 
+// Colour conversion as the program's plain 32-bit screen does it, so that the
+// figures compare with runners that count it: every frame's 256 x 240
+// palette indices turned into pixels through the colour tables.
+class RgbConverter {
+public:
+    explicit RgbConverter(const Host& host) {
+        BuildColorTables(*tables, BuiltInPalette, 75, kMasks888);
+        frame.tables = tables.get();
+        frame.lineAttributes = host.attributes.data();
+        frame.screen = host.screen.data() + kScreenLeft;
+        frame.shadow = scratch.data() + kScratchShadowOffset;
+    }
+    void Convert() {
+        // A whole redraw: no line is skipped as unchanged.
+        RenderNormal32(frame, BlitSurface{pixels.data(), kScreenWidth * 4}, 1);
+    }
+    uint32_t Crc() const { return uint32_t(crc32(0, pixels.data(), uInt(pixels.size()))); }
+
+private:
+    std::unique_ptr<ColorTables> tables = std::make_unique<ColorTables>();
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(kScratchBytes, 0);
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kScreenWidth) * kScreenLines * 4, 0);
+    BlitFrame frame = {};
+};
+
 int RunBench(Host& host, const Options& o) {
     const int frames = o.frames >= 0 ? o.frames : 600;
-    for (int f = 0; f < o.warmup; f++) host.RunFrame(f, o, true, true);
+    std::unique_ptr<RgbConverter> rgb;
+    if (o.rgb) rgb = std::make_unique<RgbConverter>(host);
+    for (int f = 0; f < o.warmup; f++) {
+        host.RunFrame(f, o, true, true);
+        if (rgb) rgb->Convert();
+    }
     const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; f++) host.RunFrame(o.warmup + f, o, true, true);
+    for (int f = 0; f < frames; f++) {
+        host.RunFrame(o.warmup + f, o, true, true);
+        if (rgb) rgb->Convert();
+    }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("frames=%d wall_s=%.3f fps=%.1f\n", frames, wall, wall > 0 ? frames / wall : 0.0);
+    if (rgb) std::printf("rgb-crc: %08X\n", rgb->Crc());
     return 0;
 }
 

@@ -216,4 +216,27 @@ TEST_F(GameOptionsTest, StoredAndFoundByDiskIds) {
   EXPECT_EQ(gameOptions.renderMethod, 3);
 }
 
+// A render method outside 0-4 (an edited file) is not taken: the game keeps
+// its own, so frames keep their length.
+TEST_F(GameOptionsTest, RenderMethodOutsideTheMethodsIsIgnored) {
+  const struct {
+    const char* stored;
+    int method;
+  } cases[] = {{"0", 0}, {"4", 4}, {"5", 3}, {"-1", 3}, {"99", 3}, {"x", 0}};
+  for (const auto& c : cases) {
+    Profile::SetFile("GameOption.ini");
+    Profile::WriteString("00001234", "RenderMethod", c.stored);
+    for (bool disk : {false, true}) {
+      SetCurrent(9, 9, 9, 9);
+      if (disk) {
+        Profile::WriteString("0000123400000001", "RenderMethod", c.stored);
+        GameOptions::LoadDisk(0x1234, 1);
+      } else {
+        GameOptions::Load(0x1234);
+      }
+      EXPECT_EQ(gameOptions.renderMethod, c.method) << c.stored << (disk ? " disk" : "");
+    }
+  }
+}
+
 }  // namespace
