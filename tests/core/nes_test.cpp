@@ -236,14 +236,38 @@ TEST_F(NesTest, SpriteDmaStallsTheCpu) {
     EXPECT_EQ(m.ioRegisters[0x14], 0x03);
 }
 
-// A board that records the machine's disk commands.
+// A board that records the machine's disk commands and its port writes.
 class CommandBoard : public Mapper {
 public:
     using Mapper::Mapper;
     void Reset() override {}
     void CommandExternal(int command, int value) override { commands.push_back({command, value}); }
+    void WriteIoPort(uint16_t addr, uint8_t data) override { ports.push_back(addr); }
     std::vector<std::pair<int, int>> commands;
+    std::vector<int> ports;
 };
+
+// $4016 reaches the board as well as the pads, $4018 only the sound unit,
+// $4019 and up only the board.
+TEST_F(NesTest, PortWritesThatReachTheBoard) {
+    NES& m = Build("qx_nes_ports.nes", LoopingInes(1, 1));
+    auto* board = new CommandBoard(&m);
+    delete m.mapper;
+    m.mapper = board;
+    for (uint16_t a : {0x4015, 0x4016, 0x4017, 0x4018, 0x4019, 0x40FF}) m.WriteBus(a, 0);
+    const std::vector<int> expected = {0x4016, 0x4019, 0x40FF};
+    EXPECT_EQ(board->ports, expected);
+}
+
+// A PAL image starts in PAL timing after the per-game options.
+TEST_F(NesTest, PalImageRunsInPalTiming) {
+    NES& m = Build("qx_nes_pal (E).nes", LoopingInes(1, 1));
+    EXPECT_EQ(m.palMode, 1);
+    EXPECT_EQ(m.timing, &kPalTiming);
+    NES& ntsc = Build("qx_nes_ntsc (e).nes", LoopingInes(1, 1));
+    EXPECT_EQ(ntsc.palMode, 0);
+    EXPECT_EQ(ntsc.timing, &kNtscTiming);
+}
 
 TEST_F(NesTest, DiskCommandsReachTheBoard) {
     NES& m = Build("qx_nes_disk.nes", LoopingInes(1, 1));
@@ -308,6 +332,48 @@ TEST_F(NesTest, PowerOnClearsAndBatteryKeepsRam) {
     EXPECT_EQ(bat.cpuCycles, 0u);
 }
 
+// The bank counts the setters and boards work with come from the header.
+TEST_F(NesTest, BankCountsFromTheHeader) {
+    const struct {
+        int prg16, chr8;
+    } cases[] = {{1, 0}, {2, 1}, {8, 4}, {3, 3}};
+    for (const auto& c : cases) {
+        Build("qx_nes_banks.nes", LoopingInes(c.prg16, c.chr8));
+        EXPECT_EQ(MemoryMap::prgBanks8K, c.prg16 * 2) << c.prg16;
+        EXPECT_EQ(MemoryMap::prgBanks16K, c.prg16) << c.prg16;
+        EXPECT_EQ(MemoryMap::prgBanks32K, c.prg16 / 2) << c.prg16;
+        EXPECT_EQ(MemoryMap::chrBanks1K, c.chr8 * 8) << c.chr8;
+        EXPECT_EQ(MemoryMap::chrBanks2K, c.chr8 * 4) << c.chr8;
+        EXPECT_EQ(MemoryMap::chrBanks4K, c.chr8 * 2) << c.chr8;
+        EXPECT_EQ(MemoryMap::chrBanks8K, c.chr8) << c.chr8;
+    }
+}
+
+// Name-table mirroring from header byte 6: four-screen wins over bit 0.
+TEST_F(NesTest, MirroringFromTheHeader) {
+    const struct {
+        uint8_t flags6;
+        int banks[4];
+    } cases[] = {
+        {0x00, {0, 0, 1, 1}}, {0x01, {0, 1, 0, 1}}, {0x08, {0, 1, 2, 3}}, {0x09, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        Build("qx_nes_mirroring.nes", LoopingInes(1, 1, c.flags6));
+        for (int i = 0; i < 4; i++) EXPECT_EQ(MemoryMap::ppuPageBanks[8 + i], c.banks[i]) << int(c.flags6);
+    }
+}
+
+// One game needs its CPU RAM filled with $FF at power-on, not cleared.
+TEST_F(NesTest, OneGameStartsWithItsRamFilled) {
+    std::vector<uint8_t> img = LoopingInes(1, 1);
+    ForgeGameCrc(&img, 0x29401686);
+    NES& m = Build("qx_nes_ramfill.nes", img);
+    for (uint16_t a : {0x0000, 0x0123, 0x07FF}) EXPECT_EQ(m.ReadBus(a), 0xFF) << a;
+    std::vector<uint8_t> other = LoopingInes(1, 1);
+    ForgeGameCrc(&other, 0x29401687);
+    EXPECT_EQ(Build("qx_nes_ramclear.nes", other).ReadBus(0x0123), 0x00);
+}
+
 TEST_F(NesTest, BuildingLeavesTheBatteryFileAloneAndHardResetSavesIt) {
     config.path.SavePathUse = 0;
     const std::string path = WriteTempFile("qx_nes_keep.nes", LoopingInes(1, 1, 0x02));
@@ -345,7 +411,10 @@ TEST_F(NesTest, SoftResetKeepsVideoMemory) {
     MemoryMap::nameTableRam[7] = 0x55;
     m.WriteBus(0x0010, 0x66);
     for (int f = 0; f < 3; f++) m.RunFrame(0);
+    m.diskAccess = 1;
     m.ExecuteCommand(kCmdSoftReset);
+    EXPECT_EQ(m.diskAccess, 0);
+    EXPECT_EQ(m.masterCycles, 0u);
     EXPECT_EQ(MemoryMap::chrRam[5], 0x44);
     EXPECT_EQ(MemoryMap::nameTableRam[7], 0x55);
     EXPECT_EQ(m.ReadBus(0x0010), 0x66);
