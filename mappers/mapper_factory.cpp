@@ -153,7 +153,7 @@ const BoardRow kBoardTable[] = {
     {252, CreateMapper252},
     {254, CreateMapper254},
     {255, CreateMapper255},
-    {256, nullptr},  // MapperNSF
+    {256, CreateMapperNSF},
 };
 const int kBoardTableSize = static_cast<int>(sizeof kBoardTable / sizeof kBoardTable[0]);
 

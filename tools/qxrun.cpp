@@ -7,7 +7,9 @@
 //   qxrun ROM --bench [--warmup W] [--frames N] [--rgb]
 //                                        frames per second; --rgb also turns
 //                                        every frame into 32-bit colour
-//   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR), --pal,
+//   common: --press FRAME:BUTTONS (repeatable; letters ABsSUDLR; on a tune
+//           they are the player keys: S play, s stop, L/R previous/next
+//           song, D/U sixteen songs back/on), --pal,
 //           --dump FILE (the last frame's palette indices as a PGM picture),
 //           --snapshot FILE (the last frame as the program's screenshot: a PNG
 //           when FILE ends in ".png", else a BMP),
@@ -248,6 +250,19 @@ private:
     uint8_t chips;
 };
 
+// The tune player's keys for a pad-1 byte: Start play, Select stop,
+// Left/Right previous/next song, Down/Up sixteen songs back/on.
+uint8_t PlayerKeys(uint8_t pad) {
+    static const struct {
+        uint8_t button, key;
+    } kKeys[] = {{kPadBitStart, 0x01}, {kPadBitSelect, 0x02}, {kPadBitLeft, 0x04},
+                 {kPadBitRight, 0x08}, {kPadBitDown, 0x10}, {kPadBitUp, 0x20}};
+    uint8_t keys = 0;
+    for (const auto& k : kKeys)
+        if (pad & k.button) keys |= k.key;
+    return keys;
+}
+
 // The host side of a machine: picture buffers and the sound stream.
 class Host {
 public:
@@ -261,7 +276,9 @@ public:
 
     void RunFrame(int frame, const Options& o, bool draw, bool sound) {
         auto it = o.presses.find(frame);
-        nes.pad->SetSyncWord(it != o.presses.end() ? it->second : 0);
+        const uint8_t pressed = it != o.presses.end() ? it->second : 0;
+        nes.pad->SetSyncWord(pressed);
+        if (nes.rom->isNsf) nes.pad->nsfKeys = PlayerKeys(pressed);
         nes.RunFrame(draw ? 1 : 0);
         if (sound) {
             const int bytes = kSampleRate / 60 * 2;

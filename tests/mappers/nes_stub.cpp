@@ -10,3 +10,13 @@ NES::~NES() {}
 uint8_t NES::ReadBus(uint16_t addr) { return static_cast<uint8_t>(addr >> 8); }
 void NES::WriteBus(uint16_t, uint8_t) {}
 void NES::AdvanceMasterCycles(int) {}
+
+// The tune player's calls into the machine; board tests of the player
+// record them on the bare machine instead.
+void NES::SetPalMode(int pal) { palMode = pal; }
+void NES::NsfPlaySong(int song, int pal) {
+    nsfSong = song;
+    nsfPal = pal;
+    nsfPlaying = 1;
+}
+void NES::NsfStop() { nsfPlaying = 0; }

@@ -1,0 +1,195 @@
+// The tune player on a whole machine: loading a tune (plain and banked), the
+// driver, the bus registers it serves, the player keys and the screen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/apu.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "tests/core/machine_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Init plays a 440 Hz square on the first pulse channel; play returns.
+const Bytes kProgram = {0xA9, 0x01, 0x8D, 0x15, 0x40,   // LDA #1, STA $4015
+                        0xA9, 0xBF, 0x8D, 0x00, 0x40,   // LDA #$BF, STA $4000
+                        0xA9, 0xFD, 0x8D, 0x02, 0x40,   // LDA #$FD, STA $4002
+                        0xA9, 0x08, 0x8D, 0x03, 0x40,   // LDA #8, STA $4003
+                        0x60,                           // RTS (init)
+                        0x60};                          // RTS (play, $8015)
+
+Bytes Tune(int songs, int first, Bytes data = kProgram, uint16_t load = 0x8000, uint8_t chips = 0,
+           const uint8_t* banks = nullptr) {
+    Bytes image(128, 0);
+    std::memcpy(image.data(), "NESM\x1A\x01", 6);
+    image[6] = static_cast<uint8_t>(songs);
+    image[7] = static_cast<uint8_t>(first);
+    image[8] = load & 0xFF;
+    image[9] = load >> 8;
+    image[0x0A] = 0x00;
+    image[0x0B] = 0x80;
+    image[0x0C] = 0x15;
+    image[0x0D] = 0x80;
+    std::memcpy(&image[0x0E], "Test Tune", 9);
+    std::memcpy(&image[0x2E], "Nobody", 6);
+    if (banks) std::memcpy(&image[0x70], banks, 8);
+    image[0x7B] = chips;
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+class NsfPlayerTest : public MachineTest {
+protected:
+    // Runs frames with the player keys held, rendering each frame's sound
+    // as the emulation thread does.
+    void Frames(int n, uint8_t keys = 0) {
+        for (int i = 0; i < n; i++) {
+            nes->pad->nsfKeys = keys;
+            nes->RunFrame(1);
+            nes->apu->RenderSamples(sound, sizeof sound);
+        }
+    }
+    uint8_t sound[1470];
+    // Presses keys for one frame, then releases them for one.
+    void Press(uint8_t keys) {
+        Frames(1, keys);
+        Frames(1, 0);
+    }
+    int PlayedSong() {
+        Press(0x01);
+        return nes->nsfSong;
+    }
+    uint8_t Pixel(int x, int y) const { return screen[y * kScreenPitch + 8 + x]; }
+};
+
+TEST_F(NsfPlayerTest, LoadsThePlainTuneAndTheDriver) {
+    Build("plain.nsf", Tune(3, 1));
+    EXPECT_EQ(nes->ReadBus(0x8000), 0xA9);  // data reads go through the board
+    EXPECT_EQ(MemoryMap::cpuPages[4][0x14], 0x60);
+    const uint8_t* driver = MemoryMap::cpuPages[2] + 0x700;
+    const uint8_t want[] = {0x4C, 0x00, 0x47};
+    EXPECT_EQ(std::memcmp(driver, want, 3), 0);
+    const uint8_t init[] = {0x20, 0x00, 0x80, 0x4C, 0x00, 0x47};
+    EXPECT_EQ(std::memcmp(driver + 0x10, init, 6), 0);
+    const uint8_t play[] = {0x20, 0x15, 0x80, 0x4C, 0x00, 0x47};
+    EXPECT_EQ(std::memcmp(driver + 0x20, play, 6), 0);
+    EXPECT_EQ(nes->nsfPlaying, 0);  // idles until the play key
+}
+
+TEST_F(NsfPlayerTest, BankedTuneLoadsPagesAndZeroFillsPastTheData) {
+    Bytes data(3 * 4096);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(0x10 + i / 4096);
+    const uint8_t banks[8] = {0, 1, 2, 9, 0, 0, 0, 0};
+    Build("banked.nsf", Tune(1, 1, data, 0x8000, 0, banks));
+    EXPECT_EQ(nes->ReadBus(0x8000), 0x10);
+    EXPECT_EQ(nes->ReadBus(0x9000), 0x11);
+    EXPECT_EQ(nes->ReadBus(0xA000), 0x12);
+    EXPECT_EQ(nes->ReadBus(0xB000), 0x00);  // bank 9 lies past the data
+    nes->WriteBus(0x5FF9, 2);  // $9000 gets bank 2
+    EXPECT_EQ(nes->ReadBus(0x9000), 0x12);
+    nes->WriteBus(0x5FF6, 1);  // $6000 too
+    EXPECT_EQ(nes->ReadBus(0x6000), 0x11);
+
+    // A load address inside a page shifts the banks by its offset.
+    Build("offset.nsf", Tune(1, 1, data, 0x8100, 0, banks));
+    EXPECT_EQ(nes->ReadBus(0x8000), 0x00);
+    EXPECT_EQ(nes->ReadBus(0x8100), 0x10);
+}
+
+TEST_F(NsfPlayerTest, BusRegisters) {
+    Build("bus.nsf", Tune(1, 1));
+    nes->WriteBus(0x5205, 0xFF);
+    nes->WriteBus(0x5206, 0xFF);
+    EXPECT_EQ(nes->ReadBus(0x5205), 0x01);
+    EXPECT_EQ(nes->ReadBus(0x5206), 0xFE);
+    nes->WriteBus(0x5C10, 0x77);
+    EXPECT_EQ(nes->ReadBus(0x5C10), 0x77);
+    EXPECT_EQ(nes->ReadBus(0x5000), 0x50);  // not readable
+
+    nes->WriteBus(0xF800, 0x85);  // N106 address, auto-increment
+    nes->WriteBus(0x4800, 0x11);
+    nes->WriteBus(0x4800, 0x22);
+    nes->WriteBus(0xF800, 0x85);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x22);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x00);  // copy[7]: the register reached $87
+    nes->WriteBus(0xF800, 0x05);  // without auto-increment
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
+}
+
+TEST_F(NsfPlayerTest, SongKeys) {
+    struct Case {
+        int songs, first;
+        std::vector<uint8_t> presses;
+        int song;
+    } cases[] = {
+        {5, 6, {}, 0},                    // first song past the count
+        {5, 0, {}, 0},                    // first song 0
+        {5, 4, {0x20}, 4},                // song 3, sixteen on: (3 + 16 - 5) mod 5
+        {5, 2, {0x10}, 0},                // song 1, sixteen back: (1 - 16 + 15) mod 5
+        {5, 1, {0x04}, 4},                // previous from 0 wraps to the last
+        {5, 5, {0x08}, 0},                // next from the last wraps to 0
+        {5, 1, {0x0C}, 0},                // previous and next together cancel
+        {0, 1, {0x08, 0x04, 0x10, 0x20}, 0},  // no songs: nothing moves, nothing hangs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.songs << " songs, first " << c.first);
+        Build("keys.nsf", Tune(c.songs, c.first));
+        for (uint8_t keys : c.presses) Press(keys);
+        EXPECT_EQ(PlayedSong(), c.song);
+        EXPECT_EQ(nes->nsfPlaying, 1);
+    }
+}
+
+TEST_F(NsfPlayerTest, HeldKeysRepeatSongKeysOnly) {
+    Build("repeat.nsf", Tune(100, 1));
+    Frames(1 + 20 + 8 + 8, 0x08);  // at once, after 20 frames, then every 8
+    Frames(1, 0);
+    EXPECT_EQ(PlayedSong(), 4);
+    Frames(40, 0x01);  // play held: starts once
+    EXPECT_EQ(nes->nsfSong, 4);
+    Frames(1, 0x02);
+    EXPECT_EQ(nes->nsfPlaying, 0);
+}
+
+TEST_F(NsfPlayerTest, ScreenShowsTheTuneAndItsNote) {
+    Build("screen.nsf", Tune(1, 1));
+    Press(0x01);
+    Frames(5);
+    // The A of the lower keyboard lights: x = 31 + 3 x 49 + 35.
+    EXPECT_EQ(Pixel(213 + 2, 119 + 20), 0x21);
+    EXPECT_EQ(Pixel(213 - 7 + 2, 119 + 20), 0x30);  // G stays white
+    // The title is drawn in white somewhere in its row.
+    int lit = 0;
+    for (int x = 53; x < 53 + 9 * 6; x++)
+        for (int y = 16; y < 24; y++) lit += Pixel(x, y) == 0x30;
+    EXPECT_GT(lit, 20);
+    // Chip names: all off in 0x2D.
+    lit = 0;
+    for (int x = 76; x < 76 + 24; x++)
+        for (int y = 61; y < 69; y++) lit += Pixel(x, y) == 0x2D;
+    EXPECT_GT(lit, 5);
+
+    nes->runningAhead = 1;  // frames run ahead draw nothing
+    std::memset(screen, 0x3F, sizeof screen);
+    Frames(1);
+    EXPECT_EQ(Pixel(213 + 2, 119 + 20), 0x3F);
+    nes->runningAhead = 0;
+}
+
+TEST_F(NsfPlayerTest, NoteBands) {
+    // Entry 45 and 46 bound the A above middle C; 440 Hz sits inside it.
+    Build("notes.nsf", Tune(1, 1));
+    Press(0x01);
+    Frames(2);
+    const int hz = nes->apu->GetChannelHz(0);
+    EXPECT_NEAR(hz / 256.0, 440.0, 2.0);
+}
+
+}  // namespace
