@@ -24,7 +24,7 @@ const BoardRow kBoardTable[] = {
     {17, CreateMapper017},
     {18, CreateMapper018},
     {19, CreateMapper019},
-    {20, nullptr},  // Mapper020
+    {20, CreateMapper020},
     {21, CreateMapper021},
     {22, CreateMapper022},
     {23, CreateMapper023},

@@ -15,7 +15,12 @@
 //           when FILE ends in ".png", else a BMP),
 //           --wav FILE (the run's sound: 44100 Hz, 16-bit mono),
 //           --chips LIST (vrc6,vrc7,fds,mmc5,n106,fme7: a stand-in board for
-//           sound test programs; see ChipTestBoard)
+//           sound test programs; see ChipTestBoard),
+//           --program-folder DIR (where the disk BIOS, the game database and
+//           the save folder are looked for; default: the runner's own folder),
+//           --backups (write battery RAM and ".dsv" disk changes beside the
+//           image when the run ends, and read them from there; without it
+//           nothing is written)
 //   save states (with --frames): --state-load FILE loads a state before the
 //           first frame; --state-save FRAME:FILE saves one once FRAME frames
 //           have run and adds the audio CRC of the frames after it, which a
@@ -71,6 +76,8 @@ struct Options {
     std::string snapshotPath;
     std::string wavPath;
     int chips = -1;  // --chips: the chip mask of the stand-in board
+    std::string programFolder;
+    bool backups = false;
     std::map<int, uint8_t> presses;
     int stateSaveFrame = -1;
     std::string stateSavePath;
@@ -83,7 +90,8 @@ void Usage() {
                  "             [--bench [--warmup W] [--rgb]]\n"
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
-                 "             [--state-save FRAME:FILE] [--state-load FILE]\n");
+                 "             [--state-save FRAME:FILE] [--state-load FILE]\n"
+                 "             [--program-folder DIR] [--backups]\n");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {
@@ -182,6 +190,11 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             if (!next(&v) || !ParseChips(v, &o->chips)) return false;
         } else if (a == "--rgb") {
             o->rgb = true;
+        } else if (a == "--program-folder") {
+            if (!next(&v)) return false;
+            o->programFolder = v;
+        } else if (a == "--backups") {
+            o->backups = true;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -508,15 +521,24 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    SetFolderFromExecutable();
+    if (o.programFolder.empty()) {
+        SetFolderFromExecutable();
+    } else {
+        std::string folder = o.programFolder;
+        if (folder.back() != '/') folder += '/';
+        SetProgramFolder(folder.c_str());
+    }
     config.sound.Enable = 1;
     config.sound.SamplingRate = kSampleRate;
     config.sound.SamplingBits = 16;
     config.emulation.AutoIPS = 0;
+    // The default save folder is written the Windows way; backups go beside
+    // the image instead.
+    if (o.backups) config.path.SavePathUse = 0;
 
     std::unique_ptr<NES> nes;
     try {
-        nes = std::make_unique<NES>(o.rom.c_str(), true);
+        nes = std::make_unique<NES>(o.rom.c_str(), !o.backups);
         if (o.pal) nes->SetPalMode(1);
     } catch (const char* text) {
         std::fprintf(stderr, "qxrun: %s\n", text);

@@ -18,6 +18,7 @@
 #include "base/config.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
+#include "core/rom.h"
 #include "mappers/mapper.h"
 #include "tests/mappers/board_fixture.h"
 
@@ -41,6 +42,13 @@ inline ImageSpec Img(int number, int prg16k, int chr8k, uint8_t flags6 = 0) {
     s.prg16k = prg16k;
     s.chr8k = chr8k;
     s.flags6 = flags6;
+    return s;
+}
+// Board 20 on a disk image of `sides` sides (MakeImage).
+inline ImageSpec DiskImg(int sides) {
+    ImageSpec s;
+    s.number = 20;
+    s.diskSides = sides;
     return s;
 }
 // The same image, taken for the game whose CRC is `crc`.
@@ -465,6 +473,13 @@ inline void ExpectContinuesAfterReload(BoardMachine& m, const Steps& before, con
     std::memcpy(saved.ppuPageTypes, ppuPageTypes, sizeof saved.ppuPageTypes);
     std::memcpy(saved.ppuPageBanks, ppuPageBanks, sizeof saved.ppuPageBanks);
     std::vector<uint8_t> savedWorkRam(workRam, workRam + sizeof workRam);
+    std::vector<uint8_t> savedDiskRam(diskRam, diskRam + sizeof diskRam);
+    // A disk game writes into the loaded image; the run continues on the disk
+    // as it was when the state was taken.
+    const size_t diskBytes =
+        m.rom->diskChanged ? 16 + size_t(m.rom->diskSideCount) * kDiskSideSize : 0;
+    std::vector<uint8_t> savedDisk(m.rom->prg, m.rom->prg + diskBytes);
+    std::vector<uint8_t> savedDiskChanged(m.rom->diskChanged, m.rom->diskChanged + diskBytes);
     const uint8_t savedIrq = m.cpu.irqRequest;
 
     const std::vector<std::string> first = Observe(m, after);
@@ -477,6 +492,11 @@ inline void ExpectContinuesAfterReload(BoardMachine& m, const Steps& before, con
     std::memcpy(ppuPageTypes, saved.ppuPageTypes, sizeof saved.ppuPageTypes);
     std::memcpy(ppuPageBanks, saved.ppuPageBanks, sizeof saved.ppuPageBanks);
     std::memcpy(workRam, savedWorkRam.data(), savedWorkRam.size());
+    std::memcpy(diskRam, savedDiskRam.data(), savedDiskRam.size());
+    if (diskBytes) {
+        std::memcpy(m.rom->prg, savedDisk.data(), diskBytes);
+        std::memcpy(m.rom->diskChanged, savedDiskChanged.data(), diskBytes);
+    }
     m.cpu.irqRequest = savedIrq;
     m.TakeSoundAccesses();
     LoadMapperState(*m.board, block);

@@ -10,12 +10,59 @@
 #include <string>
 #include <tuple>
 
+#include "base/app_paths.h"
 #include "core/memory_map.h"
 #include "mappers/mapper_factory.h"
 
 namespace board_test {
 
+std::vector<uint8_t> MakeDiskSide(uint8_t maker, uint32_t game, int sideNumber,
+                                  const std::vector<DiskFile>& files) {
+    std::vector<uint8_t> side;
+    const char kMark[] = "*NINTENDO-HVC*";
+    std::vector<uint8_t> info(56, 0);
+    info[0] = 0x01;
+    std::memcpy(&info[1], kMark, 14);
+    info[15] = maker;
+    for (int i = 0; i < 4; i++) info[16 + i] = static_cast<uint8_t>(game >> (24 - 8 * i));
+    info[21] = static_cast<uint8_t>(sideNumber & 1);
+    info[22] = static_cast<uint8_t>(sideNumber / 2);
+    side.insert(side.end(), info.begin(), info.end());
+    side.push_back(0x02);
+    side.push_back(static_cast<uint8_t>(files.size()));
+    for (size_t n = 0; n < files.size(); n++) {
+        const DiskFile& f = files[n];
+        const size_t size = f.data.size();
+        const uint8_t header[16] = {0x03, static_cast<uint8_t>(n), f.id, 'F', 'I', 'L', 'E',
+                                    static_cast<uint8_t>('0' + n % 10), ' ', ' ', ' ',
+                                    static_cast<uint8_t>(f.address), static_cast<uint8_t>(f.address >> 8),
+                                    static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), f.kind};
+        side.insert(side.end(), header, header + 16);
+        side.push_back(0x04);
+        side.insert(side.end(), f.data.begin(), f.data.end());
+    }
+    if (side.size() > kDiskSideSize) throw std::runtime_error("files do not fit on a side");
+    side.resize(kDiskSideSize, 0);
+    return side;
+}
+
+std::vector<uint8_t> MakeDiskImage(const std::vector<std::vector<uint8_t>>& sides) {
+    std::vector<uint8_t> image = {'F', 'D', 'S', 0x1A, static_cast<uint8_t>(sides.size())};
+    image.resize(16, 0);
+    for (const auto& side : sides) image.insert(image.end(), side.begin(), side.end());
+    return image;
+}
+
 std::vector<uint8_t> MakeImage(const ImageSpec& spec) {
+    if (spec.number == 20) {
+        std::vector<std::vector<uint8_t>> sides;
+        for (int s = 0; s < spec.diskSides; s++) {
+            DiskFile file;
+            file.data.assign(4, static_cast<uint8_t>(s));
+            sides.push_back(MakeDiskSide(0x5A, 0x54414721, s, {file}));
+        }
+        return MakeDiskImage(sides);
+    }
     const size_t prgSize = size_t(spec.prg16k) * 16384;
     const size_t chrSize = size_t(spec.chr8k) * 8192;
     std::vector<uint8_t> image(16 + prgSize + chrSize);
@@ -32,12 +79,15 @@ std::vector<uint8_t> MakeImage(const ImageSpec& spec) {
 
 namespace {
 
-std::unique_ptr<ROM> LoadImageFile(const std::vector<uint8_t>& image) {
+std::filesystem::path TempName(const char* ext) {
     static const unsigned run = std::random_device{}();
     static std::atomic<int> serial{0};
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("qx-board-" + std::to_string(run) + "-" + std::to_string(serial++) + ".nes");
+    return std::filesystem::temp_directory_path() /
+           ("qx-board-" + std::to_string(run) + "-" + std::to_string(serial++) + ext);
+}
+
+std::unique_ptr<ROM> LoadImageFile(const std::vector<uint8_t>& image) {
+    const std::filesystem::path file = TempName(".nes");
     FILE* f = std::fopen(file.string().c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + file.string());
     std::fwrite(image.data(), 1, image.size(), f);
@@ -78,6 +128,30 @@ void PowerOnMap(const ROM& rom) {
         SetMirroring(rom.header[6] & 0x01);
 }
 
+// The stand-in BIOS sits in a folder of its own, which is the program
+// folder while a disk image loads.
+class BiosFolder {
+public:
+    BiosFolder() : folder(TempName("")), previous(GetProgramFolder()) {
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> bios(8192, kBiosTag);
+        FILE* f = std::fopen((folder / "DISKSYS.ROM").string().c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot write the BIOS");
+        std::fwrite(bios.data(), 1, bios.size(), f);
+        std::fclose(f);
+        SetProgramFolder((folder.string() + "/").c_str());
+    }
+    ~BiosFolder() {
+        SetProgramFolder(previous.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+private:
+    std::filesystem::path folder;
+    std::string previous;
+};
+
 template <class T>
 bool Within(const uint8_t* p, const T* base, size_t size) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(base);
@@ -86,7 +160,13 @@ bool Within(const uint8_t* p, const T* base, size_t size) {
 
 }  // namespace
 
+std::unique_ptr<ROM> LoadDiskRom(const std::vector<uint8_t>& image) {
+    BiosFolder bios;
+    return LoadImageFile(image);
+}
+
 std::unique_ptr<ROM> LoadTaggedRom(const ImageSpec& spec) {
+    if (spec.number == 20) return LoadDiskRom(MakeImage(spec));
     std::unique_ptr<ROM> rom = LoadImageFile(MakeImage(spec));
     if (spec.setCrc) rom->gameCrc = spec.crc;
     return rom;
@@ -102,8 +182,8 @@ ROM& SharedTaggedRom(const ImageSpec& spec) {
         std::unique_ptr<ROM> rom;
         uint32_t gameCrc;
     };
-    static std::map<std::tuple<int, int, int, int>, Loaded> cache;
-    Loaded& slot = cache[{spec.number, spec.prg16k, spec.chr8k, spec.flags6}];
+    static std::map<std::tuple<int, int, int, int, int>, Loaded> cache;
+    Loaded& slot = cache[{spec.number, spec.prg16k, spec.chr8k, spec.flags6, spec.diskSides}];
     if (!slot.rom) {
         ImageSpec plain = spec;
         plain.setCrc = false;
@@ -137,6 +217,7 @@ void BoardMachine::Start() {
     nes.renderMethod = 3;
     PowerOnMap(*rom);
     ppu.Reset();
+    TakeMachineCommands();
     board.reset(MakeMapper(&nes, rom->GetMapperNumber()));
     if (!board) throw std::runtime_error("no board for " + std::to_string(rom->GetMapperNumber()));
     nes.mapper = board.get();
@@ -183,6 +264,9 @@ int BoardMachine::PrgAt(uint16_t cpuAddr) const {
     if (Within(p, MemoryMap::prgRom, prgSize)) return int((p - MemoryMap::prgRom) / 8192);
     if (Within(p, MemoryMap::workRam, sizeof MemoryMap::workRam))
         return kWorkRam + int((p - MemoryMap::workRam) / 8192);
+    if (Within(p, MemoryMap::diskRam, sizeof MemoryMap::diskRam))
+        return kDiskRam + int((p - MemoryMap::diskRam) / 8192);
+    if (rom->diskBios && p == rom->diskBios) return kDiskBios;
     return kOther;
 }
 

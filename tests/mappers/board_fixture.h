@@ -30,6 +30,8 @@ constexpr int kOther = -1;         // blank page or anything unexpected
 constexpr int kWorkRam = 500;      // kWorkRam + k: 8 KB part k of work RAM
 constexpr int kChrRam = 1000;      // kChrRam + b: CHR-RAM 1 KB bank b
 constexpr int kNameTable = 2000;   // kNameTable + b: name-table RAM bank b
+constexpr int kDiskRam = 3000;     // kDiskRam + k: 8 KB part k of the disk RAM
+constexpr int kDiskBios = 4000;    // the disk BIOS
 
 struct ImageSpec {
     int number = 0;
@@ -38,14 +40,36 @@ struct ImageSpec {
     uint8_t flags6 = 0;            // header byte 6, low nibble (battery 0x02)
     bool setCrc = false;           // replace the loaded game CRC with `crc`
     uint32_t crc = 0;
+    int diskSides = 0;             // board 20: a disk image of this many sides
 };
 
-// Writes an iNES image with tagged banks.
+// Writes an iNES image with tagged banks, or for board 20 a disk image whose
+// side s holds one file of four bytes, each the side number s.
 std::vector<uint8_t> MakeImage(const ImageSpec& spec);
 // Loads that image through the ROM loader (a temporary file), then applies
 // the CRC override. Throws std::runtime_error when it does not load.
 std::unique_ptr<ROM> LoadTaggedRom(const ImageSpec& spec);
 
+// Disk images. A file as the disk stores it: a header block (number, id,
+// eight-character name, load address, size, kind) and a data block.
+struct DiskFile {
+    uint8_t id = 0;
+    uint16_t address = 0x6000;
+    uint8_t kind = 0;  // 0 program, 1 character, 2 name table
+    std::vector<uint8_t> data;
+};
+// The 65500 bytes of a side: the disk-info block (maker and game id in bytes
+// 15-19, side and disk number in 21 and 22), the file-amount block, then each
+// file's header and data blocks, without gaps; the rest is zero.
+std::vector<uint8_t> MakeDiskSide(uint8_t maker, uint32_t game, int sideNumber,
+                                  const std::vector<DiskFile>& files);
+// "FDS" $1A, the side count, then the sides.
+std::vector<uint8_t> MakeDiskImage(const std::vector<std::vector<uint8_t>>& sides);
+// The BIOS the disk images load with: every byte is kBiosTag.
+constexpr uint8_t kBiosTag = 0xB1;
+// Loads a disk image through the ROM loader, with that BIOS in the program
+// folder while it loads. Throws std::runtime_error when it does not load.
+std::unique_ptr<ROM> LoadDiskRom(const std::vector<uint8_t>& image);
 // A sound chip that only records the register writes and reads the sound
 // unit hands it.
 class RecordingChip final : public APU_INTERFACE {
@@ -123,6 +147,10 @@ private:
         {kChipVrc6, &soundAccesses}, {kChipVrc7, &soundAccesses}, {kChipFds, &soundAccesses},
         {kChipMmc5, &soundAccesses}, {kChipN106, &soundAccesses}, {kChipFme7, &soundAccesses}};
 };
+
+// The machine commands boards sent through NES::ExecuteCommand, in order,
+// since the last call.
+std::vector<int> TakeMachineCommands();
 
 // Records clip calls, installed for the lifetime of the object.
 class RecordingClips : public ClipPlayer {

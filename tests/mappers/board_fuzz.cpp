@@ -1,10 +1,12 @@
 // Drives every built board with arbitrary bus traffic on images of many
-// shapes (16 KB PRG, no CHR-ROM, sizes that are not powers of two), under
-// the sanitizers. After the traffic every page the board mapped must still
-// be readable, and a run-ahead style copy of the board must restore it.
+// shapes (16 KB PRG, no CHR-ROM, sizes that are not powers of two; for the
+// disk system, disk images of 1 to 8 sides), under the sanitizers, and loads
+// state blocks with bytes changed at random, as a state from elsewhere may
+// carry. After the traffic every page the board mapped must still be
+// readable, and a run-ahead style copy of the board must restore it.
 //
-// Input: board pick, PRG size pick, CHR size pick, header flags, game-CRC
-// pick, then operations of 4 bytes each.
+// Input: board pick, PRG size (or side count) pick, CHR size pick, header
+// flags, game-CRC pick, then operations of 4 bytes each.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +31,8 @@ const uint32_t kGameCrcs[] = {
 #include "tests/mappers/fuzz_game_crcs.inc"
 };
 
-// Boards that need a disk or tune image of their own.
-bool NeedsOwnImageKind(int number) { return number == 20 || number == 256; }
+// Boards that need a tune image of their own.
+bool NeedsOwnImageKind(int number) { return number == 256; }
 
 std::vector<int> BuiltBoards() {
     std::vector<int> numbers;
@@ -38,6 +40,34 @@ std::vector<int> BuiltBoards() {
         if (kBoardTable[i].create && !NeedsOwnImageKind(kBoardTable[i].number))
             numbers.push_back(kBoardTable[i].number);
     return numbers;
+}
+
+// A disk of `sides` sides whose last file runs up to near the side's end,
+// as it was loaded (every run starts from the same disk).
+ROM& CachedDiskRom(int sides) {
+    struct Loaded {
+        std::unique_ptr<ROM> rom;
+        std::vector<uint8_t> pristine;
+    };
+    static std::map<int, Loaded> cache;
+    Loaded& slot = cache[sides];
+    const size_t bytes = 16 + size_t(sides) * kDiskSideSize;
+    if (!slot.rom) {
+        std::vector<std::vector<uint8_t>> image;
+        for (int s = 0; s < sides; s++) {
+            DiskFile small, large;
+            small.data.assign(size_t(16 + s), uint8_t(s));
+            large.data.assign(kDiskSideSize - 200, 0xA5);
+            std::vector<uint8_t> side = MakeDiskSide(0x5A, 0x54414721, s, {small, large});
+            side[kDiskSideSize - 3] = 0x03;  // a header cut off by the side's end
+            image.push_back(side);
+        }
+        slot.rom = LoadDiskRom(MakeDiskImage(image));
+        slot.pristine.assign(slot.rom->prg, slot.rom->prg + bytes);
+    }
+    std::memcpy(slot.rom->prg, slot.pristine.data(), bytes);
+    std::memset(slot.rom->diskChanged, 0, bytes);
+    return *slot.rom;
 }
 
 ROM& CachedRom(int prg16k, int chr8k, uint8_t flags6) {
@@ -108,6 +138,18 @@ void Drive(BoardMachine& m, const uint8_t* ops, size_t count) {
             m.nes.currentLine = addr % 262;
             m.nes.runningAhead = data & 1;
             b.QueryExternal(1);
+            b.CommandExternal(1 + (data >> 7), op[1] % 10);
+            if (data & 2) {
+                // A state block from elsewhere: this board's own, with one
+                // byte or one 32-bit value replaced.
+                MapperStateBlock block;
+                SaveMapperState(b, block);
+                if (data & 4)
+                    block.Put32(op[1] & 0xFC, uint32_t(op[2]) * 0x01010101u ^ uint32_t(data >> 3));
+                else
+                    block.bytes[op[1]] = op[2];
+                LoadMapperState(b, block);
+            }
             break;
         }
     }
@@ -119,11 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<int> boards = BuiltBoards();
     if (boards.empty() || size < 5) return 0;
     const int number = boards[data[0] % boards.size()];
-    const int prg16k = kPrg16k[data[1] % 7];
-    const int chr8k = kChr8k[data[2] % 7];
-    const uint8_t flags6 = data[3] & 0x0B;
-    ROM& rom = CachedRom(prg16k, chr8k, flags6);
-    rom.gameCrc = kGameCrcs[data[4] % (sizeof kGameCrcs / sizeof kGameCrcs[0])];
+    ROM* picked;
+    if (number == 20) {
+        picked = &CachedDiskRom(1 + data[1] % 8);
+    } else {
+        const int prg16k = kPrg16k[data[1] % 7];
+        const int chr8k = kChr8k[data[2] % 7];
+        const uint8_t flags6 = data[3] & 0x0B;
+        picked = &CachedRom(prg16k, chr8k, flags6);
+        picked->gameCrc = kGameCrcs[data[4] % (sizeof kGameCrcs / sizeof kGameCrcs[0])];
+    }
+    ROM& rom = *picked;
 
     BoardMachine m(rom, number);
     const uint8_t* ops = data + 5;

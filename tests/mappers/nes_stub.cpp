@@ -1,7 +1,10 @@
 // Test-only definitions of the machine members that the board tests link
 // against, so each board runs on a bare machine (NES(NES::Bare)) whose parts
 // the fixture owns, without the whole console behind it.
+#include <vector>
+
 #include "core/nes.h"
+#include "tests/mappers/board_fixture.h"
 
 NES::~NES() {}
 
@@ -20,3 +23,19 @@ void NES::NsfPlaySong(int song, int pal) {
     nsfPlaying = 1;
 }
 void NES::NsfStop() { nsfPlaying = 0; }
+
+namespace {
+std::vector<int> machineCommands;
+}
+
+// The disk board tells the machine of disk access; the tests read what it said.
+int NES::ExecuteCommandArg(int command, int) {
+    machineCommands.push_back(command);
+    return 1;
+}
+
+std::vector<int> board_test::TakeMachineCommands() {
+    std::vector<int> taken;
+    taken.swap(machineCommands);
+    return taken;
+}

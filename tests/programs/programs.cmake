@@ -48,3 +48,16 @@ foreach(tone vrc6:vrc6:440.4 vrc6_saw:vrc6:440.8 mmc5:mmc5:440.4 n106:n106:440.0
     endif()
   endif()
 endforeach()
+
+# The disk system at machine level: a stand-in BIOS and a one-sided disk,
+# both assembled here, run twice through qxrun (check_disk.sh).
+qx_add_nes_program(NAME disk_bios SOURCES tests/programs/disk_bios.s
+  CONFIG tests/programs/disk_bios.cfg)
+qx_add_nes_program(NAME disk_game SOURCES tests/programs/disk_game.s
+  CONFIG tests/programs/disk_image.cfg)
+if(TARGET nes_disk_bios AND TARGET nes_disk_game)
+  qx_add_command_test(NAME nes_program_disk
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/programs/check_disk.sh $<TARGET_FILE:qxrun>
+            ${QX_NES_disk_bios} ${QX_NES_disk_game}
+    TIMEOUT 60)
+endif()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/app_paths.h"
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/messages.h"
@@ -24,6 +25,7 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/ppu.h"
+#include "mappers/mapper.h"
 #include "media/wave_writer.h"
 #include "tests/core/test_images.h"
 
@@ -411,6 +413,70 @@ TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
   thread.Pause();
   EXPECT_EQ(nes->ReadBus(0x0010), 0x00);
   EXPECT_EQ(window.count, 0);
+}
+
+// A two-sided disk whose BIOS turns the drive's transfers on and waits: the
+// lamp and the disk-access pacing follow the drive, and the disk commands
+// change sides with their messages.
+TEST_F(EmulationThreadTest, DiskCommandsChangeSidesAndTheDriveLightsTheLamp) {
+  std::vector<uint8_t> bios(8192, 0xEA);
+  const uint8_t code[] = {0xA9, 0x80, 0x8D, 0x25, 0x40,  // lda #$80, sta $4025
+                          0x4C, 0x05, 0xE0,              // jmp $E005
+                          0x40};                         // rti
+  std::memcpy(bios.data(), code, sizeof code);
+  const uint8_t vectors[] = {0x08, 0xE0, 0x00, 0xE0, 0x08, 0xE0};
+  std::memcpy(&bios[0x1FFA], vectors, sizeof vectors);
+  const std::string folder = TestTempDir();
+  const std::string biosPath = WriteTempFile("DISKSYS.ROM", bios);
+  const std::string previousFolder = GetProgramFolder();
+  SetProgramFolder(folder.c_str());
+  std::vector<uint8_t> disk = {'F', 'D', 'S', 0x1A, 2};
+  disk.resize(16 + 2 * 65500, 0);
+  config.graphics.DiskAccessLamp = 1;
+  config.emulation.DiskThrottle = 1;
+  NES* machine = Machine(ImageName("disk"), disk);
+  SetProgramFolder(previousFolder.c_str());
+  std::remove(biosPath.c_str());
+  ASSERT_EQ(thread.Start(&windowToken, machine), 1);
+  Passes(6);
+  EXPECT_TRUE(video.lamp);
+  auto side = [&] {
+    thread.Pause();
+    MapperStateBlock block;
+    SaveMapperState(*machine->mapper, block);
+    const int access = machine->diskAccess;
+    thread.Resume();
+    EXPECT_EQ(access, 1);
+    return block.bytes[41];
+  };
+  EXPECT_EQ(side(), 0);
+
+  const struct {
+    int value;
+    const char* message;
+    int side;
+  } cases[] = {
+      {2, "Change Disk1 SideB.", 1}, {0, "Disk Eject.", 0xFF},  {3, nullptr, 0xFF},
+      {9, nullptr, 0xFF},            {0x101, "Change Disk1 SideA.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const size_t before = video.MessageCount();
+    thread.SendCodeValue(kEmuDisk, c.value);
+    if (c.message) {
+      ASSERT_EQ(video.MessageCount(), before + 1);
+      EXPECT_EQ(video.LastMessage(), c.message);
+    } else {
+      EXPECT_EQ(video.MessageCount(), before);
+    }
+    EXPECT_EQ(side(), c.side);
+  }
+  thread.Stop();
+  std::remove(imagePath.c_str());
+  config.graphics.DiskAccessLamp = 0;
+  StartLoop();
+  Passes(3);
+  EXPECT_FALSE(video.lamp);
 }
 
 TEST_F(EmulationThreadTest, FrameSkipStopsAtTwenty) {
