@@ -5,13 +5,21 @@
 # ".dsv" written when the machine is deleted must then hold the 24 changed
 # bytes (the new header and data blocks and the file-amount block), and the
 # second run, with those changes applied, must load the save file back.
+# Then save states: a run that saves one at frame 8 (the timer counting) or
+# 17 (the drive walking to the end of the side) and a run that loads it into
+# a new machine must both leave the same ".dsv" as a run that never stopped.
 # usage: check_disk.sh QXRUN BIOS IMAGE
 set -euo pipefail
 qxrun=$1 bios=$2 image=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-cp "$bios" "$dir/DISKSYS.ROM"
-cp "$image" "$dir/game.fds"
+# A program folder with the BIOS and a fresh copy of the disk.
+folder() {
+  mkdir -p "$1"
+  cp "$bios" "$1/DISKSYS.ROM"
+  cp "$image" "$1/game.fds"
+}
+folder "$dir"
 
 run() {
   local out
@@ -33,3 +41,22 @@ echo "dsv: $magic, version $version, $records records, $size bytes"
   [ "$size" = $((28 + 4 * 24)) ] || { echo "BAD DSV"; exit 1; }
 
 run 2 "disk: files loaded, timer counted, save file read back"
+
+frames() { # folder, frames, options...
+  local f=$1 n=$2
+  shift 2
+  "$qxrun" "$f/game.fds" --frames "$n" --program-folder "$f" --backups "$@" >/dev/null
+}
+folder "$dir/straight"
+frames "$dir/straight" 60
+for at in 8 17; do
+  folder "$dir/saver$at"
+  folder "$dir/loaded$at"
+  frames "$dir/saver$at" 60 --state-save "$at:$dir/run$at.st0"
+  frames "$dir/loaded$at" $((60 - at)) --state-load "$dir/run$at.st0"
+  for run in saver loaded; do
+    cmp "$dir/straight/game.dsv" "$dir/$run$at/game.dsv" || {
+      echo "MISMATCH: the .dsv of the $run run (state at frame $at)"; exit 1; }
+  done
+  echo "state at frame $at: the same .dsv after saving and after loading"
+done
