@@ -72,14 +72,8 @@ LoadFiles:
     jsr ReadHeader
     jsr NextReadBlock   ; file data
     jsr ReadByte        ; the block code
-    lda HEADER+11
-    sta PTR
-    lda HEADER+12
-    sta PTR+1
-    lda HEADER+13
-    sta COUNT
-    lda HEADER+14
-    sta COUNT+1
+    ldx #HEADER
+    jsr TakeSpan
 @byte:
     lda COUNT
     ora COUNT+1
@@ -87,13 +81,7 @@ LoadFiles:
     jsr ReadByte
     ldy #0
     sta (PTR),y
-    inc PTR
-    bne :+
-    inc PTR+1
-:   lda COUNT
-    bne :+
-    dec COUNT+1
-:   dec COUNT
+    jsr Step
     jmp @byte
 @loaded:
     inc LOADED
@@ -136,14 +124,8 @@ WriteFile:
     jsr WriteByte
     lda #$04
     jsr WriteByte
-    lda NEW_HEADER+11
-    sta PTR
-    lda NEW_HEADER+12
-    sta PTR+1
-    lda NEW_HEADER+13
-    sta COUNT
-    lda NEW_HEADER+14
-    sta COUNT+1
+    ldx #NEW_HEADER
+    jsr TakeSpan
 @byte:
     lda COUNT
     ora COUNT+1
@@ -151,13 +133,7 @@ WriteFile:
     ldy #0
     lda (PTR),y
     jsr WriteByte
-    inc PTR
-    bne :+
-    inc PTR+1
-:   lda COUNT
-    bne :+
-    dec COUNT+1
-:   dec COUNT
+    jsr Step
     jmp @byte
 @count:
     ; One more file in the file-amount block.
@@ -173,6 +149,30 @@ WriteFile:
     txa
     jsr WriteByte
     jmp StopWalk
+
+; PTR and COUNT from bytes 11-14 (address, size) of the header block at
+; zero page X.
+TakeSpan:
+    lda 11,x
+    sta PTR
+    lda 12,x
+    sta PTR+1
+    lda 13,x
+    sta COUNT
+    lda 14,x
+    sta COUNT+1
+    rts
+
+; One byte on: PTR + 1, COUNT - 1.
+Step:
+    inc PTR
+    bne :+
+    inc PTR+1
+:   lda COUNT
+    bne :+
+    dec COUNT+1
+:   dec COUNT
+    rts
 
 ; The next file header into HEADER.
 ReadHeader:
