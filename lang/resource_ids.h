@@ -49,7 +49,7 @@
 #define IDD_CHEAT_SEARCH 600
 #define IDD_CHEAT_LIST 601
 #define IDD_CHEAT_EDIT 602
-#define IDD_CHEAT_GENIE 603
+#define IDD_CHEAT_INPUT 603
 #define IDD_LEGACY_NETPLAY 800
 #define IDD_CHAT 801
 
@@ -260,5 +260,44 @@
 
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912
+
+/* ---- Controls of the cheat dialogs ---- */
+/* Template 600, the cheat search window. */
+#define IDC_SEARCH_RESULTS 4001
+#define IDC_SEARCH_DECIMAL 4002
+#define IDC_SEARCH_HEX 4003
+#define IDC_SEARCH_SIZE_FIRST 4004 /* 4004-4007: values of 1-4 bytes */
+#define IDC_SEARCH_RAM 4008
+#define IDC_SEARCH_CART_RAM 4009
+#define IDC_SEARCH_START 4011
+#define IDC_SEARCH_UPDATE 4012
+#define IDC_SEARCH_UNDO 4013
+#define IDC_SEARCH_COMPARE_FIRST 4014 /* 4014-4019: =, !=, <, >, <=, >= */
+#define IDC_SEARCH_VALUE 4020
+#define IDC_SEARCH_FIND_VALUE 4021
+#define IDC_SEARCH_POKE_ADDRESS 4022
+#define IDC_SEARCH_POKE_VALUE 4023
+#define IDC_SEARCH_POKE 4024
+/* Template 601, the cheat list. */
+#define IDC_CHEAT_CODES 4101
+#define IDC_CHEAT_LOAD 4102
+#define IDC_CHEAT_SAVE 4103
+#define IDC_CHEAT_TYPE_IN 4104
+#define IDC_CHEAT_EDIT 4105
+#define IDC_CHEAT_ENABLE_ALL 4106
+#define IDC_CHEAT_DISABLE_ALL 4107
+#define IDC_CHEAT_REMOVE_ALL 4108
+#define IDC_CHEAT_DELETE 4109
+/* Template 602, editing one code. */
+#define IDC_EDIT_ADDRESS 4200
+#define IDC_EDIT_DATA 4201
+#define IDC_EDIT_COMMENT 4202
+#define IDC_EDIT_DECIMAL 4203
+#define IDC_EDIT_HEX 4204
+#define IDC_EDIT_LENGTH_FIRST 4205 /* 4205-4208: length 1-4 */
+#define IDC_EDIT_TYPE_FIRST 4209 /* 4209-4212: type 0-3 */
+/* Template 603, a code typed in. */
+#define IDC_INPUT_CODE 4300
+#define IDC_INPUT_COMMENT 4301
 
 #endif

@@ -46,8 +46,9 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
-  // The embedded tool windows (chat window first, launcher last) are
-  // destroyed here in reverse order of construction once they exist.
+  // The embedded tool windows in reverse order of construction (the chat
+  // window and the launcher join them once they exist).
+  searchDlg.Destroy();
   Destroy();
   if (MainFrame == this) MainFrame = nullptr;
 }
@@ -96,6 +97,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   // On-screen chat typing takes its keys here once the chat commands exist.
   return FALSE;
 }
+
+void CMainFrame::DestroyGameWindows() { searchDlg.Destroy(); }
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
 
@@ -178,8 +181,9 @@ void CMainFrame::OnClose() {
   DragAcceptFiles(window, FALSE);
   DestroyWindow(window);
   hWnd = nullptr;
-  // The tool windows (search, launcher, chat, views, barcode, palette
-  // editor) are destroyed here in that order once they exist.
+  // The tool windows in this order: search, launcher, chat, views, barcode,
+  // palette editor (the launcher, chat and barcode windows once they exist).
+  searchDlg.Destroy();
   config.general.WindowZoom = maximized ? 1 : 0;
   config.general.WindowPos.left = normalRect.left;
   config.general.WindowPos.top = normalRect.top;
@@ -203,7 +207,9 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // the thread goes.
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
-  // The tool windows that need a machine are destroyed here once they exist.
+  // The windows that need the machine go first (the chat and barcode
+  // windows join them once they exist).
+  DestroyGameWindows();
   CloseRom();
   // The game's picture goes with it, as on Close, before the box comes up:
   // in full screen the box can only be seen in dialog mode.
@@ -265,6 +271,13 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       char caption[256] = {};
       GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
       return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
+    }
+    case kQueryReadBus: {
+      if (nes == nullptr) return -1;
+      emulationThread.Pause();
+      const int value = nes->ReadBus(static_cast<uint16_t>(lParam));
+      emulationThread.Resume();
+      return value;
     }
   }
   return -1;

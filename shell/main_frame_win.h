@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/wnd_win.h"
+#include "ui/search_dlg_win.h"
 
 class NES;
 
@@ -48,6 +49,9 @@ enum MainFrameQuery : int {
   // caption as a global atom that the asker deletes (0 when none).
   kQueryMenuItemState = 10,
   kQueryMenuItemCaption = 11,
+  // The byte at CPU address lParam as the running machine's bus reads it
+  // (the game paused meanwhile); -1 without a machine.
+  kQueryReadBus = 20,
 };
 
 // The one-second timer of the main window.
@@ -142,6 +146,14 @@ class CMainFrame : public CWnd {
   // The current machine (null without a game) and the state slot.
   NES* nes;
   int stateSlot;
+
+  // The tool windows, for the whole run (their windows come and go), in
+  // the order they are made; the destructor destroys them in reverse.
+  CSearchDlg searchDlg{nes};
+
+  // Destroys the windows that show or change the running game: the cheat
+  // search and the debug views.
+  void DestroyGameWindows();
 
  private:
   LRESULT OnActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);

@@ -41,6 +41,7 @@
 #include "shell/menu_state.h"
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
+#include "ui/cheat_dlg_win.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ void AfterJoyAxis(CMainFrame&, int) {
 
 int RunAutoMovieChat(HWND owner) { return static_cast<int>(ShowAutoMovieChatDialog(owner)); }
 
+int RunCheatList(HWND owner) {
+  return RunCheatListDialog(owner, MainFrame != nullptr ? MainFrame->nes : nullptr);
+}
+
 struct DialogRunner {
   DialogId id;
   int (*run)(HWND owner);
@@ -120,7 +125,7 @@ const DialogRunner kDialogRunners[] = {
     {DialogId::kMovieOptions, nullptr, nullptr, nullptr},
     {DialogId::kGameOption, nullptr, nullptr, nullptr},
     {DialogId::kJoyAxis, nullptr, nullptr, AfterJoyAxis},
-    {DialogId::kCheatList, nullptr, nullptr, nullptr},
+    {DialogId::kCheatList, RunCheatList, nullptr, nullptr},
     {DialogId::kAutoMovieChat, RunAutoMovieChat, nullptr, nullptr},
     {DialogId::kAviConvert, nullptr, nullptr, nullptr},
 };
@@ -145,7 +150,8 @@ struct ToolWindowRow {
 
 const ToolWindowRow kToolWindows[] = {
     {ToolId::kLauncher, nullptr},      {ToolId::kBarcode, nullptr},
-    {ToolId::kPaletteEditor, nullptr}, {ToolId::kCheatSearch, nullptr},
+    {ToolId::kPaletteEditor, nullptr},
+    {ToolId::kCheatSearch, [](CMainFrame& f) -> CWnd* { return &f.searchDlg; }},
     {ToolId::kPatternView, nullptr},   {ToolId::kNameTableView, nullptr},
     {ToolId::kPaletteView, nullptr},   {ToolId::kMemoryView, nullptr},
 };
@@ -466,8 +472,10 @@ void CMainFrame::RebuildMenu() {
 }
 
 void CMainFrame::SwitchLanguagePlugin() {
-  // The launcher and the chat window are noted, destroyed and made again
-  // here, and the cheat-search and barcode windows closed, once they exist.
+  // The search window's template and menu come from the old plug-in. (The
+  // launcher and the chat window are noted, destroyed and made again here,
+  // and the barcode window closed, once they exist.)
+  searchDlg.Destroy();
   if (menuVisible) SetMenu(hWnd, nullptr);
   if (menu != nullptr) DestroyMenu(menu);
   menu = nullptr;

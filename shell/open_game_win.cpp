@@ -118,7 +118,9 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   if (path == nullptr || IsNetplaySpectator()) return;
   // A copy: the path may live in a buffer that goes with the old game.
   const std::string file = path;
-  // The cheat search and barcode windows are closed here once they exist.
+  // The search window belongs to the old game (the barcode window joins it
+  // once it exists).
+  searchDlg.Destroy();
 
   if (!skipProbe) {
     int probe = ProbeRomFile(file.c_str());
@@ -174,8 +176,8 @@ void CMainFrame::CloseRom() {
 }
 
 void CMainFrame::OnCloseGame() {
-  // The chat, cheat-search, debug-view and barcode windows are closed here
-  // once they exist.
+  // The chat and barcode windows join these once they exist.
+  DestroyGameWindows();
   if (emulationThread.Exists() || nes != nullptr) CloseRom();
   ShowNoGame();
 }

@@ -271,4 +271,42 @@ TEST_F(LangResourcesTest, EveryDialogTemplateCreatesAWindow) {
   DestroyWindow(parent);
 }
 
+// The controls each window built so far asks its template for.
+struct TemplateControls {
+  int dialog;
+  std::vector<int> controls;
+};
+std::vector<TemplateControls> BuiltTemplateControls() {
+  std::vector<TemplateControls> rows = {
+      {IDD_CHEAT_SEARCH, {IDC_SEARCH_RESULTS, IDC_SEARCH_DECIMAL, IDC_SEARCH_HEX, IDC_SEARCH_RAM,
+                          IDC_SEARCH_CART_RAM, IDC_SEARCH_START, IDC_SEARCH_UPDATE, IDC_SEARCH_UNDO,
+                          IDC_SEARCH_VALUE, IDC_SEARCH_FIND_VALUE, IDC_SEARCH_POKE_ADDRESS,
+                          IDC_SEARCH_POKE_VALUE, IDC_SEARCH_POKE}},
+      {IDD_CHEAT_LIST, {IDC_CHEAT_CODES, IDC_CHEAT_LOAD, IDC_CHEAT_SAVE, IDC_CHEAT_TYPE_IN,
+                        IDC_CHEAT_EDIT, IDC_CHEAT_ENABLE_ALL, IDC_CHEAT_DISABLE_ALL,
+                        IDC_CHEAT_REMOVE_ALL, IDC_CHEAT_DELETE, IDOK, IDCANCEL}},
+      {IDD_CHEAT_EDIT, {IDC_EDIT_ADDRESS, IDC_EDIT_DATA, IDC_EDIT_COMMENT, IDC_EDIT_DECIMAL,
+                        IDC_EDIT_HEX, IDOK, IDCANCEL}},
+      {IDD_CHEAT_INPUT, {IDC_INPUT_CODE, IDC_INPUT_COMMENT, IDOK, IDCANCEL}},
+  };
+  for (int i = 0; i < 4; i++) rows[0].controls.push_back(IDC_SEARCH_SIZE_FIRST + i);
+  for (int i = 0; i < 6; i++) rows[0].controls.push_back(IDC_SEARCH_COMPARE_FIRST + i);
+  for (int i = 0; i < 4; i++) rows[2].controls.push_back(IDC_EDIT_LENGTH_FIRST + i);
+  for (int i = 0; i < 4; i++) rows[2].controls.push_back(IDC_EDIT_TYPE_FIRST + i);
+  return rows;
+}
+
+TEST_F(LangResourcesTest, TheBuiltWindowsTemplatesHoldTheirControls) {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
+  for (const TemplateControls& t : BuiltTemplateControls()) {
+    CWnd object;
+    HWND dlg = CreateDialogParamA(module_, MAKEINTRESOURCEA(t.dialog), nullptr,
+                                  CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(&object));
+    ASSERT_NE(dlg, nullptr) << "dialog " << t.dialog;
+    for (int id : t.controls) EXPECT_NE(GetDlgItem(dlg, id), nullptr) << t.dialog << ": " << id;
+    DestroyWindow(dlg);
+  }
+}
+
 }  // namespace

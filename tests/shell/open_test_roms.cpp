@@ -77,7 +77,7 @@ enum Op : int {
   LDA_IMM = 0xA9, LDA_ZP = 0xA5, LDA_ABS = 0xAD, LDA_ABSX = 0xBD, LDA_ABSY = 0xB9,
   LDX_IMM = 0xA2, LDY_IMM = 0xA0, STA_ZP = 0x85, STA_ABS = 0x8D,
   AND_IMM = 0x29, ORA_IMM = 0x09, ORA_ZP = 0x05, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66, INC_ZP = 0xE6,
-  CMP_IMM = 0xC9,
+  CMP_IMM = 0xC9, INC_ABS = 0xEE,
   INX = 0xE8, INY = 0xC8, DEX = 0xCA, TXA = 0x8A, TXS = 0x9A,
   CPX_IMM = 0xE0, CPY_IMM = 0xC0, BPL = 0x10, BNE = 0xD0,
   BIT_ABS = 0x2C, JMP_ABS = 0x4C, RTI = 0x40, SEI = 0x78, CLD = 0xD8,
@@ -242,6 +242,20 @@ std::vector<uint8_t> TimerRom() {
   p.Label("write");
   p.B({STA_ZP, 0x03});
   SetBackdropAndReturn(p, 0x03);
+  std::vector<uint8_t> prg = p.Finish("reset", "nmi");
+  return Image(prg, std::vector<uint8_t>(kChrSize, 0));
+}
+
+std::vector<uint8_t> CounterRom() {
+  Program p;
+  StartUp(p);
+  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);  // NMI on
+  p.B({LDA_IMM, 0x0A}).Abs(STA_ABS, 0x2001);  // blank tiles: the backdrop fills the screen
+  p.Label("forever");
+  p.AbsLabel(JMP_ABS, "forever");
+  p.Label("nmi");
+  p.Abs(INC_ABS, kCounterAddress);
+  SetBackdropAndReturn(p, kCounterBackdropByte);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");
   return Image(prg, std::vector<uint8_t>(kChrSize, 0));
 }

@@ -30,6 +30,14 @@ std::vector<uint8_t> PortViewerRom();
 constexpr uint16_t kPortViewerBaseAddress = 0xFF00;
 constexpr int kPortViewerBase = 0x20;
 
+// A cartridge for the cheat and memory tools: its NMI handler counts frames
+// in the byte at kCounterAddress and colours the backdrop with the byte at
+// kCounterBackdropByte (zero page), which nothing else writes: a cheat or a
+// poke there shows on screen. The rest of its RAM keeps still.
+std::vector<uint8_t> CounterRom();
+constexpr uint16_t kCounterAddress = 0x0123;
+constexpr int kCounterBackdropByte = 0x40;
+
 // The still picture with header bytes 8-15 not all zero (the probe asks).
 std::vector<uint8_t> DirtyHeaderRom();
 // A file whose first bytes are no image the loader knows (probe result 17).

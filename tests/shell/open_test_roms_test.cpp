@@ -108,6 +108,26 @@ TEST_F(OpenTestRoms, PadViewerShowsThePadByte) {
   EXPECT_NE(PadViewerColor(kPadBitA), PadViewerColor(0));
 }
 
+// What the cheat and memory tool tests rely on: only the counter changes in
+// RAM, once a frame, and the backdrop shows the zero-page byte.
+TEST_F(OpenTestRoms, CounterCountsFramesAndShowsItsBackdropByte) {
+  NES& m = Build("counter.nes", CounterRom());
+  Run(5);
+  std::vector<uint8_t> before;
+  for (int a = 0; a < 0x800; a++) before.push_back(m.ReadBus(uint16_t(a)));
+  const uint8_t count = m.ReadBus(kCounterAddress);
+  Run(7);
+  for (int a = 0; a < 0x800; a++) {
+    if (a == kCounterAddress) continue;
+    EXPECT_EQ(m.ReadBus(uint16_t(a)), before[size_t(a)]) << "address " << a;
+  }
+  EXPECT_EQ(m.ReadBus(kCounterAddress), uint8_t(count + 7));
+  EXPECT_EQ(Pixel(128, 120), 0x00);
+  m.WriteBus(kCounterBackdropByte, 0x16);
+  Run(2);
+  EXPECT_EQ(Pixel(128, 120), 0x16);
+}
+
 TEST_F(OpenTestRoms, TimerShowsItsFirstScreenAfterEveryReset) {
   NES& machine = Build("timer.nes", TimerRom());
   Run(kTimerFirstFrames - 20);
