@@ -11,3 +11,6 @@ qx_add_component(NAME language_plugin WINDOWS_ONLY
   LIBS version)
 
 qx_add_component(NAME wnd WINDOWS_ONLY SOURCES base/wnd_win.cpp)
+
+qx_add_component(NAME file_dialog WINDOWS_ONLY SOURCES base/file_dialog_win.cpp
+  DEPS messages LIBS comdlg32)

@@ -22,6 +22,7 @@
 #include "base/app_paths.h"
 #include "base/archive.h"
 #include "base/config.h"
+#include "base/file_dialog_win.h"
 #include "base/language_plugin_win.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
@@ -248,26 +249,15 @@ class MainFrameCommandHost final : public CommandHost {
 
   bool AskFile(const FileDialogSpec& spec, const std::string& folder,
                const std::string& proposedName, std::string* file) override {
-    char title[256] = {};
-    LoadResString(spec.titleString, title, sizeof title);
-    char buffer[MAX_PATH] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", proposedName.c_str());
     const std::string filter = FileFilter(spec);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = frame_.hWnd;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrTitle = title[0] != '\0' ? title : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST;
-    if (spec.save) ofn.Flags |= OFN_OVERWRITEPROMPT;
-    const BOOL chosen = spec.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-    if (!chosen) return false;
-    *file = buffer;
-    return true;
+    FileDialogRequest request;
+    request.owner = frame_.hWnd;
+    request.titleString = spec.titleString;
+    request.filter = filter.c_str();
+    request.folder = folder;
+    request.proposedName = proposedName;
+    request.save = spec.save;
+    return AskFileName(request, file);
   }
   bool AskYesNo(int message) override {
     return MessageBoxA(frame_.hWnd, GetMessageText(message), kQuestionCaption,

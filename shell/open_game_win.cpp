@@ -15,6 +15,7 @@
 #include "base/app_paths.h"
 #include "base/archive.h"
 #include "base/config.h"
+#include "base/file_dialog_win.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
@@ -50,21 +51,14 @@ void ResumeFully() {
 }
 
 // The Open dialog starting in `folder`; true with the chosen file in `file`.
-bool AskForRomFile(HWND owner, const std::string& folder, char (&file)[MAX_PATH]) {
-  char title[256] = {};
-  LoadResString(IDS_OPEN_ROM_TITLE, title, sizeof title);
-  file[0] = '\0';
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kOpenRomFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrInitialDir = folder.c_str();
-  ofn.lpstrTitle = title[0] != '\0' ? title : nullptr;
-  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  return GetOpenFileNameA(&ofn) != FALSE;
+bool AskForRomFile(HWND owner, const std::string& folder, std::string* file) {
+  FileDialogRequest request;
+  request.owner = owner;
+  request.titleString = IDS_OPEN_ROM_TITLE;
+  request.filter = kOpenRomFilter;
+  request.folder = folder;
+  request.flags |= OFN_HIDEREADONLY;
+  return AskFileName(request, file);
 }
 
 std::string RomFolder() {
@@ -197,9 +191,9 @@ void CMainFrame::OnOpenFile() {
   const bool thread = emulationThread.Exists();
   if (thread) emulationThread.Pause();
   if (thread) SetDialogModeIfFullscreen(1);
-  char file[MAX_PATH];
-  if (AskForRomFile(hWnd, RomFolder(), file)) {
-    OpenRom(file, false);
+  std::string file;
+  if (AskForRomFile(hWnd, RomFolder(), &file)) {
+    OpenRom(file.c_str(), false);
     if (IsFullScreen() && emulationThread.Exists()) ShowMenuBar(false);
   } else if (thread) {
     SetDialogModeIfFullscreen(0);
@@ -212,9 +206,9 @@ void CMainFrame::OnOpenRecentFolder(int index) {
   const bool thread = emulationThread.Exists();
   if (thread) emulationThread.Pause();
   if (thread) SetDialogModeIfFullscreen(1);
-  char file[MAX_PATH];
-  if (AskForRomFile(hWnd, folder, file)) {
-    OpenRom(file, false);
+  std::string file;
+  if (AskForRomFile(hWnd, folder, &file)) {
+    OpenRom(file.c_str(), false);
   } else if (thread) {
     SetDialogModeIfFullscreen(0);
   }

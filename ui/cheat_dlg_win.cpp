@@ -1,10 +1,9 @@
 #include "ui/cheat_dlg_win.h"
 
-#include <commdlg.h>
-
 #include <cstdio>
 #include <string>
 
+#include "base/file_dialog_win.h"
 #include "base/file_util.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
@@ -207,26 +206,15 @@ std::string CCheatCodeDlg::DefaultFile() const {
 
 bool CCheatCodeDlg::AskFile(bool save, std::string* file) {
     const std::string proposed = DefaultFile();
-    const std::string folder = GetFolder(proposed);
-    char title[256] = {};
-    LoadResString(save ? IDS_CHEAT_SAVE_TITLE : IDS_CHEAT_OPEN_TITLE, title, sizeof title);
-    char buffer[MAX_PATH] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", GetFileName(proposed).c_str());
-    static const char kFilter[] = "Cheat Files(*.qct)\0*.qct\0All Files(*.*)\0*.*\0";
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hWnd;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrTitle = title[0] != '\0' ? title : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (save) ofn.Flags |= OFN_OVERWRITEPROMPT;
-    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
-    *file = buffer;
-    return true;
+    FileDialogRequest request;
+    request.owner = hWnd;
+    request.titleString = save ? IDS_CHEAT_SAVE_TITLE : IDS_CHEAT_OPEN_TITLE;
+    request.filter = "Cheat Files(*.qct)\0*.qct\0All Files(*.*)\0*.*\0";
+    request.folder = GetFolder(proposed);
+    request.proposedName = GetFileName(proposed);
+    request.save = save;
+    request.flags |= OFN_HIDEREADONLY;
+    return AskFileName(request, file);
 }
 
 void CCheatCodeDlg::OnLoad() {

@@ -41,38 +41,32 @@ void CheatSearch::KeepUndo() {
     undoAvailable_ = true;
 }
 
+void CheatSearch::TakeRegion(SearchMemory& memory, int region) {
+    const SearchRegion& r = kSearchRegionTable[region];
+    for (int i = 0; i < r.bytes; i++) {
+        const uint8_t live = memory.Read(uint16_t(r.base + i));
+        snapshot_[size_t(PartOffset(region, kCurrent) + i)] = live;
+        snapshot_[size_t(PartOffset(region, kPrevious) + i)] = live;
+        snapshot_[size_t(PartOffset(region, kCandidate) + i)] = 1;
+    }
+}
+
 bool CheatSearch::TakeFirstSnapshot(SearchMemory& memory) {
     snapshot_.fill(0);
     undo_.fill(0);
     undoAvailable_ = false;
-    bool cartRamUsed = false;
-    for (int region = 0; region < kSearchRegions; region++) {
-        const SearchRegion& r = kSearchRegionTable[region];
-        for (int i = 0; i < r.bytes; i++) {
-            const uint8_t live = memory.Read(uint16_t(r.base + i));
-            snapshot_[size_t(PartOffset(region, kCurrent) + i)] = live;
-            snapshot_[size_t(PartOffset(region, kPrevious) + i)] = live;
-            snapshot_[size_t(PartOffset(region, kCandidate) + i)] = 1;
-            if (region == kSearchCartRam && live != snapshot_[size_t(PartOffset(region, kCurrent))])
-                cartRamUsed = true;
-        }
-    }
-    return cartRamUsed;
+    for (int region = 0; region < kSearchRegions; region++) TakeRegion(memory, region);
+    const int cartRam = PartOffset(kSearchCartRam, kCurrent);
+    for (int i = 1; i < kSearchRegionTable[kSearchCartRam].bytes; i++)
+        if (snapshot_[size_t(cartRam + i)] != snapshot_[size_t(cartRam)]) return true;
+    return false;
 }
 
 void CheatSearch::Start(SearchMemory& memory, SearchRegions regions) {
     KeepUndo();
     snapshot_.fill(0);
-    for (int region = 0; region < kSearchRegions; region++) {
-        if (!regions.Has(region)) continue;
-        const SearchRegion& r = kSearchRegionTable[region];
-        for (int i = 0; i < r.bytes; i++) {
-            const uint8_t live = memory.Read(uint16_t(r.base + i));
-            snapshot_[size_t(PartOffset(region, kCurrent) + i)] = live;
-            snapshot_[size_t(PartOffset(region, kPrevious) + i)] = live;
-            snapshot_[size_t(PartOffset(region, kCandidate) + i)] = 1;
-        }
-    }
+    for (int region = 0; region < kSearchRegions; region++)
+        if (regions.Has(region)) TakeRegion(memory, region);
 }
 
 void CheatSearch::Update(SearchMemory& memory, SearchRegions regions) {

@@ -109,6 +109,8 @@ class CheatSearch {
     uint32_t SnapshotValue(int region, int index, int part) const;
     uint32_t LiveValue(SearchMemory& memory, int region, int index) const;
     void KeepUndo();
+    // Every address of the region: current = previous = live, a candidate.
+    void TakeRegion(SearchMemory& memory, int region);
     // One search: the candidates kept by `keep`, then the new values.
     template <typename Keep>
     void Search(SearchMemory& memory, SearchRegions regions, bool keepPrevious, Keep keep);

@@ -10,4 +10,5 @@ qx_add_fuzz(NAME cheat_file_fuzz SOURCES tests/ui/cheat_file_fuzz.cpp DEPS cheat
 qx_add_component(NAME cheat_windows WINDOWS_ONLY
   SOURCES ui/cheat_dlg_win.cpp ui/search_dlg_win.cpp ui/dialog_util_win.cpp
   DEPS cheat_tools wnd messages config nes emulation_thread menu_commands paths file_util
+       file_dialog
   LIBS comctl32 comdlg32 user32 gdi32)

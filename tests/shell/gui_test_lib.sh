@@ -88,6 +88,15 @@ center_now() { # name
   screenshot "$WORK/$1.ppm"
   center_color "$WORK/$1.ppm"
 }
+# True when the centre of the picture shows the colour within three seconds.
+shows() { # colour name
+  local i
+  for ((i = 0; i < 12; i++)); do
+    [ "$(center_now "$2")" = "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 # The X window of the program's main window, focused for the real keyboard.
 focus_main() {

@@ -124,14 +124,6 @@ expect_title "$TITLE - port" "the port viewer runs"
 BASE=$(drv palette 32)    # kPortViewerBase
 ZAPPER=$(drv palette 40)  # the base and a Zapper that sees no light
 PATCHED=$(drv palette 1)  # the base patched by the code below
-shows() { # colour name: the centre shows the colour within three seconds
-  local i
-  for ((i = 0; i < 12; i++)); do
-    [ "$(center_now "$2")" = "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 check "with nothing in the expansion port the base colour shows" shows "$BASE" base
 for id in 36876 34818 34819 34820 33072 33075 33087; do
   state=$(drv menu-state $id)

@@ -174,15 +174,19 @@ std::vector<uint8_t> StillPictureRom() {
 namespace {
 
 // A program that only shows its backdrop, set by its NMI handler, which
-// starts with a strobe of the controller ports.
-void BackdropViewerStart(Program& p) {
+// follows this start.
+void BackdropProgramStart(Program& p) {
   StartUp(p);
   p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);  // NMI on
   p.B({LDA_IMM, 0x0A}).Abs(STA_ABS, 0x2001);  // blank tiles: the backdrop fills the screen
   p.Label("forever");
   p.AbsLabel(JMP_ABS, "forever");
-
   p.Label("nmi");
+}
+
+// The same, its NMI handler starting with a strobe of the controller ports.
+void BackdropViewerStart(Program& p) {
+  BackdropProgramStart(p);
   p.B({LDA_IMM, 0x01}).Abs(STA_ABS, 0x4016);
   p.B({LDA_IMM, 0x00}).Abs(STA_ABS, 0x4016);
 }
@@ -248,12 +252,7 @@ std::vector<uint8_t> TimerRom() {
 
 std::vector<uint8_t> CounterRom() {
   Program p;
-  StartUp(p);
-  p.B({LDA_IMM, 0x80}).Abs(STA_ABS, 0x2000);  // NMI on
-  p.B({LDA_IMM, 0x0A}).Abs(STA_ABS, 0x2001);  // blank tiles: the backdrop fills the screen
-  p.Label("forever");
-  p.AbsLabel(JMP_ABS, "forever");
-  p.Label("nmi");
+  BackdropProgramStart(p);
   p.Abs(INC_ABS, kCounterAddress);
   SetBackdropAndReturn(p, kCounterBackdropByte);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");

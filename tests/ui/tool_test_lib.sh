@@ -2,16 +2,8 @@
 # tests/shell/gui_test_lib.sh): the tool driver and checks of values.
 # Needs TOOLS set by the script.
 
-# One tool-driver command; its output without carriage returns.
-tool() {
-  local out rc
-  out=$(bash "$WINE_RUN" "$TOOLS" "$@" 2>"$WORK/tool.err")
-  rc=$?
-  out=${out//$'\r'/}
-  [ -z "$out" ] || printf '%s\n' "$out"
-  [ $rc = 0 ] || sed 's/\r//' "$WORK/tool.err" >&2
-  return $rc
-}
+# One tool-driver command, run as the shell's driver commands are.
+tool() { DRIVER=$TOOLS drv "$@"; }
 # what want command...: ok when the command prints want
 same() {
   local what=$1 want=$2 got
@@ -28,15 +20,6 @@ wait_value() { # address value
     sleep 0.25
   done
   echo "the bus reads ${got:-nothing} at $1, not $(($2))" >&2
-  return 1
-}
-# True when the centre of the picture shows the colour within three seconds.
-shows() { # colour name
-  local i
-  for ((i = 0; i < 12; i++)); do
-    [ "$(center_now "$2")" = "$1" ] && return 0
-    sleep 0.25
-  done
   return 1
 }
 # Without a window manager only a click makes a window the active one: a
