@@ -231,6 +231,24 @@ TEST_F(AviWriterTest, PlainRiffLimitAndNewPart) {
         ASSERT_LT(written, 100);
     }
     EXPECT_TRUE(askedForPart);
+    // The threshold: the RIFF so far, 16 bytes per index record and one
+    // more, and 80 bytes.
+    {
+        AviWriter exact;
+        MemoryDisk d2;
+        exact.SetFileFactory(d2.Factory());
+        ASSERT_TRUE(exact.Open("x.avi", false, true, 16, 16, Video(FourCC("DIB "), 16, 16), Audio()));
+        ASSERT_TRUE(exact.WriteChunk(0, frame.data(), 768, true));
+        const uint64_t riff = d2.files.at("x.avi")->size;
+        AviLimits at;
+        at.plainPart = riff + 32 + 80;
+        exact.SetLimits(at);
+        EXPECT_TRUE(exact.NeedsNewPart());
+        at.plainPart += 1;
+        exact.SetLimits(at);
+        EXPECT_FALSE(exact.NeedsNewPart());
+        EXPECT_TRUE(exact.Close());
+    }
     EXPECT_LT(firstAsk, written);
     EXPECT_FALSE(writer.Failed()) << "a refused chunk does not fail the file";
     ASSERT_TRUE(writer.Close());
