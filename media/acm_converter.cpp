@@ -43,11 +43,11 @@ bool ConvertAll(AcmCodec& codec, const std::vector<uint8_t>& from, const std::ve
 
 }  // namespace
 
-// ---------------------------------------------------------------- WaveFormat
+// ---------------------------------------------------------------- WaveFormatEx
 
-WaveFormat WaveFormat::Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
-    WaveFormat f;
-    f.tag = kPcm;
+WaveFormatEx WaveFormatEx::Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
+    WaveFormatEx f;
+    f.formatTag = kPcm;
     f.channels = channels;
     f.samplesPerSec = rate;
     f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
@@ -56,14 +56,14 @@ WaveFormat WaveFormat::Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
     return f;
 }
 
-std::vector<uint8_t> WaveFormat::Bytes() const {
+std::vector<uint8_t> WaveFormatEx::Bytes() const {
     const std::vector<uint8_t> none;
-    const std::vector<uint8_t>& more = tag == kPcm ? none : extra;
+    const std::vector<uint8_t>& more = formatTag == kPcm ? none : extra;
     std::vector<uint8_t> b(kFormatBytes + more.size(), 0);
     auto put = [&](size_t at, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    put(0, tag, 2);
+    put(0, formatTag, 2);
     put(2, channels, 2);
     put(4, samplesPerSec, 4);
     put(8, avgBytesPerSec, 4);
@@ -74,26 +74,27 @@ std::vector<uint8_t> WaveFormat::Bytes() const {
     return b;
 }
 
-bool WaveFormat::Parse(const uint8_t* data, size_t size, WaveFormat* out) {
+bool WaveFormatEx::Parse(const uint8_t* data, size_t size, WaveFormatEx* out) {
     if (!data || size < 16) return false;
     auto get = [&](size_t at, int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(data[at + i]) << (8 * i);
         return v;
     };
-    WaveFormat f;
-    f.tag = static_cast<uint16_t>(get(0, 2));
+    WaveFormatEx f;
+    f.formatTag = static_cast<uint16_t>(get(0, 2));
     f.channels = static_cast<uint16_t>(get(2, 2));
     f.samplesPerSec = get(4, 4);
     f.avgBytesPerSec = get(8, 4);
     f.blockAlign = static_cast<uint16_t>(get(12, 2));
     f.bitsPerSample = static_cast<uint16_t>(get(14, 2));
     // PCM counts as having no extra bytes, whatever its size field says.
-    if (f.tag != kPcm) {
+    if (f.formatTag != kPcm) {
         if (size < kFormatBytes) return false;
         const uint32_t extra = get(16, 2);
         if (extra > size - kFormatBytes) return false;
         f.extra.assign(data + kFormatBytes, data + kFormatBytes + extra);
+        f.extraSize = static_cast<uint16_t>(extra);
     }
     *out = f;
     return true;
@@ -105,30 +106,30 @@ AcmAudioConverter::AcmAudioConverter() : codec_(SystemAcmCodec()) {}
 
 AcmAudioConverter::~AcmAudioConverter() { End(); }
 
-int AcmAudioConverter::SamplesPerBlock(const WaveFormat& f) {
-    switch (f.tag) {
-        case WaveFormat::kMsAdpcm:
-        case WaveFormat::kImaAdpcm:
-        case WaveFormat::kGsm610: {
+int AcmAudioConverter::SamplesPerBlock(const WaveFormatEx& f) {
+    switch (f.formatTag) {
+        case WaveFormatEx::kMsAdpcm:
+        case WaveFormatEx::kImaAdpcm:
+        case WaveFormatEx::kGsm610: {
             if (f.extra.size() < 2) return -1;
             const int samples = f.extra[0] | f.extra[1] << 8;
             return samples != 0 ? samples : -1;
         }
-        case WaveFormat::kMpegLayer3:
+        case WaveFormatEx::kMpegLayer3:
             return f.samplesPerSec < 32000 ? 576 : 1152;
-        case WaveFormat::kAc3:
+        case WaveFormatEx::kAc3:
             return 1536;
         default:
             return 0;
     }
 }
 
-bool AcmAudioConverter::MatchesSource(const WaveFormat& pcm) const {
+bool AcmAudioConverter::MatchesSource(const WaveFormatEx& pcm) const {
     return Chosen() && source_.samplesPerSec == pcm.samplesPerSec && source_.bitsPerSample == pcm.bitsPerSample &&
            source_.channels == pcm.channels;
 }
 
-int AcmAudioConverter::ChooseFormat(void* owner, const WaveFormat& source) {
+int AcmAudioConverter::ChooseFormat(void* owner, const WaveFormatEx& source) {
     if (!codec_) return kNotPossible;
     uint32_t maxSize = 0;
     if (const uint32_t rc = codec_->MaxFormatSize(&maxSize)) return static_cast<int>(rc);
@@ -140,9 +141,9 @@ int AcmAudioConverter::ChooseFormat(void* owner, const WaveFormat& source) {
     return SelectFormat(source, buffer);
 }
 
-int AcmAudioConverter::SelectFormat(const WaveFormat& source, const std::vector<uint8_t>& chosen) {
-    WaveFormat f;
-    if (!WaveFormat::Parse(chosen.data(), chosen.size(), &f)) return kNotPossible;
+int AcmAudioConverter::SelectFormat(const WaveFormatEx& source, const std::vector<uint8_t>& chosen) {
+    WaveFormatEx f;
+    if (!WaveFormatEx::Parse(chosen.data(), chosen.size(), &f)) return kNotPossible;
     if (f.blockAlign == 0 || f.avgBytesPerSec == 0 || f.samplesPerSec != source.samplesPerSec ||
         f.channels != source.channels || source.blockAlign == 0)
         return kNotPossible;
@@ -150,7 +151,7 @@ int AcmAudioConverter::SelectFormat(const WaveFormat& source, const std::vector<
     if (samplesPerBlock < 0) return kNotPossible;
     const std::vector<uint8_t> chosenBytes = f.Bytes();
     const bool passThrough =
-        f.tag == WaveFormat::kPcm && f.bitsPerSample == source.bitsPerSample && f.blockAlign == source.blockAlign;
+        f.formatTag == WaveFormatEx::kPcm && f.bitsPerSample == source.bitsPerSample && f.blockAlign == source.blockAlign;
     AcmCodec::Stream test = nullptr;
     if (!passThrough) {
         if (!codec_) return kNotPossible;
@@ -167,16 +168,16 @@ int AcmAudioConverter::SelectFormat(const WaveFormat& source, const std::vector<
             block = RoundUp(input, source.blockAlign);
     }
     if (test) codec_->CloseStream(test);
-    const uint32_t lag = f.tag == WaveFormat::kPcm ? 0 : MeasureLag(*codec_, source, chosenBytes, block);
+    const uint32_t lag = f.formatTag == WaveFormatEx::kPcm ? 0 : MeasureLag(*codec_, source, chosenBytes, block);
 
     End();
     source_ = source;
     chosen_ = chosenBytes;
-    chosenTag_ = f.tag;
+    chosenTag_ = f.formatTag;
     sourceBlock_ = block;
     passThrough_ = passThrough;
     lagSamples = lag;
-    const bool framed = f.tag == WaveFormat::kMpegLayer3 || f.tag == WaveFormat::kAc3;
+    const bool framed = f.formatTag == WaveFormatEx::kMpegLayer3 || f.formatTag == WaveFormatEx::kAc3;
     AviStreamInfo info;
     if (samplesPerBlock != 0) {
         info.scale = static_cast<uint32_t>(samplesPerBlock);
@@ -187,12 +188,12 @@ int AcmAudioConverter::SelectFormat(const WaveFormat& source, const std::vector<
     }
     info.sampleSize = framed ? 0 : f.blockAlign;
     info.suggestedBufferSize = std::max<uint32_t>(f.blockAlign, f.avgBytesPerSec / 25);
-    WaveFormat written = f;
+    WaveFormatEx written = f;
     if (framed) {
         // Frames vary in size: the block align and the buffer hint cover the
         // largest frame the stream can have.
         uint32_t largest;
-        if (f.tag == WaveFormat::kAc3)
+        if (f.formatTag == WaveFormatEx::kAc3)
             largest = 122880000u / f.samplesPerSec + 2;
         else
             largest = (samplesPerBlock == 1152 ? 46080000u : 11520000u) / f.samplesPerSec + 1;
@@ -206,7 +207,7 @@ int AcmAudioConverter::SelectFormat(const WaveFormat& source, const std::vector<
 
 // ---------------------------------------------------------------- lag
 
-uint32_t AcmAudioConverter::MeasureLag(AcmCodec& codec, const WaveFormat& source, const std::vector<uint8_t>& chosen,
+uint32_t AcmAudioConverter::MeasureLag(AcmCodec& codec, const WaveFormatEx& source, const std::vector<uint8_t>& chosen,
                                        uint32_t sourceBlockSize) {
     const uint32_t rate = source.samplesPerSec;
     const uint32_t channels = source.channels;
@@ -240,7 +241,7 @@ uint32_t AcmAudioConverter::MeasureLag(AcmCodec& codec, const WaveFormat& source
     if (!ConvertAll(codec, source.Bytes(), chosen, pcm, &encoded)) return 0;
     std::vector<uint8_t> decoded;
     bool decoded8 = false;
-    if (!ConvertAll(codec, chosen, WaveFormat::Pcm(rate, 16, static_cast<uint16_t>(channels)).Bytes(), encoded,
+    if (!ConvertAll(codec, chosen, WaveFormatEx::Pcm(rate, 16, static_cast<uint16_t>(channels)).Bytes(), encoded,
                     &decoded)) {
         if (!eightBit || !ConvertAll(codec, chosen, source.Bytes(), encoded, &decoded)) return 0;
         decoded8 = true;
@@ -383,7 +384,7 @@ bool AcmAudioConverter::Emit(AviWriter& writer, const std::vector<uint8_t>& outp
         return ok;
     }
     // MPEG Layer-3 and AC-3: one chunk per frame, found by its header.
-    const bool layer3 = chosenTag_ == WaveFormat::kMpegLayer3;
+    const bool layer3 = chosenTag_ == WaveFormatEx::kMpegLayer3;
     const size_t headerBytes = layer3 ? 4 : 5;
     const uint32_t rate = source_.samplesPerSec;
     size_t at = 0;
@@ -409,8 +410,8 @@ bool AcmAudioConverter::Flush(AviWriter& writer) {
     if (!stream_ || input_.empty()) return pending_.empty();
     // Silence pushes the codec's delayed samples out.
     uint64_t pad = static_cast<uint64_t>(source_.blockAlign) * lagSamples;
-    if (chosenTag_ == WaveFormat::kMpegLayer3) pad = std::max<uint64_t>(pad, 3ull * sourceBlock_);
-    if (chosenTag_ == WaveFormat::kAc3) pad = std::max<uint64_t>(pad, sourceBlock_);
+    if (chosenTag_ == WaveFormatEx::kMpegLayer3) pad = std::max<uint64_t>(pad, 3ull * sourceBlock_);
+    if (chosenTag_ == WaveFormatEx::kAc3) pad = std::max<uint64_t>(pad, sourceBlock_);
     input_.resize(RoundUp(input_.size() + pad, sourceBlock_), Silence(source_.bitsPerSample));
     return ConvertPending(writer, true) && pending_.empty();
 }

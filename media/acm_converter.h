@@ -11,30 +11,26 @@
 #include <vector>
 
 #include "media/avi_writer.h"
+#include "media/wave_format.h"
 
-// A WAVEFORMATEX: the fixed 18 bytes and the extra bytes after them.
-struct WaveFormat {
-    uint16_t tag = 0;
-    uint16_t channels = 0;
-    uint32_t samplesPerSec = 0;
-    uint32_t avgBytesPerSec = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
+// A WAVEFORMATEX with the extra bytes after its fixed 18 (extraSize follows
+// them when the format is written).
+struct WaveFormatEx : WaveFormat {
     std::vector<uint8_t> extra;
 
-    static constexpr uint16_t kPcm = 1;
+    static constexpr uint16_t kPcm = kWaveFormatPcm;
     static constexpr uint16_t kMsAdpcm = 2;
     static constexpr uint16_t kImaAdpcm = 0x11;
     static constexpr uint16_t kGsm610 = 0x31;
     static constexpr uint16_t kMpegLayer3 = 0x55;
     static constexpr uint16_t kAc3 = 0x2000;
 
-    static WaveFormat Pcm(uint32_t rate, uint16_t bits, uint16_t channels);
+    static WaveFormatEx Pcm(uint32_t rate, uint16_t bits, uint16_t channels);
     // 18 bytes and the extra bytes (a PCM format carries none).
     std::vector<uint8_t> Bytes() const;
     // Reads a format of `size` bytes; PCM may come as 16 bytes. False when
     // too short or when its extra size runs past the bytes.
-    static bool Parse(const uint8_t* data, size_t size, WaveFormat* out);
+    static bool Parse(const uint8_t* data, size_t size, WaveFormatEx* out);
 };
 
 // The Audio Compression Manager's calls, as the converter uses them.
@@ -85,13 +81,13 @@ public:
     // Lets the user choose through the ACM's dialog (titled "AVI Audio
     // Compression"), then SelectFormat. 0, 515 when cancelled, 512 when the
     // choice is unusable, or the ACM's error. A failure keeps the old choice.
-    int ChooseFormat(void* owner, const WaveFormat& source);
+    int ChooseFormat(void* owner, const WaveFormatEx& source);
     // Takes `chosen` (a WAVEFORMATEX's bytes) for `source` without a dialog:
     // checks it, finds the block size, measures the lag and describes the
     // stream. 0, or 512 (the old choice stays).
-    int SelectFormat(const WaveFormat& source, const std::vector<uint8_t>& chosen);
+    int SelectFormat(const WaveFormatEx& source, const std::vector<uint8_t>& chosen);
     // A format is chosen and was chosen for the same rate, bits and channels.
-    bool MatchesSource(const WaveFormat& pcm) const;
+    bool MatchesSource(const WaveFormatEx& pcm) const;
 
     // Prepares the conversion of one AVI file; with trim the first
     // (block align x lag) bytes of PCM never reach the codec.
@@ -107,15 +103,15 @@ public:
     bool Chosen() const { return !info_.format.empty(); }
     bool PassThrough() const { return passThrough_; }
     uint32_t SourceBlockSize() const { return sourceBlock_; }
-    const WaveFormat& Source() const { return source_; }
+    const WaveFormatEx& Source() const { return source_; }
 
     // The delay of the codec from `source` to `chosen`, found by encoding a
     // burst of noise in silence, decoding it and finding it again.
-    static uint32_t MeasureLag(AcmCodec& codec, const WaveFormat& source, const std::vector<uint8_t>& chosen,
+    static uint32_t MeasureLag(AcmCodec& codec, const WaveFormatEx& source, const std::vector<uint8_t>& chosen,
                                uint32_t sourceBlockSize);
     // Samples per block of a format by its tag (0 when the tag gives none,
     // -1 when a block codec's format lacks it).
-    static int SamplesPerBlock(const WaveFormat& format);
+    static int SamplesPerBlock(const WaveFormatEx& format);
     // The length of the MPEG Layer-3 or AC-3 frame whose header starts at
     // `data` (at least 4 or 5 bytes) for a stream of `rate`: 0 when the
     // header is invalid or announces another rate.
@@ -127,7 +123,7 @@ private:
     bool Emit(AviWriter& writer, const std::vector<uint8_t>& output);
 
     AcmCodec* codec_;
-    WaveFormat source_;
+    WaveFormatEx source_;
     std::vector<uint8_t> chosen_;
     uint16_t chosenTag_ = 0;
     AviStreamInfo info_;

@@ -13,3 +13,6 @@ qx_add_test(NAME avi_writer_test SOURCES tests/media/avi_writer_test.cpp DEPS av
 qx_add_test(NAME acm_converter_test SOURCES tests/media/acm_converter_test.cpp DEPS avi)
 qx_add_test(NAME avi_encoder_test SOURCES tests/media/avi_encoder_test.cpp DEPS avi)
 qx_add_fuzz(NAME acm_output_fuzz SOURCES tests/media/acm_output_fuzz.cpp DEPS avi SECONDS 10)
+# Under wine: exports with wine's own codecs, read back by ffprobe.
+qx_add_test(NAME avi_export_win_test SOURCES tests/media/avi_export_win_test.cpp DEPS avi LIBS msacm32
+            WHERE windows TIMEOUT 300)

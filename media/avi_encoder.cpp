@@ -27,7 +27,7 @@ void AviEncoder::SetVideoRate(uint32_t scale, uint32_t rate) {
 }
 
 void AviEncoder::SetAudioFormat(uint32_t rate, uint16_t bits, uint16_t channels) {
-    pcm_ = WaveFormat::Pcm(rate, bits, channels);
+    pcm_ = WaveFormatEx::Pcm(rate, bits, channels);
     pcmInfo_ = AviStreamInfo();
     pcmInfo_.scale = pcm_.blockAlign;
     pcmInfo_.rate = pcm_.avgBytesPerSec;

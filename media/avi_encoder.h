@@ -98,7 +98,7 @@ public:
     bool Close();
 
     AcmAudioConverter& Acm() { return acm_; }
-    const WaveFormat& PcmFormat() const { return pcm_; }
+    const WaveFormatEx& PcmFormat() const { return pcm_; }
     int PartNumber() const { return part_; }
     const std::string& CurrentPath() const { return path_; }
 
@@ -126,7 +126,7 @@ private:
     AcmAudioConverter acm_;
     std::unique_ptr<AviVideoCodec> video_;
     const BitmapInfoHeader* frameFormat_ = nullptr;
-    WaveFormat pcm_;
+    WaveFormatEx pcm_;
     AviStreamInfo videoInfo_;
     AviStreamInfo pcmInfo_;
     std::string firstPath_;

@@ -5,19 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// The fields of a WAVE "fmt " chunk (the WAVEFORMATEX fields). A chunk
-// shorter than 18 bytes leaves the fields it lacks at 0.
-struct WaveFormat {
-  uint16_t formatTag = 0;
-  uint16_t channels = 0;
-  uint32_t samplesPerSec = 0;
-  uint32_t avgBytesPerSec = 0;
-  uint16_t blockAlign = 0;
-  uint16_t bitsPerSample = 0;
-  uint16_t extraSize = 0;
-};
+#include "media/wave_format.h"
 
-constexpr uint16_t kWaveFormatPcm = 1;
 
 class CWaveData {
  public:

@@ -19,9 +19,9 @@ namespace {
 using namespace acm_test;
 using namespace avi_test;
 
-const WaveFormat kPcm16 = WaveFormat::Pcm(44100, 16, 1);
+const WaveFormatEx kPcm16 = WaveFormatEx::Pcm(44100, 16, 1);
 
-std::vector<uint8_t> Bytes(const WaveFormat& f) { return f.Bytes(); }
+std::vector<uint8_t> Bytes(const WaveFormatEx& f) { return f.Bytes(); }
 
 // A writer with a file in memory, for the converter's audio chunks.
 struct Output {
@@ -61,24 +61,24 @@ std::vector<uint8_t> Ramp(size_t samples, int start = 0) {
     return pcm;
 }
 
-TEST(WaveFormat, BytesAndParse) {
-    const WaveFormat block = BlockFormat(44100, 1017);
-    WaveFormat back;
+TEST(WaveFormatEx, BytesAndParse) {
+    const WaveFormatEx block = BlockFormat(44100, 1017);
+    WaveFormatEx back;
     const std::vector<uint8_t> b = block.Bytes();
     ASSERT_EQ(b.size(), 20u);
-    ASSERT_TRUE(WaveFormat::Parse(b.data(), b.size(), &back));
-    EXPECT_EQ(back.tag, 0x11);
+    ASSERT_TRUE(WaveFormatEx::Parse(b.data(), b.size(), &back));
+    EXPECT_EQ(back.formatTag, 0x11);
     EXPECT_EQ(back.blockAlign, block.blockAlign);
     EXPECT_EQ(back.extra, block.extra);
     EXPECT_EQ(kPcm16.Bytes().size(), 18u);
     EXPECT_EQ(kPcm16.avgBytesPerSec, 88200u);
     std::vector<uint8_t> pcmWithNoise = kPcm16.Bytes();
     pcmWithNoise[16] = 99;  // PCM has no extra bytes whatever the field says
-    EXPECT_TRUE(WaveFormat::Parse(pcmWithNoise.data(), 18, &back));
+    EXPECT_TRUE(WaveFormatEx::Parse(pcmWithNoise.data(), 18, &back));
     EXPECT_TRUE(back.extra.empty());
-    EXPECT_TRUE(WaveFormat::Parse(pcmWithNoise.data(), 16, &back)) << "a PCMWAVEFORMAT";
-    EXPECT_FALSE(WaveFormat::Parse(b.data(), 19, &back)) << "extra bytes past the end";
-    EXPECT_FALSE(WaveFormat::Parse(b.data(), 17, &back));
+    EXPECT_TRUE(WaveFormatEx::Parse(pcmWithNoise.data(), 16, &back)) << "a PCMWAVEFORMAT";
+    EXPECT_FALSE(WaveFormatEx::Parse(b.data(), 19, &back)) << "extra bytes past the end";
+    EXPECT_FALSE(WaveFormatEx::Parse(b.data(), 17, &back));
 }
 
 TEST(AcmConverter, PcmAtTheSourceFormatPassesThrough) {
@@ -120,18 +120,18 @@ TEST(AcmConverter, StreamDescriptionByFormat) {
     EXPECT_EQ(c.StreamInfo().sampleSize, 0u);
     EXPECT_EQ(c.StreamInfo().scale, 1152u);
     EXPECT_EQ(c.StreamInfo().rate, 44100u);
-    WaveFormat written;
-    ASSERT_TRUE(WaveFormat::Parse(c.StreamInfo().format.data(), c.StreamInfo().format.size(), &written));
+    WaveFormatEx written;
+    ASSERT_TRUE(WaveFormatEx::Parse(c.StreamInfo().format.data(), c.StreamInfo().format.size(), &written));
     EXPECT_GE(written.blockAlign, 1045);
     EXPECT_GE(c.StreamInfo().suggestedBufferSize, 1045u);
     // 576-sample frames below 32 kHz.
-    const WaveFormat pcm22 = WaveFormat::Pcm(22050, 16, 1);
+    const WaveFormatEx pcm22 = WaveFormatEx::Pcm(22050, 16, 1);
     ASSERT_EQ(c.SelectFormat(pcm22, Bytes(FrameFormat(22050))), 0);
     EXPECT_EQ(c.StreamInfo().scale, 576u);
     EXPECT_EQ(c.StreamInfo().rate, 22050u);
     // A PCM conversion (16 to 8 bits) has no samples per block: the block is
     // what one output block needs, here the source block align.
-    ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(WaveFormat::Pcm(44100, 8, 1))), 0);
+    ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(WaveFormatEx::Pcm(44100, 8, 1))), 0);
     EXPECT_FALSE(c.PassThrough());
     EXPECT_EQ(c.StreamInfo().scale, 1u);
     EXPECT_EQ(c.StreamInfo().rate, 44100u);
@@ -144,21 +144,21 @@ TEST(AcmConverter, UnusableChoicesAreRefusedAndTheOldOneStays) {
     AcmAudioConverter c;
     c.SetCodec(&acm);
     ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(BlockFormat(44100, 505))), 0);
-    WaveFormat otherRate = BlockFormat(22050, 505);
-    WaveFormat stereo = BlockFormat(44100, 505);
+    WaveFormatEx otherRate = BlockFormat(22050, 505);
+    WaveFormatEx stereo = BlockFormat(44100, 505);
     stereo.channels = 2;
-    WaveFormat noAlign = BlockFormat(44100, 505);
+    WaveFormatEx noAlign = BlockFormat(44100, 505);
     noAlign.blockAlign = 0;
-    WaveFormat noRate = BlockFormat(44100, 505);
+    WaveFormatEx noRate = BlockFormat(44100, 505);
     noRate.avgBytesPerSec = 0;
-    WaveFormat noSamplesPerBlock = BlockFormat(44100, 505);
+    WaveFormatEx noSamplesPerBlock = BlockFormat(44100, 505);
     noSamplesPerBlock.extra = {0, 0};
-    WaveFormat shortExtra = BlockFormat(44100, 505);
+    WaveFormatEx shortExtra = BlockFormat(44100, 505);
     shortExtra.extra = {1};
     std::vector<uint8_t> truncated = Bytes(BlockFormat(44100, 505));
     truncated.pop_back();
-    WaveFormat unknown = BlockFormat(44100, 505);
-    unknown.tag = 0x7777;  // the stand-in cannot open it
+    WaveFormatEx unknown = BlockFormat(44100, 505);
+    unknown.formatTag = 0x7777;  // the stand-in cannot open it
     const struct {
         const char* why;
         std::vector<uint8_t> bytes;
@@ -177,9 +177,9 @@ TEST(AcmConverter, UnusableChoicesAreRefusedAndTheOldOneStays) {
         EXPECT_EQ(c.StreamInfo().scale, 505u) << k.why << ": the old choice stays";
     }
     EXPECT_TRUE(c.MatchesSource(kPcm16));
-    EXPECT_FALSE(c.MatchesSource(WaveFormat::Pcm(44100, 8, 1)));
-    EXPECT_FALSE(c.MatchesSource(WaveFormat::Pcm(48000, 16, 1)));
-    EXPECT_FALSE(c.MatchesSource(WaveFormat::Pcm(44100, 16, 2)));
+    EXPECT_FALSE(c.MatchesSource(WaveFormatEx::Pcm(44100, 8, 1)));
+    EXPECT_FALSE(c.MatchesSource(WaveFormatEx::Pcm(48000, 16, 1)));
+    EXPECT_FALSE(c.MatchesSource(WaveFormatEx::Pcm(44100, 16, 2)));
     EXPECT_FALSE(AcmAudioConverter().MatchesSource(kPcm16)) << "nothing chosen";
 }
 
@@ -196,7 +196,7 @@ TEST(AcmConverter, ChooserResults) {
     ASSERT_EQ(c.ChooseFormat(nullptr, kPcm16), 0);
     EXPECT_EQ(std::vector<uint8_t>(acm.startValue.begin(), acm.startValue.begin() + 20), Bytes(BlockFormat(44100, 505)))
         << "then from the last choice";
-    ASSERT_EQ(c.ChooseFormat(nullptr, WaveFormat::Pcm(44100, 8, 1)), 0) << "an 8-bit source takes it too";
+    ASSERT_EQ(c.ChooseFormat(nullptr, WaveFormatEx::Pcm(44100, 8, 1)), 0) << "an 8-bit source takes it too";
     acm.chooseResult = 515;
     EXPECT_EQ(c.ChooseFormat(nullptr, kPcm16), 515);
     acm.chooseResult = 11;
@@ -210,7 +210,7 @@ TEST(AcmConverter, ChooserResults) {
     acm.maxFormatSize = 256;
     acm.choice = Bytes(BlockFormat(48000, 505));
     EXPECT_EQ(c.ChooseFormat(nullptr, kPcm16), 512) << "another rate than the source's";
-    EXPECT_TRUE(c.MatchesSource(WaveFormat::Pcm(44100, 8, 1))) << "the last good choice stays";
+    EXPECT_TRUE(c.MatchesSource(WaveFormatEx::Pcm(44100, 8, 1))) << "the last good choice stays";
     AcmAudioConverter none;
     none.SetCodec(nullptr);
     EXPECT_EQ(none.ChooseFormat(nullptr, kPcm16), 512) << "no ACM at all";
@@ -229,7 +229,7 @@ TEST(AcmConverter, LagIsMeasured) {
     StandInAcm acm;
     acm.lag = 700;
     acm.refuseDecode = true;
-    const WaveFormat pcm8 = WaveFormat::Pcm(44100, 8, 1);
+    const WaveFormatEx pcm8 = WaveFormatEx::Pcm(44100, 8, 1);
     EXPECT_EQ(AcmAudioConverter::MeasureLag(acm, pcm8, Bytes(BlockFormat(44100, 505)), 505), 700u);
     EXPECT_EQ(AcmAudioConverter::MeasureLag(acm, kPcm16, Bytes(BlockFormat(44100, 505)), 1010), 0u)
         << "a 16-bit source cannot decode another way";

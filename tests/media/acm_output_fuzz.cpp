@@ -21,9 +21,9 @@ public:
     }
     uint32_t ChooseFormat(void*, const std::vector<uint8_t>&, std::vector<uint8_t>&) override { return 515; }
     Stream OpenStream(const std::vector<uint8_t>&, const std::vector<uint8_t>& to) override {
-        WaveFormat f;
+        WaveFormatEx f;
         // No way back to PCM: the lag measurement stops at once.
-        if (!WaveFormat::Parse(to.data(), to.size(), &f) || f.tag == WaveFormat::kPcm) return nullptr;
+        if (!WaveFormatEx::Parse(to.data(), to.size(), &f) || f.formatTag == WaveFormatEx::kPcm) return nullptr;
         return this;
     }
     bool StreamSize(Stream, uint32_t, bool, uint32_t* result) override {
@@ -44,8 +44,8 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WaveFormat parsed;
-    if (WaveFormat::Parse(data, size, &parsed) && parsed.tag != WaveFormat::kPcm &&
+    WaveFormatEx parsed;
+    if (WaveFormatEx::Parse(data, size, &parsed) && parsed.formatTag != WaveFormatEx::kPcm &&
         parsed.extra.size() + 18 > size)
         std::abort();
     if (size >= 5) {
@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     EchoCodec codec;
     codec.output.assign(data + 1, data + size);
-    const WaveFormat source = WaveFormat::Pcm(data[0] & 1 ? 48000 : 44100, 16, 1);
+    const WaveFormatEx source = WaveFormatEx::Pcm(data[0] & 1 ? 48000 : 44100, 16, 1);
     AcmAudioConverter converter;
     converter.SetCodec(&codec);
     converter.SelectFormat(source, std::vector<uint8_t>(data, data + size));  // any bytes as a choice
-    WaveFormat chosen;
-    chosen.tag = data[0] & 2 ? WaveFormat::kAc3 : WaveFormat::kMpegLayer3;
+    WaveFormatEx chosen;
+    chosen.formatTag = data[0] & 2 ? WaveFormatEx::kAc3 : WaveFormatEx::kMpegLayer3;
     chosen.channels = 1;
     chosen.samplesPerSec = source.samplesPerSec;
     chosen.avgBytesPerSec = 16000;

@@ -20,9 +20,9 @@
 
 namespace acm_test {
 
-inline WaveFormat BlockFormat(uint32_t rate, uint16_t samplesPerBlock) {
-    WaveFormat f;
-    f.tag = WaveFormat::kImaAdpcm;
+inline WaveFormatEx BlockFormat(uint32_t rate, uint16_t samplesPerBlock) {
+    WaveFormatEx f;
+    f.formatTag = WaveFormatEx::kImaAdpcm;
     f.channels = 1;
     f.samplesPerSec = rate;
     f.bitsPerSample = 4;
@@ -32,9 +32,9 @@ inline WaveFormat BlockFormat(uint32_t rate, uint16_t samplesPerBlock) {
     return f;
 }
 
-inline WaveFormat FrameFormat(uint32_t rate) {
-    WaveFormat f;
-    f.tag = WaveFormat::kMpegLayer3;
+inline WaveFormatEx FrameFormat(uint32_t rate) {
+    WaveFormatEx f;
+    f.formatTag = WaveFormatEx::kMpegLayer3;
     f.channels = 1;
     f.samplesPerSec = rate;
     f.avgBytesPerSec = 16000;
@@ -46,7 +46,7 @@ inline WaveFormat FrameFormat(uint32_t rate) {
 class StandInAcm : public AcmCodec {
 public:
     struct Stream {
-        WaveFormat from, to;
+        WaveFormatEx from, to;
         std::vector<int16_t> held;  // samples not yet in an output block
         bool delayed = false;
         std::vector<uint8_t> seen;  // every input byte, in order
@@ -84,17 +84,17 @@ public:
     }
     AcmCodec::Stream OpenStream(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) override {
         auto s = std::make_unique<Stream>();
-        if (refuseOpen || !WaveFormat::Parse(from.data(), from.size(), &s->from) ||
-            !WaveFormat::Parse(to.data(), to.size(), &s->to))
+        if (refuseOpen || !WaveFormatEx::Parse(from.data(), from.size(), &s->from) ||
+            !WaveFormatEx::Parse(to.data(), to.size(), &s->to))
             return nullptr;
         if (s->from.samplesPerSec != s->to.samplesPerSec || s->from.channels != s->to.channels) return nullptr;
-        const bool pcmIn = s->from.tag == WaveFormat::kPcm, pcmOut = s->to.tag == WaveFormat::kPcm;
+        const bool pcmIn = s->from.formatTag == WaveFormatEx::kPcm, pcmOut = s->to.formatTag == WaveFormatEx::kPcm;
         if (refuseDecode && pcmOut && !pcmIn && s->to.bitsPerSample == 16) return nullptr;
         if (!pcmIn && !pcmOut) return nullptr;
-        const uint16_t other = pcmIn ? s->to.tag : s->from.tag;
-        if (other != WaveFormat::kPcm && other != WaveFormat::kImaAdpcm && other != WaveFormat::kMpegLayer3)
+        const uint16_t other = pcmIn ? s->to.formatTag : s->from.formatTag;
+        if (other != WaveFormatEx::kPcm && other != WaveFormatEx::kImaAdpcm && other != WaveFormatEx::kMpegLayer3)
             return nullptr;
-        if (pcmIn && !pcmOut && s->from.bitsPerSample != 16 && s->to.tag == WaveFormat::kMpegLayer3) return nullptr;
+        if (pcmIn && !pcmOut && s->from.bitsPerSample != 16 && s->to.formatTag == WaveFormatEx::kMpegLayer3) return nullptr;
         streams.push_back(std::move(s));
         ++open;
         return streams.back().get();
@@ -102,7 +102,7 @@ public:
     bool StreamSize(AcmCodec::Stream stream, uint32_t bytes, bool fromDestination, uint32_t* result) override {
         const Stream& s = *static_cast<Stream*>(stream);
         if (fromDestination) {
-            *result = s.to.tag == WaveFormat::kImaAdpcm ? bytes / s.to.blockAlign * Spb(s.to) * s.from.blockAlign
+            *result = s.to.formatTag == WaveFormatEx::kImaAdpcm ? bytes / s.to.blockAlign * Spb(s.to) * s.from.blockAlign
                                                        : bytes;
             return true;
         }
@@ -125,9 +125,9 @@ public:
         }
         s.seen.insert(s.seen.end(), in, in + inSize);
         std::vector<uint8_t> result;
-        if (s.from.tag == WaveFormat::kPcm && s.to.tag == WaveFormat::kPcm) {
+        if (s.from.formatTag == WaveFormatEx::kPcm && s.to.formatTag == WaveFormatEx::kPcm) {
             result = PcmToPcm(s.from, s.to, in, inSize);
-        } else if (s.from.tag == WaveFormat::kPcm) {
+        } else if (s.from.formatTag == WaveFormatEx::kPcm) {
             if (!s.delayed) {
                 s.held.assign(lag, 0);
                 s.delayed = true;
@@ -147,7 +147,7 @@ public:
                 }
             }
             const bool end = (flags & kEnd) != 0;
-            if (s.to.tag == WaveFormat::kImaAdpcm)
+            if (s.to.formatTag == WaveFormatEx::kImaAdpcm)
                 result = EncodeBlocks(s, end);
             else
                 result = EncodeFrames(s, end);
@@ -165,14 +165,14 @@ public:
     // Every input byte the last encoding stream saw.
     std::vector<uint8_t> LastEncoderInput() const {
         for (auto it = streams.rbegin(); it != streams.rend(); ++it)
-            if ((*it)->from.tag == WaveFormat::kPcm && (*it)->to.tag != WaveFormat::kPcm) return (*it)->seen;
+            if ((*it)->from.formatTag == WaveFormatEx::kPcm && (*it)->to.formatTag != WaveFormatEx::kPcm) return (*it)->seen;
         return {};
     }
 
-    static uint32_t Spb(const WaveFormat& f) { return static_cast<uint32_t>(f.extra.at(0) | f.extra.at(1) << 8); }
+    static uint32_t Spb(const WaveFormatEx& f) { return static_cast<uint32_t>(f.extra.at(0) | f.extra.at(1) << 8); }
 
 private:
-    static std::vector<uint8_t> PcmToPcm(const WaveFormat& from, const WaveFormat& to, const uint8_t* in,
+    static std::vector<uint8_t> PcmToPcm(const WaveFormatEx& from, const WaveFormatEx& to, const uint8_t* in,
                                          uint32_t size) {
         std::vector<uint8_t> out;
         const uint32_t inBytes = from.bitsPerSample / 8;
@@ -225,7 +225,7 @@ private:
     }
     std::vector<uint8_t> Decode(Stream& s, const uint8_t* in, uint32_t size) {
         std::vector<uint8_t> out;
-        if (s.from.tag != WaveFormat::kImaAdpcm) return out;  // frames are not decoded
+        if (s.from.formatTag != WaveFormatEx::kImaAdpcm) return out;  // frames are not decoded
         const uint32_t spb = Spb(s.from);
         const uint32_t block = s.from.blockAlign;
         for (uint32_t b = 0; b + block <= size; b += block)

@@ -181,7 +181,7 @@ TEST_F(EncoderTest, OpenResults) {
     EXPECT_EQ(encoder.Open("out.avi", false, false, 0), AviEncoder::kVideoFailed) << "no frame rate";
     encoder.SetVideoRate(10000, 600000);
     EXPECT_EQ(encoder.Open("out.avi", false, true, 0), AviEncoder::kAudioFailed) << "no ACM format chosen";
-    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormat::Pcm(22050, 16, 1), BlockFormat(22050, 505).Bytes()), 0);
+    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormatEx::Pcm(22050, 16, 1), BlockFormat(22050, 505).Bytes()), 0);
     EXPECT_EQ(encoder.Open("out.avi", false, true, 0), AviEncoder::kAudioFailed) << "chosen for another rate";
     encoder.SetAudioFormat(22050, 16, 1);
     acm.refuseOpen = true;
@@ -210,7 +210,7 @@ TEST_F(EncoderTest, LagCorrection) {
     EXPECT_EQ(AviEncoder::LagSilence(1105, 44100, 10000, 600988), 362u);
 
     acm.lag = 1105;
-    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormat::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
+    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormatEx::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
     ASSERT_EQ(encoder.Acm().lagSamples, 1105u);
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
@@ -271,7 +271,7 @@ TEST_F(EncoderTest, PlainAviSplitsIntoParts) {
     limits.plainPart = 600000;
     encoder.SetLimits(limits);
     acm.lag = 1105;
-    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormat::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
+    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormatEx::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
     ASSERT_EQ(encoder.Open("out.avi", false, true, 1), AviEncoder::kOk);
     Frames(10);
     ASSERT_TRUE(encoder.Close());
@@ -343,7 +343,7 @@ TEST_F(EncoderTest, WriteFailuresLatch) {
     EXPECT_FALSE(encoder.Close());
     // The ACM stage fails.
     disk.defaults.failWritesFrom = UINT64_MAX;
-    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormat::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
+    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormatEx::Pcm(44100, 16, 1), BlockFormat(44100, 1017).Bytes()), 0);
     ASSERT_EQ(encoder.Open("out.avi", false, true, 0), AviEncoder::kOk);
     acm.failConvertAt = acm.converts;
     bool failed = false;
