@@ -109,7 +109,9 @@ bool IsSafeArchiveMemberName(const char* name, bool (*isLeadByte)(unsigned char)
   return true;
 }
 
-const char* FormatMessageWithText(int number, const char* text) {
+namespace {
+
+const char* ComposeMessage(int number, const char* text, bool appendWhenNoPlace) {
   static thread_local char result[1024];
   const char* format = GetMessageText(number);
   size_t out = 0;
@@ -129,8 +131,22 @@ const char* FormatMessageWithText(int number, const char* text) {
       put(*p);
     }
   }
+  if (!substituted && appendWhenNoPlace) {
+    put('\n');
+    for (const char* t = text ? text : ""; *t; t++) put(*t);
+  }
   result[out] = '\0';
   return result;
+}
+
+}  // namespace
+
+const char* FormatMessageWithText(int number, const char* text) {
+  return ComposeMessage(number, text, false);
+}
+
+const char* FormatMessageNamingFile(int number, const char* path) {
+  return ComposeMessage(number, path, true);
 }
 
 #if !defined(_WIN32)

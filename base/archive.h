@@ -39,6 +39,10 @@ bool IsSafeArchiveMemberName(const char* name, bool (*isLeadByte)(unsigned char)
 // next call. Other "%" sequences are copied as they stand, so neither the
 // text nor a language plug-in's message is ever taken for a format.
 const char* FormatMessageWithText(int number, const char* text);
+// The same for a message about a file: a message without a place for the
+// path (such as "Cannot write the file.") gets it on a line of its own, so
+// the player always learns which file it was.
+const char* FormatMessageNamingFile(int number, const char* path);
 
 // Windows builds: the archive-DLL route (the native build finds nothing).
 bool LoadArchiveImageFromDlls(const char* path, uint8_t** buffer, uint32_t* size);

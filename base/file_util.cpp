@@ -1,38 +1,67 @@
 #include "base/file_util.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+
+namespace {
+
+std::atomic<int> writesUntilFailure{0};
+
+}  // namespace
+
+void FailNthFileWrite(int nth) { writesUntilFailure = nth < 0 ? 0 : nth; }
+
+bool FileWriteAllowed() {
+    int left = writesUntilFailure.load();
+    while (left > 0 && !writesUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 1;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(PlatformPath(path).c_str(), mode);
+}
 
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     const std::string temp = path + ".tmp";
-    FILE* fp = std::fopen(temp.c_str(), "wb");
+    FILE* fp = OpenFile(temp, "wb");
     if (!fp) return WriteResult::kCannotCreate;
-    bool ok = size == 0 || std::fwrite(data, 1, size, fp) == size;
-    ok = (std::fflush(fp) == 0) && ok;
+    bool ok = FileWriteAllowed();
+    ok = ok && (size == 0 || std::fwrite(data, 1, size, fp) == size);
+    // On the disk before it takes the old file's place: a crash right after
+    // must not leave an empty file where the old one was.
+    ok = ok && std::fflush(fp) == 0 && FlushFileToDisk(fp);
     ok = (std::fclose(fp) == 0) && ok;
     if (ok) ok = ReplaceFileWith(temp, path);
     if (!ok) {
-        std::remove(temp.c_str());
+        std::remove(PlatformPath(temp).c_str());
         return WriteResult::kWriteFailed;
     }
     return WriteResult::kOk;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize) {
+ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_t maxSize) {
     out.clear();
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
+    errno = 0;
+    FILE* fp = OpenFile(path, "rb");
+    if (!fp) return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kUnreadable;
     char buf[16384];
     size_t n;
-    bool ok = true;
+    ReadResult result = ReadResult::kOk;
     while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) {
         if (out.size() + n > maxSize) {
-            ok = false;
+            result = ReadResult::kTooLong;
             break;
         }
         out.append(buf, n);
     }
-    if (std::ferror(fp)) ok = false;
+    if (result == ReadResult::kOk && std::ferror(fp)) result = ReadResult::kUnreadable;
     std::fclose(fp);
-    if (!ok) out.clear();
-    return ok;
+    if (result != ReadResult::kOk) out.clear();
+    return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize) {
+    return ReadWholeFileChecked(path, out, maxSize) == ReadResult::kOk;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Writing files so that a failed or interrupted write never damages what
 // was saved before: the data goes to a temporary file in the same folder,
-// which then replaces the old file in one step.
+// which is flushed to the disk and then replaces the old file in one step.
+// The native build takes "\" as a separator as well, as the path functions
+// do, so folder settings written for Windows (".\save\") name folders there.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 enum class WriteResult {
@@ -20,9 +23,36 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
 // the folder does not exist afterwards.
 bool CreateFolder(const std::string& path);
 
-// Replaces `to` by `from` (both in the same folder). Platform specific.
+// Replaces `to` by `from` (both in the same folder), the change itself
+// written through to the disk. Platform specific.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
+
+// Pushes what was written to an open file (already fflush-ed) to the disk.
+// Platform specific.
+bool FlushFileToDisk(std::FILE* fp);
+
+// The path as the platform's file functions take it (native: "\" becomes
+// "/"; Windows: unchanged).
+std::string PlatformPath(const std::string& path);
+
+// fopen through PlatformPath.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Reads a whole file; false when it cannot be opened or read, or is longer
 // than maxSize.
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize);
+
+enum class ReadResult {
+    kOk,
+    kMissing,     // no such file
+    kUnreadable,  // it exists but cannot be opened or read (no permission, a folder)
+    kTooLong,     // longer than maxSize: not read
+};
+// ReadWholeFile that tells a missing file from one that cannot be read.
+ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_t maxSize);
+
+// For tests: make the nth write from now on fail (1 the next one; 0 none).
+// A write is one WriteFileAtomic, or one write of a settings file.
+void FailNthFileWrite(int nth);
+// Called by every writer before it writes: false when this write is to fail.
+bool FileWriteAllowed();

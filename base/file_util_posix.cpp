@@ -1,17 +1,39 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "base/file_util.h"
 
+std::string PlatformPath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    return p;
+}
+
+bool FlushFileToDisk(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
+
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    const std::string target = PlatformPath(to);
+    if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
+    // The rename itself reaches the disk with its folder.
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    if (folder.empty()) folder = ".";
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 bool CreateFolder(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+    std::string p = PlatformPath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (mkdir(p.c_str(), 0777) == 0 || errno == EEXIST) {
         struct stat st;
         return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -1,6 +1,14 @@
 #include <windows.h>
+#include <io.h>
 
 #include "base/file_util.h"
+
+std::string PlatformPath(const std::string& path) { return path; }
+
+bool FlushFileToDisk(std::FILE* fp) {
+    const intptr_t handle = _get_osfhandle(_fileno(fp));
+    return handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
+}
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(),

@@ -22,9 +22,10 @@ struct GameOptions {
   // Section "%08X%08X" (game id, maker id); VideoMode is not stored for disks
   // and is left as it is.
   static void LoadDisk(uint32_t gameId, uint32_t makerId);
-  // Writes "Title" and the current values.
-  static void Save(const char* title, uint32_t gameCrc);
-  static void SaveDisk(const char* title, uint32_t gameId, uint32_t makerId);
+  // Writes "Title" and the current values, the file whole: false when it
+  // could not be written (it is then as it was).
+  static bool Save(const char* title, uint32_t gameCrc);
+  static bool SaveDisk(const char* title, uint32_t gameId, uint32_t makerId);
 };
 
 // The one process-wide record the operations above work on.

@@ -19,6 +19,6 @@ void GameOptions::LoadDisk(uint32_t, uint32_t) {
   o.frameIrq = o.defaultFrameIrq;
 }
 
-void GameOptions::Save(const char*, uint32_t) {}
+bool GameOptions::Save(const char*, uint32_t) { return true; }
 
-void GameOptions::SaveDisk(const char*, uint32_t, uint32_t) {}
+bool GameOptions::SaveDisk(const char*, uint32_t, uint32_t) { return true; }

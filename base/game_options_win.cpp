@@ -42,12 +42,16 @@ void GameOptions::LoadDisk(uint32_t gameId, uint32_t makerId) {
   LoadSection(GameOptionsDiskSection(gameId, makerId), false);
 }
 
-void GameOptions::Save(const char* title, uint32_t gameCrc) {
+bool GameOptions::Save(const char* title, uint32_t gameCrc) {
   Profile::SetFile(kFile);
+  Profile::BeginUpdate();
   SaveSection(GameOptionsSection(gameCrc), title, true);
+  return Profile::EndUpdate();
 }
 
-void GameOptions::SaveDisk(const char* title, uint32_t gameId, uint32_t makerId) {
+bool GameOptions::SaveDisk(const char* title, uint32_t gameId, uint32_t makerId) {
   Profile::SetFile(kFile);
+  Profile::BeginUpdate();
   SaveSection(GameOptionsDiskSection(gameId, makerId), title, false);
+  return Profile::EndUpdate();
 }

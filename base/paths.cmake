@@ -11,7 +11,7 @@ endif()
 
 qx_add_component(NAME com WINDOWS_ONLY SOURCES base/com_win.cpp LIBS ole32)
 
-qx_add_component(NAME profile WINDOWS_ONLY SOURCES base/profile_win.cpp DEPS paths)
+qx_add_component(NAME profile WINDOWS_ONLY SOURCES base/profile_win.cpp DEPS paths file_util)
 
 qx_add_component(NAME game_options
   SOURCES base/game_options.cpp

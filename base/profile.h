@@ -26,6 +26,15 @@ int GetString(const char* section, const char* key, char* buffer, int size);
 // read into buffer; otherwise the buffer is not to be relied upon.
 int GetStruct(const char* section, const char* key, void* buffer, int size);
 
+// A settings file is written whole: after BeginUpdate, reads and writes go
+// to a copy of the current file, and EndUpdate replaces the file with the
+// copy only when every write succeeded and the copy on the disk holds every
+// value (the profile functions do not report a disk that filled up under
+// them). Otherwise the copy is removed and the file stays as it was.
+void BeginUpdate();
+// True when the file now holds every write since BeginUpdate.
+bool EndUpdate();
+
 void WriteInt(const char* section, const char* key, int value);  // "%d"
 void WriteString(const char* section, const char* key, const char* text);
 void WriteStruct(const char* section, const char* key, const void* data, int size);

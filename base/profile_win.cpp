@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "base/app_paths.h"
+#include "base/file_util.h"
 
 namespace {
 
@@ -15,11 +20,115 @@ char currentFile[Profile::kMaxFilePath + 1];
 
 bool HaveFile() { return currentFile[0] != '\0'; }
 
+// While an update runs: the copy that takes the writes, and whether one of
+// them failed.
+bool updating = false;
+bool updateFailed = false;
+std::string updateCopy;
+
+// The file the profile functions work on now.
+const char* ActiveFile() { return updating ? updateCopy.c_str() : currentFile; }
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void NoteWrite(BOOL written) {
+  if (!written) updateFailed = true;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A list of zero-terminated texts ended by an empty one, as the profile
+// functions hand out names and sections; grown until it fits.
+template <class Fetch>
+std::vector<std::string> TextList(Fetch fetch) {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const DWORD n = fetch(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n + 2 < buffer.size() || buffer.size() >= (1u << 24)) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::vector<std::string> texts;
+  for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) texts.push_back(p);
+  return texts;
+}
+
+// Whether the copy on the disk holds every value the profile functions
+// keep for it: they write a file through and do not report a short write.
+bool CopyHoldsEverything() {
+  std::string raw;
+  if (!ReadWholeFile(updateCopy, raw, 64u << 20)) return false;
+  std::map<std::string, std::map<std::string, std::string>> onDisk;
+  std::map<std::string, std::string>* section = nullptr;
+  size_t pos = 0;
+  while (pos < raw.size()) {
+    size_t end = raw.find('\n', pos);
+    if (end == std::string::npos) end = raw.size();
+    std::string line = raw.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    line = line.substr(start);
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      section = &onDisk[Lower(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))];
+    } else if (section != nullptr) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq);
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      (*section)[Lower(key)] = line.substr(eq + 1);
+    }
+  }
+  const char* file = updateCopy.c_str();
+  for (const std::string& name : TextList([&](char* b, DWORD n) {
+         return GetPrivateProfileSectionNamesA(b, n, file);
+       })) {
+    const auto found = onDisk.find(Lower(name));
+    for (const std::string& entry : TextList([&](char* b, DWORD n) {
+           return GetPrivateProfileSectionA(name.c_str(), b, n, file);
+         })) {
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = entry.substr(0, eq);
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      std::string value = entry.substr(eq + 1);
+      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      if (found == onDisk.end()) return false;
+      const auto stored = found->second.find(Lower(key));
+      if (stored == found->second.end()) return false;
+      std::string onDiskValue = stored->second;
+      while (!onDiskValue.empty() && onDiskValue.front() == ' ') onDiskValue.erase(0, 1);
+      if (onDiskValue != value) return false;
+    }
+  }
+  return true;
+}
+
+bool FlushToDisk(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  return flushed;
+}
+
 }  // namespace
 
 namespace Profile {
 
 void SetFile(const char* fileName) {
+  // An update of another file does not go on unfinished.
+  if (updating) {
+    updating = false;
+    DeleteFileA(updateCopy.c_str());
+  }
   const char* folder = GetProgramFolder();
   size_t folderLen = std::strlen(folder);
   size_t nameLen = fileName ? std::strlen(fileName) : 0;
@@ -36,7 +145,7 @@ const char* GetFile() { return currentFile; }
 
 int GetInt(const char* section, const char* key, int defaultValue) {
   if (!HaveFile()) return defaultValue;
-  return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, currentFile));
+  return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, ActiveFile()));
 }
 
 int GetString(const char* section, const char* key, char* buffer, int size) {
@@ -46,32 +155,57 @@ int GetString(const char* section, const char* key, char* buffer, int size) {
     return 0;
   }
   DWORD n = GetPrivateProfileStringA(section, key, "", buffer, static_cast<DWORD>(size),
-                                     currentFile);
+                                     ActiveFile());
   return n >= 1 && n < static_cast<DWORD>(size) ? 1 : 0;
 }
 
 int GetStruct(const char* section, const char* key, void* buffer, int size) {
   if (!HaveFile() || !buffer || size <= 0) return 0;
-  return GetPrivateProfileStructA(section, key, buffer, static_cast<UINT>(size), currentFile) ? 1
-                                                                                              : 0;
+  return GetPrivateProfileStructA(section, key, buffer, static_cast<UINT>(size), ActiveFile()) ? 1
+                                                                                               : 0;
 }
 
 void WriteInt(const char* section, const char* key, int value) {
   if (!HaveFile()) return;
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
-  WritePrivateProfileStringA(section, key, text, currentFile);
+  WriteString(section, key, text);
 }
 
 void WriteString(const char* section, const char* key, const char* text) {
   if (!HaveFile()) return;
-  WritePrivateProfileStringA(section, key, text, currentFile);
+  if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  NoteWrite(WritePrivateProfileStringA(section, key, text, ActiveFile()));
 }
 
 void WriteStruct(const char* section, const char* key, const void* data, int size) {
   if (!HaveFile() || size < 0) return;
-  WritePrivateProfileStructA(section, key, const_cast<void*>(data), static_cast<UINT>(size),
-                             currentFile);
+  if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  NoteWrite(WritePrivateProfileStructA(section, key, const_cast<void*>(data),
+                                       static_cast<UINT>(size), ActiveFile()));
+}
+
+void BeginUpdate() {
+  updating = false;
+  updateFailed = false;
+  if (!HaveFile()) return;
+  updateCopy = std::string(currentFile) + ".tmp";
+  DeleteFileA(updateCopy.c_str());
+  if (FileExists(currentFile) && !CopyFileA(currentFile, updateCopy.c_str(), FALSE))
+    updateFailed = true;
+  updating = true;
+}
+
+bool EndUpdate() {
+  if (!updating) return !updateFailed && HaveFile();
+  updating = false;
+  bool ok = !updateFailed;
+  if (ok && FileExists(updateCopy)) {
+    ok = CopyHoldsEverything() && FlushToDisk(updateCopy) && ReplaceFileWith(updateCopy, currentFile);
+  }
+  if (!ok) DeleteFileA(updateCopy.c_str());
+  updateFailed = false;
+  return ok;
 }
 
 }  // namespace Profile

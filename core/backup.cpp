@@ -1,6 +1,7 @@
 // Battery RAM, disk-side differences and the TurboFile store: read when a
 // machine is built, written at every hard reset and when it is deleted.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,19 +35,61 @@ bool AllZero(const uint8_t* p, size_t n) {
 }
 
 // Writes a backup whole; a file that cannot be created is message 4 with the
-// path, a failed write message 6.
+// path, a failed write message 6, also naming the file.
 void WriteBackup(const std::string& path, const void* data, size_t size) {
     switch (WriteFileAtomic(path, data, size)) {
     case WriteResult::kOk:
         return;
     case WriteResult::kCannotCreate:
-        throw FormatMessageWithText(kMsgCannotOpenFile, path.c_str());
+        throw FormatMessageNamingFile(kMsgCannotOpenFile, path.c_str());
     case WriteResult::kWriteFailed:
-        throw GetMessageText(kMsgWriteFailed);
+        throw FormatMessageNamingFile(kMsgWriteFailed, path.c_str());
+    }
+}
+
+// Reads a backup. One that exists but cannot be read is remembered: it is
+// never written over in this run (what the player could not load would be
+// lost), and the player is told once.
+void NoteUnreadable(NES& nes, const std::string& path, int* unreadable) {
+    *unreadable = 1;
+    if (!nes.backupReadWarning.empty()) nes.backupReadWarning += "\n";
+    nes.backupReadWarning += FormatMessageNamingFile(kMsgReadFailed, path.c_str());
+}
+
+bool ReadBackup(NES& nes, const std::string& path, std::string& data, size_t maxSize, int* unreadable) {
+    switch (ReadWholeFileChecked(path, data, maxSize)) {
+    case ReadResult::kOk:
+        return true;
+    case ReadResult::kUnreadable:
+        NoteUnreadable(nes, path, unreadable);
+        return false;
+    default:
+        return false;
     }
 }
 
 }  // namespace
+
+std::string NES::WriteBackups() {
+    std::string failures;
+    void (NES::*const writers[])() = {&NES::SaveBatteryRam, &NES::SaveDiskDiff,
+                                      &NES::WriteTurboFileBackup};
+    for (auto writer : writers) {
+        const char* failure = nullptr;
+        try {
+            (this->*writer)();
+        } catch (const char* text) {
+            failure = text ? text : GetMessageText(kMsgUnexpectedError);
+        } catch (...) {
+            failure = GetMessageText(kMsgUnexpectedError);
+        }
+        if (failure) {
+            if (!failures.empty()) failures += "\n";
+            failures += failure;
+        }
+    }
+    return failures;
+}
 
 std::string BackupFolder(const ROM& rom) {
     if (config.path.SavePathUse) return MakeFullPath(GetProgramFolder(), config.path.SavePath);
@@ -67,12 +110,16 @@ void NES::LoadBatteryRam() {
     std::memset(MemoryMap::workRam, 0, sizeof MemoryMap::workRam);
     if (!HasBattery(*rom)) return;
     std::string data;
-    if (!ReadWholeFile(BackupPath(*rom, rom->baseName, "sav"), data, kMaxBatteryBytes)) return;
+    if (!ReadBackup(*this, BackupPath(*rom, rom->baseName, "sav"), data, kMaxBatteryBytes,
+                    &batteryUnreadable))
+        return;
     std::memcpy(MemoryMap::workRam, data.data(), data.size());
 }
 
 void NES::SaveBatteryRam() {
-    if (noBackupWrites || noBatterySave || !rom || rom->isNsf || !HasBattery(*rom)) return;
+    if (noBackupWrites || noBatterySave || batteryUnreadable || !rom || rom->isNsf ||
+        !HasBattery(*rom))
+        return;
     size_t size = saveRamSize < 0 ? 0 : size_t(saveRamSize);
     if (size > kMaxBatteryBytes) size = kMaxBatteryBytes;
     if (size == 0 || AllZero(MemoryMap::workRam, size)) return;
@@ -163,34 +210,48 @@ void NES::LoadDiskDiff() {
     std::string data;
     // Records are 4 bytes per changed disk byte; nothing larger is sensible.
     const size_t maxSize = 28 + 4 * (size_t(kMaxDiskSides) * kDiskSideSize + 16);
-    if (!ReadWholeFile(BackupPath(*rom, rom->baseName, "dsv"), data, maxSize)) return;
+    if (!ReadBackup(*this, BackupPath(*rom, rom->baseName, "dsv"), data, maxSize,
+                    &diskDiffUnreadable))
+        return;
     const int result = LoadDiskDiffImage(*rom, reinterpret_cast<const uint8_t*>(data.data()),
                                          data.size(), config.emulation.CrcCheck != 0);
     if (result == kDiskDiffUnreadable) throw GetMessageText(kMsgReadFailed);
 }
 
 void NES::SaveDiskDiff() {
-    if (noBackupWrites || !rom || rom->mapperNumber != 20) return;
+    if (noBackupWrites || diskDiffUnreadable || !rom || rom->mapperNumber != 20) return;
     const std::vector<uint8_t> image = BuildDiskDiffImage(*rom);
     if (image.empty()) return;
     PrepareSaveFolder();
-    // A disk-difference file that cannot be written is not reported.
-    WriteFileAtomic(BackupPath(*rom, rom->baseName, "dsv"), image.data(), image.size());
+    // Reported like the battery RAM: the player's changes to the disk are
+    // progress too.
+    WriteBackup(BackupPath(*rom, rom->baseName, "dsv"), image.data(), image.size());
 }
 
 void NES::ReadTurboFileBackup() {
     std::memset(MemoryMap::expansionRam, 0, sizeof MemoryMap::expansionRam);
     if (!rom || !pad || pad->expansionType != kExpTurboFile) return;
+    // The store is 32 KB; a longer file gives its first 32 KB.
     const std::string path = BackupPath(*rom, "TurboFile", "qtf");
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return;
+    errno = 0;
+    FILE* fp = OpenFile(path, "rb");
+    if (!fp) {
+        if (errno != ENOENT && errno != ENOTDIR) NoteUnreadable(*this, path, &turboFileUnreadable);
+        return;
+    }
     const size_t n = std::fread(MemoryMap::expansionRam, 1, kTurboFileBytes, fp);
-    (void)n;
+    const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
+    (void)n;
+    if (failed) {
+        std::memset(MemoryMap::expansionRam, 0, sizeof MemoryMap::expansionRam);
+        NoteUnreadable(*this, path, &turboFileUnreadable);
+    }
 }
 
 void NES::WriteTurboFileBackup() {
-    if (noBackupWrites || !rom || !pad || pad->expansionType != kExpTurboFile) return;
+    if (noBackupWrites || turboFileUnreadable || !rom || !pad || pad->expansionType != kExpTurboFile)
+        return;
     if (AllZero(MemoryMap::expansionRam, kTurboFileBytes)) return;
     PrepareSaveFolder();
     WriteBackup(BackupPath(*rom, "TurboFile", "qtf"), MemoryMap::expansionRam, kTurboFileBytes);

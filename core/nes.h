@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/chat_log.h"
@@ -134,6 +135,10 @@ public:
     void SaveDiskDiff();
     void ReadTurboFileBackup();
     void WriteTurboFileBackup();
+    // Writes the three backups, each tried even when another failed, for the
+    // shell to report before the machine goes: the texts of the failures,
+    // one per line ("" when all were written or none had to be).
+    std::string WriteBackups();
 
     // The parts, in construction order; null until built.
     CPU* cpu = nullptr;
@@ -191,6 +196,11 @@ public:
     uint8_t seqByte = 0;
     uint8_t seqBytes[20] = {};
     int turboFileBank = 0;
+    // Backups that exist but could not be read when the machine was built:
+    // they are never written over in this run. The text says so (one line
+    // per file) for the shell to show once; it clears it.
+    int batteryUnreadable = 0, diskDiffUnreadable = 0, turboFileUnreadable = 0;
+    std::string backupReadWarning;
     int savedOptions[4] = {};
     int cheatAdded = 0;
     std::vector<CheatCode> cheats;

@@ -83,6 +83,9 @@ class CMainFrame : public CWnd {
   // Stops the emulation thread and deletes the machine (its backups are
   // written by its destructor).
   void CloseRom();
+  // Writes the machine's backups, reporting any that cannot be written, and
+  // deletes it. No thread may run.
+  void DeleteMachine();
   void OnDropFiles(HDROP drop);
   // A dropped file that is no game image: loaded as a save state or played
   // as a movie of the running game (shell/menu_commands_win.cpp).

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/language_plugin_win.h"
+#include "base/messages.h"
 #include "base/messages_win.h"
 #include "base/profile.h"
 #include "base/wnd_win.h"
@@ -123,9 +125,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   int exitCode = RunMessageLoop();
 
   RemoveMessageFilterHook();
+  // The settings file is written whole or left as it was; the player hears
+  // of a failure, as nothing else would tell.
   Profile::SetFile(kSettingsFileName);
+  Profile::BeginUpdate();
   config.Save();
   SaveRecentLists();
+  if (!Profile::EndUpdate())
+    MessageBoxA(nullptr, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
+                MB_OK | MB_ICONERROR);
   ReleaseMediaObjects();
   ReleaseInstanceMutex();
   FreePlugin();

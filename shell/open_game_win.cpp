@@ -131,8 +131,7 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   }
 
   emulationThread.Stop();
-  delete nes;
-  nes = nullptr;
+  DeleteMachine();
   try {
     nes = new NES(file.c_str(), false);
   } catch (const std::bad_alloc&) {
@@ -155,6 +154,11 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
     PostMessageA(hWnd, WM_COMMAND, IDM_FULLSCREEN, 0);
   }
   SetWindowTextA(hWnd, GameWindowTitle(nes->rom != nullptr ? nes->rom->baseName : "").c_str());
+  if (!nes->backupReadWarning.empty()) {
+    // Once, before the game runs: that file is kept as it is in this run.
+    MessageBoxA(hWnd, nes->backupReadWarning.c_str(), kQuestionCaption, MB_OK | MB_ICONWARNING);
+    nes->backupReadWarning.clear();
+  }
   if (!emulationThread.Start(hWnd, nes)) {
     // The machine stays loaded (Close or the next game writes its backups);
     // only the thread is missing, and the player is told.
@@ -164,9 +168,25 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
 
 void CMainFrame::CloseRom() {
   emulationThread.Stop();
+  DeleteMachine();
+  if (hWnd != nullptr) SetWindowTextA(hWnd, kProgramTitle);
+}
+
+void CMainFrame::DeleteMachine() {
+  if (nes == nullptr) return;
+  // The backups are written while the game is still here: a file that cannot
+  // be written is reported, with the chance to make room and try again,
+  // before the player's progress is gone.
+  for (;;) {
+    const std::string failures = nes->WriteBackups();
+    if (failures.empty()) break;
+    if (MessageBoxA(hWnd, failures.c_str(), "ERROR", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+      break;
+  }
+  // Written, or given up by the player: the destructor writes nothing more.
+  nes->noBackupWrites = 1;
   delete nes;
   nes = nullptr;
-  if (hWnd != nullptr) SetWindowTextA(hWnd, kProgramTitle);
 }
 
 void CMainFrame::OnCloseGame() {

@@ -4,6 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <string>
 
 #include "base/app_paths.h"
@@ -14,6 +19,8 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/rom.h"
+#include "base/archive.h"
+#include "tests/base/archive_test_util.h"
 #include "tests/core/machine_stub.h"
 #include "tests/core/test_images.h"
 
@@ -180,6 +187,160 @@ TEST_F(BackupTest, TurboFileOnlyWithTheDevice) {
     std::remove(qtf.c_str());
 }
 
+// A backup that cannot be written leaves the old file byte for byte, leaves
+// no temporary file, and names the file; the next write goes through.
+TEST_F(BackupTest, FailedWritesKeepTheOldFileAndNameIt) {
+    qxtest::UseBuiltInMessages();
+    Load("qx_backup_failed.nes", MakeInes(1, 1, 0x02));
+    pad->SelectExpansionDevice(kExpTurboFile);
+    const std::string sav = Path("qx_backup_failed", "sav");
+    const std::string qtf = Path("TurboFile", "qtf");
+    const std::string oldSave(8192, '\x5A'), oldStore(32768, '\x3C');
+    ASSERT_EQ(WriteFileAtomic(sav, oldSave.data(), oldSave.size()), WriteResult::kOk);
+    ASSERT_EQ(WriteFileAtomic(qtf, oldStore.data(), oldStore.size()), WriteResult::kOk);
+    MemoryMap::workRam[0] = 0x77;
+    MemoryMap::expansionRam[0] = 0x66;
+
+    // The first write (the battery RAM) fails, then the second (the store):
+    // the other one is written all the same.
+    const struct {
+        int nth;
+        const std::string* failed;
+        const std::string* kept;
+        const std::string* written;
+    } cases[] = {{1, &sav, &oldSave, &qtf}, {2, &qtf, &oldStore, &sav}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(WriteFileAtomic(sav, oldSave.data(), oldSave.size()), WriteResult::kOk);
+        ASSERT_EQ(WriteFileAtomic(qtf, oldStore.data(), oldStore.size()), WriteResult::kOk);
+        FailNthFileWrite(c.nth);
+        const std::string failures = nes.WriteBackups();
+        FailNthFileWrite(0);
+        EXPECT_EQ(failures, FormatMessageNamingFile(kMsgWriteFailed, c.failed->c_str())) << c.nth;
+        EXPECT_EQ(ReadAll(*c.failed), *c.kept) << c.nth;
+        EXPECT_NE(ReadAll(*c.written), c.nth == 1 ? oldStore : oldSave) << c.nth;
+        EXPECT_FALSE(Exists(sav + ".tmp"));
+        EXPECT_FALSE(Exists(qtf + ".tmp"));
+    }
+    // The hard reset's writer hands the same text to its caller.
+    FailNthFileWrite(1);
+    try {
+        nes.SaveBatteryRam();
+        ADD_FAILURE() << "no failure reported";
+    } catch (const char* text) {
+        EXPECT_EQ(std::string(text), FormatMessageNamingFile(kMsgWriteFailed, sav.c_str()));
+    }
+    FailNthFileWrite(0);
+    EXPECT_EQ(nes.WriteBackups(), "");
+    EXPECT_EQ(uint8_t(ReadAll(sav)[0]), 0x77);
+    EXPECT_EQ(uint8_t(ReadAll(qtf)[0]), 0x66);
+    std::remove(sav.c_str());
+    std::remove(qtf.c_str());
+}
+
+// A backup that exists but cannot be read (here a folder of that name) is
+// said once, and never written over in this run.
+TEST_F(BackupTest, UnreadableBackupsAreKeptAndSaidOnce) {
+    qxtest::UseBuiltInMessages();
+    Load("qx_backup_unreadable.nes", MakeInes(1, 1, 0x02));
+    pad->SelectExpansionDevice(kExpTurboFile);
+    const std::string sav = Path("qx_backup_unreadable", "sav");
+    const std::string qtf = Path("TurboFile", "qtf");
+    std::remove(qtf.c_str());
+    ASSERT_TRUE(CreateFolder(sav));
+    ASSERT_TRUE(CreateFolder(qtf));
+    std::memset(MemoryMap::workRam, 0xEE, 16);
+    nes.LoadBatteryRam();
+    nes.ReadTurboFileBackup();
+    EXPECT_EQ(MemoryMap::workRam[0], 0);  // the game starts blank
+    EXPECT_EQ(nes.batteryUnreadable, 1);
+    EXPECT_EQ(nes.turboFileUnreadable, 1);
+    EXPECT_EQ(nes.backupReadWarning,
+              std::string(FormatMessageNamingFile(kMsgReadFailed, sav.c_str())) + "\n" +
+                  FormatMessageNamingFile(kMsgReadFailed, qtf.c_str()));
+
+    MemoryMap::workRam[0] = 0x12;
+    MemoryMap::expansionRam[0] = 0x34;
+    EXPECT_EQ(nes.WriteBackups(), "");
+    std::string data;
+    EXPECT_EQ(ReadWholeFileChecked(sav, data, 1 << 20), ReadResult::kUnreadable);
+    EXPECT_EQ(ReadWholeFileChecked(qtf, data, 1 << 20), ReadResult::kUnreadable);
+    EXPECT_FALSE(Exists(sav + ".tmp"));
+    rmdir(sav.c_str());
+    rmdir(qtf.c_str());
+
+    // A missing file is no such case.
+    Load("qx_backup_missing.nes", MakeInes(1, 1, 0x02));
+    std::remove(Path("qx_backup_missing", "sav").c_str());
+    nes.batteryUnreadable = 0;
+    nes.backupReadWarning.clear();
+    nes.LoadBatteryRam();
+    EXPECT_EQ(nes.batteryUnreadable, 0);
+    EXPECT_EQ(nes.backupReadWarning, "");
+}
+
+#ifndef _WIN32
+// Folder settings written for Windows (".\save\") name a folder natively
+// too, not a file name with backslashes in it.
+TEST_F(BackupTest, BackslashesSeparateFoldersNatively) {
+    Load("qx_backup_slash.nes", MakeInes(1, 1, 0x02));
+    config.path.SavePathUse = 1;
+    std::strcpy(config.path.SavePath, ".\\qx_backup_slashdir\\");
+    MemoryMap::workRam[0] = 0x42;
+    EXPECT_EQ(nes.WriteBackups(), "");
+    const std::string real = TestTempDir() + "qx_backup_slashdir/qx_backup_slash.sav";
+    EXPECT_EQ(ReadAll(real).size(), 8192u);
+    std::memset(MemoryMap::workRam, 0, 16);
+    nes.LoadBatteryRam();
+    EXPECT_EQ(MemoryMap::workRam[0], 0x42);
+    std::remove(real.c_str());
+    rmdir((TestTempDir() + "qx_backup_slashdir").c_str());
+}
+
+// On a file system that is full, as run by root (it mounts a small one):
+// the old save stays whole and no temporary file is left.
+TEST_F(BackupTest, FullDiskKeepsTheOldSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    qxtest::UseBuiltInMessages();
+    const std::string dir = TestTempDir() + "qx_backup_fs/";
+    mkdir(dir.c_str(), 0777);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=96k") != 0) {
+        rmdir(dir.c_str());
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    const std::string rom = dir + "game.nes";
+    {
+        FILE* fp = std::fopen(rom.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        const std::vector<uint8_t> image = MakeInes(1, 0, 0x02);
+        std::fwrite(image.data(), 1, image.size(), fp);
+        std::fclose(fp);
+    }
+    this->rom = std::make_unique<ROM>(rom.c_str());
+    nes.rom = this->rom.get();
+    const std::string sav = dir + "game.sav";
+    const std::string oldSave(8192, '\x5A');
+    ASSERT_EQ(WriteFileAtomic(sav, oldSave.data(), oldSave.size()), WriteResult::kOk);
+    // Fill what is left.
+    FILE* filler = std::fopen((dir + "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+
+    MemoryMap::workRam[0] = 0x77;
+    const std::string failures = nes.WriteBackups();
+    EXPECT_EQ(failures, FormatMessageNamingFile(kMsgWriteFailed, sav.c_str()));
+    EXPECT_EQ(ReadAll(sav), oldSave);
+    EXPECT_FALSE(Exists(sav + ".tmp"));
+
+    nes.rom = nullptr;
+    this->rom.reset();
+    umount(dir.c_str());
+    rmdir(dir.c_str());
+}
+#endif
+
 class DiskDiffTest : public BackupTest {
 protected:
     void SetUp() override {
@@ -301,6 +462,25 @@ TEST_F(DiskDiffTest, UnwrittenDiskKeepsExistingFile) {
     rom->prg[1000] = 0;
     nes.LoadDiskDiff();
     EXPECT_EQ(rom->prg[1000], 0xAB);
+    std::remove(dsv.c_str());
+}
+
+// Changes to a disk are progress too: a difference file that cannot be
+// written is reported like the battery RAM, and the old one is kept.
+TEST_F(DiskDiffTest, FailedWriteIsReportedAndKeepsTheOldFile) {
+    qxtest::UseBuiltInMessages();
+    const std::string dsv = Path("qx_backup_disk", "dsv");
+    const std::string old = "an older difference file";
+    ASSERT_EQ(WriteFileAtomic(dsv, old.data(), old.size()), WriteResult::kOk);
+    rom->diskChanged[16 + 5] = 0xFF;
+    FailNthFileWrite(1);
+    const std::string failures = nes.WriteBackups();
+    FailNthFileWrite(0);
+    EXPECT_EQ(failures, FormatMessageNamingFile(kMsgWriteFailed, dsv.c_str()));
+    EXPECT_EQ(ReadAll(dsv), old);
+    EXPECT_FALSE(Exists(dsv + ".tmp"));
+    EXPECT_EQ(nes.WriteBackups(), "");
+    EXPECT_NE(ReadAll(dsv), old);
     std::remove(dsv.c_str());
 }
 
