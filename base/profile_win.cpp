@@ -42,69 +42,73 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A list of zero-terminated texts ended by an empty one, as the profile
-// functions hand out names and sections; grown until it fits.
-template <class Fetch>
-std::vector<std::string> TextList(Fetch fetch) {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const DWORD n = fetch(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n + 2 < buffer.size() || buffer.size() >= (1u << 24)) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  std::vector<std::string> texts;
-  for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) texts.push_back(p);
-  return texts;
+std::string Trim(const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  const size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(start, end - start + 1);
 }
 
-// Whether the copy on the disk holds every value the profile functions
-// keep for it: they write a file through and do not report a short write.
-bool CopyHoldsEverything() {
-  std::string raw;
-  if (!ReadWholeFile(updateCopy, raw, 64u << 20)) return false;
-  std::map<std::string, std::map<std::string, std::string>> onDisk;
+// Section -> key -> value, names in lower case, as a settings file holds them.
+using IniValues = std::map<std::string, std::map<std::string, std::string>>;
+
+IniValues ParseIni(const std::string& raw) {
+  IniValues values;
   std::map<std::string, std::string>* section = nullptr;
   size_t pos = 0;
   while (pos < raw.size()) {
     size_t end = raw.find('\n', pos);
     if (end == std::string::npos) end = raw.size();
-    std::string line = raw.substr(pos, end - pos);
+    const std::string line = Trim(raw.substr(pos, end - pos));
     pos = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) continue;
-    line = line.substr(start);
+    if (line.empty()) continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
-      section = &onDisk[Lower(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))];
+      section = &values[Lower(Trim(line.substr(1, close == std::string::npos ? std::string::npos
+                                                                            : close - 1)))];
     } else if (section != nullptr) {
       const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      while (!key.empty() && key.back() == ' ') key.pop_back();
-      (*section)[Lower(key)] = line.substr(eq + 1);
+      if (eq != std::string::npos) (*section)[Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
     }
   }
-  const char* file = updateCopy.c_str();
-  for (const std::string& name : TextList([&](char* b, DWORD n) {
-         return GetPrivateProfileSectionNamesA(b, n, file);
-       })) {
-    const auto found = onDisk.find(Lower(name));
-    for (const std::string& entry : TextList([&](char* b, DWORD n) {
-           return GetPrivateProfileSectionA(name.c_str(), b, n, file);
-         })) {
-      const size_t eq = entry.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = entry.substr(0, eq);
-      while (!key.empty() && key.back() == ' ') key.pop_back();
-      std::string value = entry.substr(eq + 1);
-      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+  return values;
+}
+
+// What the copy must hold when the update ends: the old file's values and
+// every value written since. A struct is checked by the length of its text
+// (two hex digits per byte and two for the checksum).
+struct Expected {
+  std::string value;
+  size_t structLength = 0;
+};
+std::map<std::string, std::map<std::string, Expected>> expected;
+
+void Expect(const char* section, const char* key, const char* text, size_t structLength) {
+  if (!updating || section == nullptr || key == nullptr) return;
+  if (text == nullptr && structLength == 0) {
+    expected[Lower(section)].erase(Lower(key));
+    return;
+  }
+  Expected& e = expected[Lower(section)][Lower(key)];
+  e.value = text ? Trim(text) : std::string();
+  e.structLength = structLength;
+}
+
+// Whether the copy on the disk holds everything: the profile functions
+// write a file through and do not report a write that fell short.
+bool CopyHoldsEverything() {
+  std::string raw;
+  if (!ReadWholeFile(updateCopy, raw, 64u << 20)) return false;
+  const IniValues onDisk = ParseIni(raw);
+  for (const auto& section : expected) {
+    const auto found = onDisk.find(section.first);
+    for (const auto& entry : section.second) {
       if (found == onDisk.end()) return false;
-      const auto stored = found->second.find(Lower(key));
+      const auto stored = found->second.find(entry.first);
       if (stored == found->second.end()) return false;
-      std::string onDiskValue = stored->second;
-      while (!onDiskValue.empty() && onDiskValue.front() == ' ') onDiskValue.erase(0, 1);
-      if (onDiskValue != value) return false;
+      const Expected& e = entry.second;
+      if (e.structLength != 0 ? stored->second.size() != e.structLength : stored->second != e.value)
+        return false;
     }
   }
   return true;
@@ -175,12 +179,14 @@ void WriteInt(const char* section, const char* key, int value) {
 void WriteString(const char* section, const char* key, const char* text) {
   if (!HaveFile()) return;
   if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  Expect(section, key, text, 0);
   NoteWrite(WritePrivateProfileStringA(section, key, text, ActiveFile()));
 }
 
 void WriteStruct(const char* section, const char* key, const void* data, int size) {
   if (!HaveFile() || size < 0) return;
   if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  Expect(section, key, "", 2 * (static_cast<size_t>(size) + 1));
   NoteWrite(WritePrivateProfileStructA(section, key, const_cast<void*>(data),
                                        static_cast<UINT>(size), ActiveFile()));
 }
@@ -191,6 +197,12 @@ void BeginUpdate() {
   if (!HaveFile()) return;
   updateCopy = std::string(currentFile) + ".tmp";
   DeleteFileA(updateCopy.c_str());
+  expected.clear();
+  std::string old;
+  if (ReadWholeFile(currentFile, old, 64u << 20)) {
+    for (const auto& section : ParseIni(old))
+      for (const auto& entry : section.second) expected[section.first][entry.first].value = entry.second;
+  }
   if (FileExists(currentFile) && !CopyFileA(currentFile, updateCopy.c_str(), FALSE))
     updateFailed = true;
   updating = true;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/app_paths.h"
+#include "base/file_util.h"
 #include "base/game_options.h"
 
 namespace {
@@ -148,6 +149,51 @@ TEST_F(ProfileTest, OverlongPathIsRefused) {
   EXPECT_EQ(std::string(GetProgramFolder()), "");
 }
 
+// An update replaces the file only when every write went through: one that
+// fails (here the third) leaves the file byte for byte and no copy behind.
+TEST_F(ProfileTest, AnUpdateIsWrittenWholeOrNotAtAll) {
+  Profile::WriteString("Recent File List", "File1", "C:\\old1.nes");
+  Profile::WriteString("Recent File List", "File2", "C:\\old2.nes");
+  const std::string before = ReadFile("test.ini");
+  ASSERT_FALSE(before.empty());
+
+  Profile::BeginUpdate();
+  FailNthFileWrite(3);
+  Profile::WriteString("Recent File List", "File1", "C:\\new.nes");
+  Profile::WriteString("Recent File List", "File2", "C:\\old1.nes");
+  Profile::WriteString("Recent File List", "File3", "C:\\old2.nes");
+  Profile::WriteInt("General", "ScreenZoom", 2);
+  FailNthFileWrite(0);
+  EXPECT_FALSE(Profile::EndUpdate());
+  EXPECT_EQ(ReadFile("test.ini"), before);
+  EXPECT_EQ(GetFileAttributesA((folder_ + "test.ini.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  char value[64];
+  ASSERT_EQ(Profile::GetString("Recent File List", "File1", value, sizeof value), 1);
+  EXPECT_STREQ(value, "C:\\old1.nes");
+
+  Profile::BeginUpdate();
+  Profile::WriteString("Recent File List", "File1", "C:\\new.nes");
+  Profile::WriteInt("General", "ScreenZoom", 2);
+  // Reads during the update see what was written in it.
+  EXPECT_EQ(Profile::GetInt("General", "ScreenZoom", 0), 2);
+  EXPECT_TRUE(Profile::EndUpdate());
+  EXPECT_EQ(GetFileAttributesA((folder_ + "test.ini.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(Profile::GetString("Recent File List", "File1", value, sizeof value), 1);
+  EXPECT_STREQ(value, "C:\\new.nes");
+  EXPECT_EQ(Profile::GetString("Recent File List", "File2", value, sizeof value), 1);
+  EXPECT_STREQ(value, "C:\\old2.nes");
+  EXPECT_EQ(Profile::GetInt("General", "ScreenZoom", 0), 2);
+}
+
+// A file that did not exist yet is made by the update's copy.
+TEST_F(ProfileTest, AnUpdateMakesANewFile) {
+  Profile::SetFile("Quenatrix.ini");
+  Profile::BeginUpdate();
+  Profile::WriteInt("General", "ScreenZoom", 3);
+  EXPECT_TRUE(Profile::EndUpdate());
+  EXPECT_NE(ReadFile("Quenatrix.ini").find("ScreenZoom=3"), std::string::npos);
+}
+
 class GameOptionsTest : public ProfileTest {
  protected:
   void SetUp() override {
@@ -237,6 +283,20 @@ TEST_F(GameOptionsTest, RenderMethodOutsideTheMethodsIsIgnored) {
       EXPECT_EQ(gameOptions.renderMethod, c.method) << c.stored << (disk ? " disk" : "");
     }
   }
+}
+
+// Saving the options goes the same way: a failed write leaves the file as
+// it was and says so.
+TEST_F(GameOptionsTest, FailedSaveKeepsTheFile) {
+  SetCurrent(1, 2, 0, 1);
+  ASSERT_TRUE(GameOptions::Save("Some Game", 0x1234));
+  const std::string before = ReadFile("GameOption.ini");
+  SetCurrent(4, 0, 1, 0);
+  FailNthFileWrite(2);
+  EXPECT_FALSE(GameOptions::Save("Some Game", 0x1234));
+  FailNthFileWrite(0);
+  EXPECT_EQ(ReadFile("GameOption.ini"), before);
+  EXPECT_EQ(GetFileAttributesA((folder_ + "GameOption.ini.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             ${QX_QXRUN} ${CMAKE_BINARY_DIR}/open-gui-test)
   set_tests_properties(open_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Saved data on full and unreadable disks: mounts small file systems (root).
+  add_test(NAME saved_data_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/saved_data_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/saved-data-gui-test)
+  set_tests_properties(saved_data_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # The menu commands through the real menu and keyboard.
   add_test(NAME menu_gui_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/menu_gui_test.sh
