@@ -254,9 +254,10 @@ TEST_F(BackupTest, UnreadableBackupsAreKeptAndSaidOnce) {
     EXPECT_EQ(MemoryMap::workRam[0], 0);  // the game starts blank
     EXPECT_EQ(nes.batteryUnreadable, 1);
     EXPECT_EQ(nes.turboFileUnreadable, 1);
-    EXPECT_EQ(nes.backupReadWarning,
-              std::string(FormatMessageNamingFile(kMsgReadFailed, sav.c_str())) + "\n" +
-                  FormatMessageNamingFile(kMsgReadFailed, qtf.c_str()));
+    // The texts come from one buffer: each is copied before the next.
+    const std::string savText = FormatMessageNamingFile(kMsgReadFailed, sav.c_str());
+    const std::string qtfText = FormatMessageNamingFile(kMsgReadFailed, qtf.c_str());
+    EXPECT_EQ(nes.backupReadWarning, savText + "\n" + qtfText);
 
     MemoryMap::workRam[0] = 0x12;
     MemoryMap::expansionRam[0] = 0x34;

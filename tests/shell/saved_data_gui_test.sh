@@ -12,24 +12,18 @@
 # Usage: saved_data_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-WINE_RUN=$ROOT/scripts/wine-run.sh
-TITLE="Quenatrix-T 0.97.1a"
-
-if [ -z "${DISPLAY:-}" ]; then echo "SKIP: no X display"; exit 77; fi
 if [ "$(id -u)" != 0 ]; then echo "SKIP: mounting small file systems needs root"; exit 77; fi
+# Mounts a failed run may have left.
+for m in "$WORK"/save "$WORK"/app2; do umount "$m" 2>/dev/null; done
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 
 MOUNTS=()
-cleanup() {
-  bash "$WINE_RUN" "$DRIVER" close-dialogs >/dev/null 2>&1
-  [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null
+unmount_all() {
+  cleanup
   local m
   for m in "${MOUNTS[@]}"; do umount "$m" 2>/dev/null; done
 }
-trap cleanup EXIT
-for m in "$WORK"/app "$WORK"/save; do umount "$m" 2>/dev/null; done
-rm -rf "$WORK"
-mkdir -p "$WORK"
+trap unmount_all EXIT
 # A folder on a file system of its own, SIZE big.
 small_fs() { # dir size
   mkdir -p "$1"
@@ -37,29 +31,9 @@ small_fs() { # dir size
   MOUNTS+=("$1")
 }
 fill() { dd if=/dev/zero of="$1/filler" bs=4k >/dev/null 2>&1; sync; }
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
-drv() {
-  local out rc
-  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err")
-  rc=$?
-  out=${out//$'\r'/}
-  [ -z "$out" ] || printf '%s\n' "$out"
-  return $rc
-}
-PROGRAM_PID=
-start_program() { # folder [argument]
-  (cd "$1" && exec bash "$WINE_RUN" "$1/$(basename "$PROGRAM")" "${@:2}") >>"$WORK/program.log" 2>&1 &
-  PROGRAM_PID=$!
-  drv find 30000 || { fail "the main window did not appear"; return 1; }
-}
 wait_end() {
-  local i
-  for ((i = 0; i < 300; i++)); do kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID"; PROGRAM_PID=; return 0; }; sleep 0.1; done
-  fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; PROGRAM_PID=; return 1
+  wait_pid "$PROGRAM_PID" 30 || { fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; }
+  PROGRAM_PID=
 }
 # Waits for a message box, checks that its text has every given part, presses a button.
 expect_box() { # caption button what part...
@@ -86,9 +60,7 @@ open(sys.argv[1], "wb").write(bytes(b"NES\x1a\x01\x00\x02\x00" + bytes(8)) + byt
 PY
 }
 
-APP=$WORK/app SAVE=$WORK/save
-mkdir -p "$APP"
-cp "$PROGRAM" "$PLUGIN" "$APP/"
+SAVE=$WORK/save
 battery_rom "$WORK/battery.nes"
 ROM=$(winpath "$WORK/battery.nes")
 printf '[Path]\r\nSavePathUse=1\r\nSavePath=%s\\\r\n' "$(winpath "$SAVE")" > "$APP/Quenatrix.ini"
@@ -97,7 +69,7 @@ printf '[Path]\r\nSavePathUse=1\r\nSavePath=%s\\\r\n' "$(winpath "$SAVE")" > "$A
 small_fs "$SAVE" 64k
 head -c 8192 /dev/zero | tr '\0' '\021' > "$SAVE/battery.sav"
 fill "$SAVE"
-start_program "$APP" "$ROM" || exit 1
+start_program "$ROM" || exit 1
 drv wait-title "$TITLE - battery" 15000 >/dev/null || fail "the game did not open"
 sleep 1
 drv command 32769   # File > Close
@@ -146,13 +118,13 @@ wait_end
 
 # ---- Quenatrix.ini on a full disk ---------------------------------------------
 small_fs "$WORK/app2" 4m
-APP=$WORK/app2
+APP=$WORK/app2 EXE=$WORK/app2/$(basename "$PROGRAM")
 cp "$PROGRAM" "$PLUGIN" "$APP/"
 # The game's save goes beside it, off the full disk.
 printf '[Path]\r\nSavePathUse=0\r\n[Recent File List]\r\nFile1=C:\\old1.nes\r\nFile2=C:\\old2.nes\r\n' \
   > "$APP/Quenatrix.ini"
 cp "$APP/Quenatrix.ini" "$WORK/ini.before"
-start_program "$APP" || exit 1
+start_program || exit 1
 # Room for a copy of the old file, not for all the settings: the profile
 # functions then write a short file without a word.
 fill "$APP"
@@ -167,6 +139,4 @@ cmp -s "$APP/Quenatrix.ini" "$WORK/ini.before" && ok "the settings file is as it
   fail "the settings file changed: $(tr -d '\r' < "$APP/Quenatrix.ini" | head -5)"
 ls "$APP" | grep -q tmp && fail "a temporary file was left: $(ls "$APP")" || ok "no temporary settings file is left"
 
-if [ $failures = 0 ]; then echo "all checks passed"; exit 0; fi
-echo "$failures checks failed"
-exit 1
+finish
