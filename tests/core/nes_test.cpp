@@ -259,6 +259,26 @@ TEST_F(NesTest, PortWritesThatReachTheBoard) {
     EXPECT_EQ(board->ports, expected);
 }
 
+// A tune file's player draws its own screen: the game's writes to the
+// picture unit's registers are dropped, while board writes still arrive.
+TEST_F(NesTest, TuneFilesIgnorePictureRegisterWrites) {
+    std::vector<uint8_t> nsf(128 + 4096, 0);
+    std::memcpy(nsf.data(), "NESM\x1A\x01", 6);
+    nsf[6] = 1;     // songs
+    nsf[7] = 1;     // first song
+    nsf[9] = 0x80;  // load, init and play at $8000
+    nsf[11] = 0x80;
+    nsf[13] = 0x80;
+    nsf[128] = 0x60;  // RTS
+    NES& m = Build("qx_nes_tune.nsf", nsf);
+    ASSERT_EQ(m.rom->isNsf, 1);
+    MemoryMap::ppuRegs[0] = 0;
+    m.WriteBus(0x2000, 0x80);
+    m.WriteBus(0x2001, 0x1E);
+    EXPECT_EQ(MemoryMap::ppuRegs[0], 0);
+    EXPECT_EQ(MemoryMap::ppuRegs[1], 0);
+}
+
 // A PAL image starts in PAL timing after the per-game options.
 TEST_F(NesTest, PalImageRunsInPalTiming) {
     NES& m = Build("qx_nes_pal (E).nes", LoopingInes(1, 1));
