@@ -146,22 +146,9 @@ Config::Config() {
 
   SetPathDefaults();
 
-  emulation.AutoFrameSkip = 1;
-  emulation.Throttle = 1;
-  emulation.ThrottleFPS = 120;
-  emulation.Priority = 3;
-  emulation.FourPlayer = 1;
-  emulation.CrcCheck = 1;
-  emulation.DiskThrottle = 1;
-
+  SetEmulationDefaults();
   SetGraphicsDefaults();
-
-  sound.Enable = 1;
-  sound.SamplingRate = 22050;
-  sound.SamplingBits = 8;
-  sound.BufferSize = 4;
-  sound.ExtraSoundEnable = 1;
-  for (uint16_t& volume : sound.Volume) volume = 100;
+  SetSoundDefaults();
 
   SetShortcutDefaults();
 
@@ -198,6 +185,27 @@ Config::Config() {
   SetText(netplay.RecentPort[0], "10000");
   SetText(netplay.RecentHost[0], "localhost:10000");
   SetText(netplay.NickName, "NoName");
+}
+
+void Config::SetEmulationDefaults() {
+  std::memset(static_cast<void*>(&emulation), 0, sizeof emulation);
+  emulation.AutoFrameSkip = 1;
+  emulation.Throttle = 1;
+  emulation.ThrottleFPS = 120;
+  emulation.Priority = 3;
+  emulation.FourPlayer = 1;
+  emulation.CrcCheck = 1;
+  emulation.DiskThrottle = 1;
+}
+
+void Config::SetSoundDefaults() {
+  std::memset(static_cast<void*>(&sound), 0, sizeof sound);
+  sound.Enable = 1;
+  sound.SamplingRate = 22050;
+  sound.SamplingBits = 8;
+  sound.BufferSize = 4;
+  sound.ExtraSoundEnable = 1;
+  for (uint16_t& volume : sound.Volume) volume = 100;
 }
 
 void Config::SetGraphicsDefaults() {

@@ -280,7 +280,9 @@ class Config {
   void Save() const;
 
   // Defaults buttons of the settings dialogs.
+  void SetEmulationDefaults();
   void SetGraphicsDefaults();
+  void SetSoundDefaults();
   void SetPathDefaults();
   void SetShortcutDefaults();
   void SetController1Defaults();

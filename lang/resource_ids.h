@@ -53,6 +53,14 @@
 #define IDD_LEGACY_NETPLAY 800
 #define IDD_CHAT 801
 
+/* Controls of the settings dialogs (numbers fixed by the dialogs' code):
+   ROM information 1100-1111, movie information 1150-1154, emulator
+   1200-1215, graphics 1300-1321, sound 1400-1422, folders 1500-1523,
+   shortcut list 1600, language list 1700, movie options 1800-1808, game
+   options 1900-1904, controllers 2000-2001 with key buttons 2010-2041 and
+   rapid-fire lists 2050-2051 on the pages, joystick axes 2200-2225. */
+#define IDC_DEFAULTS 101
+
 /* ---- The program's own resources ---- */
 #define IDD_NETPLAY 811
 #define IDD_AUTO_MOVIE_CHAT 812

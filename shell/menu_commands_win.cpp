@@ -43,6 +43,7 @@
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
 #include "ui/cheat_dlg_win.h"
+#include "ui/settings_dlg_win.h"
 
 namespace {
 
@@ -104,6 +105,40 @@ int RunCheatList(HWND owner) {
   return RunCheatListDialog(owner, MainFrame != nullptr ? MainFrame->nes : nullptr);
 }
 
+// The settings and information dialogs, each object for one command.
+template <typename Dialog>
+int RunPlain(HWND owner) {
+  Dialog dialog;
+  return dialog.DoModal(owner);
+}
+
+int RunGraphics(HWND owner) {
+  CGraphicsDlg dialog(directDraw, owner);
+  return dialog.DoModal(owner);
+}
+
+template <typename Dialog>
+int RunWithInput(HWND owner) {
+  Dialog dialog(directInput);
+  return dialog.DoModal(owner);
+}
+
+int RunGameOption(HWND owner) {
+  CGameOptionDlg dialog(MainFrame != nullptr ? MainFrame->nes : nullptr);
+  return dialog.DoModal(owner);
+}
+
+int RunRomInfo(HWND owner) {
+  const NES* nes = MainFrame != nullptr ? MainFrame->nes : nullptr;
+  if (nes == nullptr || nes->rom == nullptr) return IDCANCEL;
+  const ROM& rom = *nes->rom;
+  CRomInfoDlg dialog;
+  // The PRG CRC (trainer and PRG, as save states store it) is the game CRC.
+  dialog.info =
+      MakeRomInfo(rom.baseName, rom.mapperNumber, rom.header, rom.gameCrc, rom.allCrc, rom.gameCrc);
+  return dialog.DoModal(owner);
+}
+
 struct DialogRunner {
   DialogId id;
   int (*run)(HWND owner);
@@ -112,20 +147,20 @@ struct DialogRunner {
 };
 
 const DialogRunner kDialogRunners[] = {
-    {DialogId::kRomInfo, nullptr, nullptr, nullptr},
+    {DialogId::kRomInfo, RunRomInfo, nullptr, nullptr},
     {DialogId::kAbout, nullptr, nullptr, nullptr},
     {DialogId::kMovieInfo, nullptr, nullptr, nullptr},
     {DialogId::kDipSwitch, nullptr, nullptr, nullptr},
-    {DialogId::kEmulator, nullptr, nullptr, AfterEmulator},
-    {DialogId::kGraphics, nullptr, nullptr, AfterGraphics},
-    {DialogId::kSound, nullptr, NoteSoundStream, AfterSound},
-    {DialogId::kController, nullptr, nullptr, nullptr},
-    {DialogId::kShortcut, nullptr, nullptr, AfterShortcut},
-    {DialogId::kFolder, nullptr, nullptr, nullptr},
-    {DialogId::kLanguage, nullptr, nullptr, AfterLanguage},
-    {DialogId::kMovieOptions, nullptr, nullptr, nullptr},
-    {DialogId::kGameOption, nullptr, nullptr, nullptr},
-    {DialogId::kJoyAxis, nullptr, nullptr, AfterJoyAxis},
+    {DialogId::kEmulator, RunPlain<CEmulatorDlg>, nullptr, AfterEmulator},
+    {DialogId::kGraphics, RunGraphics, nullptr, AfterGraphics},
+    {DialogId::kSound, RunPlain<CSoundDlg>, NoteSoundStream, AfterSound},
+    {DialogId::kController, RunWithInput<CControllerDlg>, nullptr, nullptr},
+    {DialogId::kShortcut, RunWithInput<CShortcutDlg>, nullptr, AfterShortcut},
+    {DialogId::kFolder, RunPlain<CFolderDlg>, nullptr, nullptr},
+    {DialogId::kLanguage, RunPlain<CLanguageDlg>, nullptr, AfterLanguage},
+    {DialogId::kMovieOptions, RunPlain<CMovieDlg>, nullptr, nullptr},
+    {DialogId::kGameOption, RunGameOption, nullptr, nullptr},
+    {DialogId::kJoyAxis, RunWithInput<CJoyAxisDlg>, nullptr, AfterJoyAxis},
     {DialogId::kCheatList, RunCheatList, nullptr, nullptr},
     {DialogId::kAutoMovieChat, RunAutoMovieChat, nullptr, nullptr},
     {DialogId::kAviConvert, nullptr, nullptr, nullptr},

@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
+#include "lang/resource_ids.h"
 #include "shell/emulation_host_win.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
@@ -243,8 +244,9 @@ void CMainFrame::ToggleFullscreen() {
 }
 
 void CMainFrame::OnGraphicsSettings() {
-  // The graphics settings dialog runs here once it exists; on OK its
-  // settings reach the renderer through ApplyGraphicsSettings.
+  // The dialog runs through the command table, whose after-step applies
+  // its settings on OK (ApplyGraphicsSettings).
+  OnCommand(IDM_CFG_GRAPHICS);
 }
 
 void CMainFrame::ApplyGraphicsSettings() {
