@@ -23,6 +23,7 @@
 //   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
 //   palette N                     "r g b" of built-in colour N
+//   dlg-...                       the controls of a dialog (dialog_driver_win.cpp)
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "media/palette.h"
 #include "shell/main_frame_win.h"
 #include "shell/startup.h"
+#include "tests/shell/dialog_driver_win.h"
 #include "tests/shell/open_test_roms.h"
 
 namespace {
@@ -221,6 +223,8 @@ int Run(int argc, char** argv) {
   auto arg = [&](int i) -> const char* { return i < argc ? argv[i] : ""; };
   auto num = [&](int i) { return std::atoi(arg(i)); };
 
+  int dialogCode = 0;
+  if (RunDialogCommand(command, argc, argv, WaitDialog, &dialogCode)) return dialogCode;
   if (command == "write-roms") {
     std::string dir = arg(2);
     bool ok = WriteBytes(dir + "\\still.nes", StillPictureRom()) &&
