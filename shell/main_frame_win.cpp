@@ -257,6 +257,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return waveWriter.IsRecording() ? 1 : 0;
     case kQueryStateSlot:
       return stateSlot;
+    case kQuerySoundStream: {
+      if (!directSound.HasStreamBuffer()) return 0;
+      int rate = 0, bits = 0;
+      directSound.GetStreamFormat(rate, bits);
+      return rate * 1000 + bits * 10 + (directSound.IsStreamPlaying() ? 1 : 0);
+    }
     case kQueryMenuItemState:
     case kQueryMenuItemCaption: {
       HMENU popup = nullptr;

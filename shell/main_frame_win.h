@@ -49,6 +49,9 @@ enum MainFrameQuery : int {
   // caption as a global atom that the asker deletes (0 when none).
   kQueryMenuItemState = 10,
   kQueryMenuItemCaption = 11,
+  // The sound stream: rate * 1000 + bits * 10 + 1 while it plays; 0 without
+  // a stream buffer.
+  kQuerySoundStream = 12,
   // The byte at CPU address lParam as the running machine's bus reads it
   // (the game paused meanwhile); -1 without a machine.
   kQueryReadBus = 20,

@@ -2,6 +2,7 @@
 // (used by tests/shell/settings_gui_test.sh through open_driver):
 //
 //   dlg-wait CAPTION MS           wait for the dialog
+//   dlg-move CAPTION X Y          move it (so that it leaves the picture free)
 //   dlg-get CAPTION ID            a check box's 0/1, a combo or list box's
 //                                 selection, a slider's position, else the text
 //   dlg-set CAPTION ID VALUE      set it as a user would, with the notification
@@ -85,6 +86,10 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
   }
   *code = 0;
   if (command == "dlg-wait") return true;
+  if (command == "dlg-move") {
+    SetWindowPos(dialog, nullptr, num(3), num(4), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+  }
   HWND control = FindControl(dialog, num(3));
   if (control == nullptr) {
     *code = Fail("no control %s", arg(3));
