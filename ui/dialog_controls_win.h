@@ -8,6 +8,7 @@
 
 #include "base/messages_win.h"
 #include "base/wnd_win.h"
+#include "lang/resource_ids.h"
 #include "ui/settings_forms.h"
 
 namespace dialog_controls {
@@ -74,6 +75,24 @@ inline int TrackBarPosition(HWND dialog, int id) {
 
 inline void ShowTexts(HWND dialog, const std::vector<ControlText>& texts) {
   for (const ControlText& t : texts) SetText(dialog, t.control, t.text);
+}
+
+// The Cancel and Defaults buttons of a settings dialog: Cancel puts the
+// saved block back and ends the dialog, Defaults resets the block at once
+// and shows it again. True when `id` was one of them.
+template <typename Settings, typename Show>
+bool CancelOrDefaults(HWND dialog, int id, Settings& settings, Show show) {
+  if (id == IDCANCEL) {
+    settings.Cancel();
+    EndDialog(dialog, IDCANCEL);
+    return true;
+  }
+  if (id == IDC_DEFAULTS) {
+    settings.Defaults();
+    show();
+    return true;
+  }
+  return false;
 }
 
 // Runs a plug-in template modally for a dialog object.

@@ -125,6 +125,9 @@ INT_PTR CGraphicsDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       }
       return FALSE;
     case WM_COMMAND:
+      // Cancel leaves the previewed palette and brightness on the renderer
+      // until the next apply.
+      if (CancelOrDefaults(hwnd, LOWORD(wParam), *settings_, [this] { Show(); })) return TRUE;
       switch (LOWORD(wParam)) {
         case IDOK: {
           GraphicsForm form;
@@ -141,15 +144,6 @@ INT_PTR CGraphicsDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
           EndDialog(hwnd, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          // The previewed palette and brightness stay until the next apply.
-          settings_->Cancel();
-          EndDialog(hwnd, IDCANCEL);
-          return TRUE;
-        case IDC_DEFAULTS:
-          settings_->Defaults();
-          Show();
-          return TRUE;
         case kPaletteUseBox:
           if (HIWORD(wParam) == BN_CLICKED) PreviewPalette();
           return TRUE;
@@ -197,6 +191,7 @@ INT_PTR CSoundDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
       Show();
       return TRUE;
     case WM_COMMAND:
+      if (CancelOrDefaults(hwnd, LOWORD(wParam), *settings_, [this] { Show(); })) return TRUE;
       switch (LOWORD(wParam)) {
         case IDOK: {
           SoundForm form = {};
@@ -210,14 +205,6 @@ INT_PTR CSoundDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(hwnd, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          settings_->Cancel();
-          EndDialog(hwnd, IDCANCEL);
-          return TRUE;
-        case IDC_DEFAULTS:
-          settings_->Defaults();
-          Show();
-          return TRUE;
       }
       return FALSE;
   }

@@ -62,6 +62,7 @@ INT_PTR CEmulatorDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 ThrottleText(ThrottleFromPosition(TrackBarPosition(hwnd, kThrottleSlider))));
       return FALSE;
     case WM_COMMAND:
+      if (CancelOrDefaults(hwnd, LOWORD(wParam), *settings_, [this] { Show(); })) return TRUE;
       switch (LOWORD(wParam)) {
         case IDOK: {
           EmulatorForm form = {};
@@ -72,14 +73,6 @@ INT_PTR CEmulatorDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
           EndDialog(hwnd, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          settings_->Cancel();
-          EndDialog(hwnd, IDCANCEL);
-          return TRUE;
-        case IDC_DEFAULTS:
-          settings_->Defaults();
-          Show();
-          return TRUE;
       }
       return FALSE;
   }
@@ -124,6 +117,7 @@ INT_PTR CFolderDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
+      if (CancelOrDefaults(hwnd, id, *settings_, [this] { Show(); })) return TRUE;
       switch (id) {
         case IDOK: {
           FolderForm form;
@@ -135,14 +129,6 @@ INT_PTR CFolderDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(hwnd, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          settings_->Cancel();
-          EndDialog(hwnd, IDCANCEL);
-          return TRUE;
-        case IDC_DEFAULTS:
-          settings_->Defaults();
-          Show();
-          return TRUE;
       }
       const int offset = id - kFolderControlFirst;
       if (offset >= 0 && offset < 3 * kFolderRows && offset % 3 == 2 &&
