@@ -9,6 +9,7 @@
 #include "base/messages_win.h"
 #include "base/wnd_win.h"
 #include "lang/resource_ids.h"
+#include "ui/dialog_util_win.h"
 #include "ui/settings_forms.h"
 
 namespace dialog_controls {
@@ -27,11 +28,7 @@ void ReadBoxes(HWND dialog, const CheckBoxRow (&rows)[N], bool* ticked) {
   for (size_t i = 0; i < N; i++) ticked[i] = Ticked(dialog, rows[i].control);
 }
 
-inline std::string Text(HWND dialog, int id) {
-  char text[1024] = {};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
+inline std::string Text(HWND dialog, int id) { return DialogItemText(dialog, id); }
 inline void SetText(HWND dialog, int id, const std::string& text) {
   SetDlgItemTextA(dialog, id, text.c_str());
 }

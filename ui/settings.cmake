@@ -4,10 +4,14 @@
 qx_add_component(NAME settings_forms SOURCES ui/settings_forms.cpp ui/key_capture.cpp
   DEPS config game_options input menu_commands)
 
+# Control and list-view helpers every dialog of the program may use.
+qx_add_component(NAME dialog_util WINDOWS_ONLY SOURCES ui/dialog_util_win.cpp
+  DEPS config messages LIBS comctl32 user32)
+
 qx_add_component(NAME settings_dialogs WINDOWS_ONLY
   SOURCES ui/settings_dlg_win.cpp ui/media_dlg_win.cpp ui/controller_dlg_win.cpp
           ui/shortcut_dlg_win.cpp
-  DEPS settings_forms wnd messages language_plugin paths ddraw input nes
+  DEPS settings_forms dialog_util wnd messages language_plugin paths ddraw input nes
   LIBS comctl32 comdlg32 shell32 ole32 user32 gdi32)
 
 qx_add_test(NAME settings_forms_test

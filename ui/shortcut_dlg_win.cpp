@@ -24,13 +24,6 @@ namespace {
 constexpr int kList = 1600;
 constexpr UINT_PTR kCaptureTimer = 1;
 
-void SetCell(HWND list, int row, int column, const std::string& text) {
-  LVITEMA item = {};
-  item.iSubItem = column;
-  item.pszText = const_cast<char*>(text.c_str());
-  SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
 }  // namespace
 
 int CShortcutDlg::DoModal(HWND parent) {
@@ -45,7 +38,7 @@ BOOL CShortcutDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CShortcutDlg::ShowCell(int row, int column) {
-  SetCell(GetDlgItem(hWnd, kList), row, column, ShortcutKeyToText(bindings_->Get(row, column)));
+  SetListText(GetDlgItem(hWnd, kList), row, column, ShortcutKeyToText(bindings_->Get(row, column)));
 }
 
 void CShortcutDlg::FillList() {
@@ -58,15 +51,7 @@ void CShortcutDlg::FillList() {
   GetClientRect(list, &client);
   const int width = client.right - client.left;
   const int columnWidths[3] = {width * 10 / 20, width * 5 / 20, width * 5 / 20};
-  for (int c = 0; c < 3; c++) {
-    std::string title = ResString(IDS_SHORTCUT_COLUMN_COMMAND + c);
-    LVCOLUMNA column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(title.c_str());
-    column.cx = columnWidths[c];
-    column.iSubItem = c;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
-  }
+  for (int c = 0; c < 3; c++) AddListColumn(list, c, IDS_SHORTCUT_COLUMN_COMMAND + c, columnWidths[c]);
   for (int row = 0; row < bindings_->Rows(); row++) {
     std::string name = ResString(ShortcutTable[row].nameString);
     LVITEMA item = {};
