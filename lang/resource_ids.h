@@ -7,6 +7,7 @@
 /* ---- Menus (plug-in) ---- */
 #define IDR_MAIN_MENU 110
 #define IDR_SEARCH_POPUP 4000
+#define IDR_LAUNCHER_MENU 500 /* the menu of dialog 500 */
 
 /* Positions inside the main menu: the File menu is submenu 0, and inside it
    submenu 12 lists the recent folders and submenu 13 the recent files. */
@@ -265,6 +266,32 @@
 #define IDM_ONE_FRAME 36881
 #define IDM_THROTTLE_HOLD 36882 /* key only, no menu item */
 #define IDM_FILTER_FIRST 37120 /* 37120-37126: graphics filter 0..6 */
+
+/* Menu 500 of the launcher window. */
+#define IDM_LCH_FOLDERS 40960
+#define IDM_LCH_COLUMNS 40961
+#define IDM_LCH_EDIT_HEADER 40962
+#define IDM_LCH_RESCAN 40963
+#define IDM_LCH_LIST_FIRST 40976 /* 40976-40985: list 0..9 */
+
+/* ---- Controls of the launcher dialogs ---- */
+#define IDC_LCH_LIST 3000
+#define IDC_LCH_STATUS 3001 /* made by the window itself */
+#define IDC_LCH_HIDDEN_COLUMNS 3100
+#define IDC_LCH_SHOWN_COLUMNS 3101
+#define IDC_LCH_HIDE 3102
+#define IDC_LCH_SHOW 3103
+#define IDC_LCH_UP 3104
+#define IDC_LCH_DOWN 3105
+#define IDC_LCH_MAPPER 3200
+#define IDC_LCH_VERTICAL 3201
+#define IDC_LCH_BATTERY 3202
+#define IDC_LCH_FOUR_SCREEN 3203
+#define IDC_LCH_TRAINER 3204
+#define IDC_LCH_VS 3205
+#define IDC_LCH_FOLDER_LIST 3300
+#define IDC_LCH_FOLDER_ADD 3302
+#define IDC_LCH_FOLDER_REMOVE 3303
 
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912

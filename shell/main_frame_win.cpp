@@ -47,8 +47,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
   // The embedded tool windows in reverse order of construction (the chat
-  // window and the launcher join them once they exist).
+  // window joins them once it exists).
   searchDlg.Destroy();
+  launcher.Destroy();
   Destroy();
   if (MainFrame == this) MainFrame = nullptr;
 }
@@ -182,8 +183,9 @@ void CMainFrame::OnClose() {
   DestroyWindow(window);
   hWnd = nullptr;
   // The tool windows in this order: search, launcher, chat, views, barcode,
-  // palette editor (the launcher, chat and barcode windows once they exist).
+  // palette editor (the chat and barcode windows once they exist).
   searchDlg.Destroy();
+  launcher.Destroy();
   config.general.WindowZoom = maximized ? 1 : 0;
   config.general.WindowPos.left = normalRect.left;
   config.general.WindowPos.top = normalRect.top;
@@ -436,7 +438,11 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       OpenLinkOrFile(reinterpret_cast<const char*>(lParam));
       return 0;
     case MainFrameMessage::OpenLauncherRom:
-      if (lParam != 0) OpenRom(reinterpret_cast<const char*>(lParam), false);
+      if (lParam == 0) return 0;
+      if (IsFullScreen() && launcher.hWnd != nullptr)
+        SetWindowPos(launcher.hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      SetForegroundWindow(hwnd);
+      OpenRom(reinterpret_cast<const char*>(lParam), false);
       return 0;
     case MainFrameMessage::EnableHotkeys:
       EnableShortcuts(wParam != 0 && enabled);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/wnd_win.h"
+#include "ui/launcher_dlg_win.h"
 #include "ui/search_dlg_win.h"
 
 class NES;
@@ -155,6 +156,7 @@ class CMainFrame : public CWnd {
 
   // The tool windows, for the whole run (their windows come and go), in
   // the order they are made; the destructor destroys them in reverse.
+  CLauncherDlg launcher;
   CSearchDlg searchDlg{nes};
 
   // Destroys the windows that show or change the running game: the cheat

@@ -114,8 +114,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   UpdateWindow(MainWindowHandle);
   InstallMessageFilterHook();
 
-  // The launcher opens first when the setting asks for it; it arrives with
-  // the launcher window.
+  // The launcher opens first when the setting asks for it.
   if (config.general.StartupLauncher) PostMessageA(MainWindowHandle, WM_COMMAND, IDM_LAUNCHER, 0);
   const std::string openPath = UnquoteArgument(argument);
   if (!openPath.empty())

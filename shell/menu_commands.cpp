@@ -33,7 +33,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, false, "AVI conversion"},
     {Feature::kNetplay, false, "netplay, Kaillera, chat bridge and direct link"},
-    {Feature::kLauncher, false, "launcher window"},
+    {Feature::kLauncher, true, "launcher window"},
     {Feature::kBarcodeWindow, false, "barcode window"},
     {Feature::kCheatSearch, true, "cheat search window"},
     {Feature::kCheatListDialog, true, "cheat list dialog"},

@@ -185,7 +185,8 @@ struct ToolWindowRow {
 };
 
 const ToolWindowRow kToolWindows[] = {
-    {ToolId::kLauncher, nullptr},      {ToolId::kBarcode, nullptr},
+    {ToolId::kLauncher, [](CMainFrame& f) -> CWnd* { return &f.launcher; }},
+    {ToolId::kBarcode, nullptr},
     {ToolId::kPaletteEditor, nullptr},
     {ToolId::kCheatSearch, [](CMainFrame& f) -> CWnd* { return &f.searchDlg; }},
     {ToolId::kPatternView, nullptr},   {ToolId::kNameTableView, nullptr},
@@ -497,10 +498,14 @@ void CMainFrame::RebuildMenu() {
 }
 
 void CMainFrame::SwitchLanguagePlugin() {
-  // The search window's template and menu come from the old plug-in. (The
-  // launcher and the chat window are noted, destroyed and made again here,
-  // and the barcode window closed, once they exist.)
+  // The search window's template and menu come from the old plug-in; the
+  // launcher is made again from the new one's template. (The chat window is
+  // noted, destroyed and made again here, and the barcode window closed,
+  // once they exist.)
   searchDlg.Destroy();
+  const bool launcherExisted = launcher.hWnd != nullptr;
+  const bool launcherVisible = launcherExisted && IsWindowVisible(launcher.hWnd);
+  launcher.Destroy();
   if (menuVisible) SetMenu(hWnd, nullptr);
   if (menu != nullptr) DestroyMenu(menu);
   menu = nullptr;
@@ -525,6 +530,8 @@ void CMainFrame::SwitchLanguagePlugin() {
   menuVisible = true;
   UpdateMenuShortcutTexts();
   DrawMenuBar(hWnd);
+  if (launcherExisted && launcher.Create(nullptr) && launcherVisible)
+    ShowWindow(launcher.hWnd, SW_SHOW);
   SetForegroundWindow(hWnd);
 }
 

@@ -228,7 +228,9 @@ void CMainFrame::ToggleFullscreen() {
     SetWindowPos(hWnd, HWND_NOTOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                  GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
   } else {
-    // The launcher window is made non-topmost here once it exists.
+    if (launcher.hWnd != nullptr)
+      SetWindowPos(launcher.hWnd, HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (!menuVisible) {
       SetMenu(hWnd, menu);
       menuVisible = true;

@@ -15,7 +15,7 @@ qx_add_component(NAME main_window WINDOWS_ONLY
           shell/menu_commands_win.cpp shell/shortcut_thread_win.cpp
   DEPS startup wnd messages language_plugin config profile paths ddraw input sound
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
-       netplay_status cheat_windows file_dialog settings_dialogs
+       netplay_status cheat_windows file_dialog settings_dialogs launcher_window
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
 
 qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)
@@ -25,10 +25,20 @@ if(NOT QX_WINDOWS)
 endif()
 enable_language(RC)
 
-# The program's own resources: icon, version, its own dialogs and strings.
+# The program's own resources: icon, version, its own dialogs and strings,
+# and the small images drawn as text in shell/images (written out here as
+# resource-script text that quenatrix.rc includes).
+include(${CMAKE_SOURCE_DIR}/cmake/pixel_images.cmake)
+set(QX_PIXEL_RC_DIR ${CMAKE_BINARY_DIR}/generated)
+set(pixel_rc "// Written by CMake from shell/images: do not edit.\n\n")
+qx_pixel_bitmap(OUT pixel_rc ID 113 FILE ${CMAKE_SOURCE_DIR}/shell/images/launcher_kinds.txt)
+qx_pixel_icon(OUT pixel_rc ID 114 IMAGE_ID 1140 FILE ${CMAKE_SOURCE_DIR}/shell/images/sort_ascending.txt)
+qx_pixel_icon(OUT pixel_rc ID 115 IMAGE_ID 1150 FILE ${CMAKE_SOURCE_DIR}/shell/images/sort_descending.txt)
+file(CONFIGURE OUTPUT ${QX_PIXEL_RC_DIR}/pixel_images.rc CONTENT "${pixel_rc}" @ONLY)
 set(QX_PROGRAM_RC ${CMAKE_SOURCE_DIR}/shell/quenatrix.rc)
 set_source_files_properties(${QX_PROGRAM_RC} PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h")
+  INCLUDE_DIRECTORIES ${QX_PIXEL_RC_DIR}
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h;${QX_PIXEL_RC_DIR}/pixel_images.rc")
 
 if(TARGET qx_main_window)
   add_executable(Quenatrix WIN32 shell/main_win.cpp ${QX_PROGRAM_RC})

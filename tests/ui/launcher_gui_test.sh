@@ -1,0 +1,115 @@
+#!/bin/bash
+# The launcher in the real program under wine and an X display (run by CTest
+# in the win64 build, inside scripts/test-windows.sh):
+#  - with "StartupLauncher" set it opens at start-up, scans its folder of
+#    generated games and probes them;
+#  - clicks on column headers sort (again: the other way);
+#  - a double click on a row opens that game (the main window's title);
+#  - the header editor changes a header on disk and the row shows it;
+#  - hidden, it comes back by its shortcut key and its menu item;
+#  - at the end the changed list and the sort column are stored.
+# Usage: launcher_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe LAUNCHER_DRIVER.exe WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 LDRIVER=$4 WORK=$5
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/gui_test_lib.sh"
+
+ldrv() {
+  local out rc
+  out=$(bash "$WINE_RUN" "$LDRIVER" "$@" 2>"$WORK/ldriver.err")
+  rc=$?
+  out=${out//$'\r'/}
+  [ -z "$out" ] || printf '%s\n' "$out"
+  [ $rc = 0 ] || sed 's/\r//' "$WORK/ldriver.err" >&2
+  return $rc
+}
+# Launcher queries (ui/launcher_dlg_win.h).
+Q_ITEMS=0 Q_PROBING=2 Q_SAVED=3
+cell() { ldrv cell "$1" "$2"; }  # kind row
+click_at() { # x y [clicks]
+  timeout 10 xdotool mousemove "$1" "$2" && sleep 0.2 &&
+    timeout 10 xdotool click --repeat "${3:-1}" --delay 120 1 && sleep 0.5
+}
+click_header() { local p; p=$(ldrv point header "$1") && click_at $p; }
+click_row() { local p; p=$(ldrv point row "$1") && click_at $p "${2:-1}"; }
+row_of() { # file name: its row, or nothing
+  local r
+  for ((r = 0; r < 6; r++)); do [ "$(cell 0 $r)" = "$1" ] && { echo $r; return 0; }; done
+  return 1
+}
+# A value of Windows' struct format: the bytes in hexadecimal, then their sum.
+struct_hex() {
+  local hex="" sum=0 b
+  for b in "$@"; do hex+=$(printf '%02X' "$b"); sum=$(((sum + b) % 256)); done
+  printf '%s%02X' "$hex" "$sum"
+}
+rect_hex() { # left top right bottom
+  local v bytes=()
+  for v in "$@"; do bytes+=($((v & 255)) $((v >> 8 & 255)) 0 0); done
+  struct_hex "${bytes[@]}"
+}
+
+drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
+# The launcher sits right of the (1x zoom) main window, so clicks reach it.
+{
+  printf '[General]\r\nStartupLauncher=1\r\nScreenZoom=0\r\n'
+  printf '[Launcher]\r\nFolder00=%s\\\r\n' "$(winpath "$ROMS")"
+  printf 'FolderUse=%s\r\n' "$(struct_hex 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0)"
+  printf 'WindowPos=%s\r\n' "$(rect_hex 420 40 1010 520)"
+} >"$APP/Quenatrix.ini"
+
+start_program || exit 1
+
+# ---- start-up, scan and probe ------------------------------------------------------------
+check "the launcher opens at start-up" ldrv wait-launcher 15000
+check "the background probe ends" ldrv wait-lquery $Q_PROBING 0 20000
+items=$(ldrv lquery $Q_ITEMS)
+[ "$items" = 6 ] && ok "six files listed" || fail "$items files listed, not 6"
+[ "$(cell 0 0)" = dirty.nes ] && ok "sorted by name at first" || fail "first row: $(cell 0 0)"
+[ "$(cell 2 0)" = 0 ] && ok "a probed row shows its mapper" || fail "mapper cell: $(cell 2 0)"
+
+# ---- sorting by the column headers ---------------------------------------------------------
+click_header 0
+[ "$(cell 0 0)" = timer.nes ] && ok "the name column clicked again sorts descending" ||
+  fail "first row after the second name click: $(cell 0 0)"
+click_header 2
+[ "$(cell 2 5)" = Unknown ] && [ "$(cell 0 5)" = text.nes ] &&
+  ok "the mapper column sorts ascending, the unknown file last" ||
+  fail "last row by mapper: $(cell 0 5) $(cell 2 5)"
+
+# ---- a double click opens the game ----------------------------------------------------------
+row=$(row_of timer.nes) || fail "timer.nes is not listed"
+click_row "${row:-0}" 2
+expect_title "$TITLE - timer" "a double click opens the game"
+
+# ---- the header editor ------------------------------------------------------------------------
+row=$(row_of still.nes) || fail "still.nes is not listed"
+click_row "${row:-0}"
+before=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
+ldrv lcommand 40962
+ldrv header-edit 4 1 0 0 0 0
+if drv answer "" 6; then ok "the rewrite is asked"; else fail "no question before the rewrite"; fi
+after=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
+[ "$after" = 4100 ] && ok "the header on disk holds mapper 4, vertical ($before -> $after)" ||
+  fail "header bytes 6-7: $before -> $after"
+row=$(row_of still.nes)
+[ "$(cell 2 "${row:-0}")" = 4 ] && ok "the row shows the new mapper" ||
+  fail "mapper cell after the rewrite: $(cell 2 "${row:-0}")"
+[ "$(ldrv lquery $Q_SAVED)" = 0 ] && ok "the list must be written again" || fail "list still marked saved"
+
+# ---- hidden, then back by key and by menu ----------------------------------------------------------
+ldrv lcommand 2
+check "Hide hides the launcher" ldrv hidden
+hold_key ctrl+l
+check "Ctrl+L shows it again" ldrv wait-launcher 5000
+[ "$(ldrv lquery $Q_ITEMS)" = 6 ] && ok "with the same list" || fail "the list changed"
+ldrv lcommand 2
+drv command 32784
+check "File > Launcher shows it again" ldrv wait-launcher 5000
+ldrv lcommand 2
+
+stop_program
+grep -q '^still.nes;.*;4;' "$APP/launcher.lst" && ok "the changed list is written at the end" ||
+  fail "launcher.lst: $(head -c 300 "$APP/launcher.lst" 2>&1)"
+grep -q '^SortType=2' "$APP/Quenatrix.ini" && ok "the sort column is stored" ||
+  fail "SortType not stored"
+finish
