@@ -65,6 +65,18 @@ int Run(int argc, char** argv) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     return 0;
   }
+  if (command == "columns-hide") {
+    // The column dialog: hide the shown column at list index N, then OK.
+    HWND dialog = Wait("Launcher Columns", 10000);
+    if (dialog == nullptr) return Fail("no column dialog");
+    SendDlgItemMessageA(dialog, IDC_LCH_SHOWN_COLUMNS, LB_SETCURSEL, WPARAM(num(2)), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_LCH_HIDE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_LCH_HIDE)));
+    const LRESULT hidden = SendDlgItemMessageA(dialog, IDC_LCH_HIDDEN_COLUMNS, LB_GETCOUNT, 0, 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return hidden == 1 ? 0 : Fail("the column did not move to the hidden list");
+  }
 
   HWND launcher = FindWindowA(kDialogClass, "Launcher");
   if (launcher == nullptr) return Fail("no launcher window");

@@ -96,6 +96,16 @@ row=$(row_of still.nes)
   fail "mapper cell after the rewrite: $(cell 2 "${row:-0}")"
 [ "$(ldrv lquery $Q_SAVED)" = 0 ] && ok "the list must be written again" || fail "list still marked saved"
 
+# ---- the column dialog ------------------------------------------------------------------------
+ldrv lcommand 40961
+check "the column dialog hides the folder column" ldrv columns-hide 1
+sleep 0.5
+if ! ldrv point header 14 >/dev/null 2>&1 && [ "$(cell 1 0)" = "" ] && [ "$(cell 2 0)" != "" ]; then
+  ok "the list shows fourteen columns without the folder"
+else
+  fail "the folder column is still shown: \"$(cell 1 0)\""
+fi
+
 # ---- hidden, then back by key and by menu ----------------------------------------------------------
 ldrv lcommand 2
 check "Hide hides the launcher" ldrv hidden
@@ -112,4 +122,6 @@ grep -q '^still.nes;.*;4;' "$APP/launcher.lst" && ok "the changed list is writte
   fail "launcher.lst: $(head -c 300 "$APP/launcher.lst" 2>&1)"
 grep -q '^SortType=2' "$APP/Quenatrix.ini" && ok "the sort column is stored" ||
   fail "SortType not stored"
+grep -q "^ColumnView=$(struct_hex 1 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1)" "$APP/Quenatrix.ini" &&
+  ok "the hidden column is stored" || fail "ColumnView: $(grep ColumnView "$APP/Quenatrix.ini")"
 finish
