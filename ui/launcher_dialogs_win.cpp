@@ -11,6 +11,7 @@
 #include "base/messages_win.h"
 #include "base/paths_win.h"
 #include "lang/resource_ids.h"
+#include "ui/dialog_util_win.h"
 #include "ui/launcher_dlg_win.h"
 
 namespace {
@@ -158,9 +159,7 @@ INT_PTR CLchFolderConfigDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, 
           std::vector<LauncherFolderRow> rows;
           const int count = ListView_GetItemCount(list);
           for (int i = 0; i < count && i < kLauncherFolderSlots; i++) {
-            char text[MAX_PATH] = {};
-            ListView_GetItemText(list, i, 0, text, sizeof text);
-            rows.push_back({text, ListView_GetCheckState(list, i) != 0});
+            rows.push_back({ListText(list, i, 0), ListView_GetCheckState(list, i) != 0});
           }
           ApplyLauncherFolderRows(&config.launcher, rows);
           EndDialog(hwnd, IDOK);

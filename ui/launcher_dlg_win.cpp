@@ -12,6 +12,7 @@
 #include "base/messages_win.h"
 #include "lang/resource_ids.h"
 #include "shell/emulation_thread.h"
+#include "ui/dialog_util_win.h"
 
 char LauncherOpenPath[MAX_PATH];
 
@@ -46,12 +47,6 @@ HIMAGELIST LoadSortImages() {
     if (icon != nullptr) DestroyIcon(icon);
   }
   return images;
-}
-
-std::string ColumnTitle(int kind) {
-  char title[64] = {};
-  LoadResString(IDS_LAUNCHER_COLUMN_FIRST + kind, title, sizeof title);
-  return title;
 }
 
 void CopyText(char* to, size_t size, const std::string& text) {
@@ -211,27 +206,16 @@ void CLauncherDlg::BuildColumns() {
   }
   const std::vector<int> kinds = ShownLauncherColumns(config.launcher);
   for (size_t i = 0; i < kinds.size(); i++) {
-    std::string title = ColumnTitle(kinds[i]);
-    LVCOLUMNA column = {};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = config.launcher.ColumnWidth[kinds[i]];
-    column.pszText = &title[0];
-    column.iSubItem = static_cast<int>(i);
-    SendMessageA(list_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    AddListColumn(list_, static_cast<int>(i), IDS_LAUNCHER_COLUMN_FIRST + kinds[i],
+                  config.launcher.ColumnWidth[kinds[i]]);
   }
 }
 
 void CLauncherDlg::SetRowTexts(int row, const LauncherItem& item) {
   const ConfigLauncher& settings = config.launcher;
   const std::vector<int> kinds = ShownLauncherColumns(settings);
-  for (size_t i = 0; i < kinds.size(); i++) {
-    std::string text = LauncherCellText(item, kinds[i]);
-    LVITEMA cell = {};
-    cell.iSubItem = static_cast<int>(i);
-    cell.pszText = &text[0];
-    SendMessageA(list_, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&cell));
-  }
+  for (size_t i = 0; i < kinds.size(); i++)
+    SetListText(list_, row, static_cast<int>(i), LauncherCellText(item, kinds[i]));
   if (LauncherColumnOfKind(settings, kColumnType) >= 0) {
     ListView_SetItemState(list_, row, INDEXTOSTATEIMAGEMASK(LauncherRowImage(item)),
                           LVIS_STATEIMAGEMASK);
@@ -543,11 +527,10 @@ LRESULT CLauncherDlg::Query(WPARAM item, LPARAM lParam) {
     case kLauncherQuerySelected:
       return lists_.selected;
     case kLauncherQueryCell: {
-      char text[256] = {};
       const int column = LauncherColumnOfKind(config.launcher, HIWORD(item));
       if (column < 0) return 0;
-      ListView_GetItemText(list_, static_cast<int>(lParam), column, text, sizeof text);
-      return text[0] != '\0' ? GlobalAddAtomA(text) : 0;
+      const std::string text = ListText(list_, static_cast<int>(lParam), column);
+      return text.empty() ? 0 : GlobalAddAtomA(text.c_str());
     }
     case kLauncherQueryRowItem: {
       LVITEMA row = {};

@@ -144,7 +144,7 @@ TEST_F(LangResourcesTest, EveryDialogTemplateAndMenuIsListed) {
   std::set<int> dialogs = ListResources(module_, RT_DIALOG);
   for (int id : kDialogIds) EXPECT_EQ(dialogs.count(id), 1u) << "dialog " << id;
   std::set<int> menus = ListResources(module_, RT_MENU);
-  EXPECT_EQ(menus, (std::set<int>{IDR_MAIN_MENU, IDR_SEARCH_POPUP}));
+  EXPECT_EQ(menus, (std::set<int>{IDR_LAUNCHER_MENU, IDR_MAIN_MENU, IDR_SEARCH_POPUP}));
   EXPECT_EQ(ListResources(module_, RT_VERSION).size(), 1u);
 }
 
@@ -169,6 +169,18 @@ TEST_F(LangResourcesTest, EveryStringTheWindowsAskForIsThere) {
   }
   EXPECT_EQ(ShortcutRows().size(), 110u);
   EXPECT_EQ(String(IDS_LAUNCHER_STATUS).find("%d"), String(IDS_LAUNCHER_STATUS).find('%'));
+}
+
+TEST_F(LangResourcesTest, TheLauncherMenuOffersEveryLauncherCommandOnce) {
+  HMENU menu = LoadMenuA(module_, MAKEINTRESOURCEA(IDR_LAUNCHER_MENU));
+  ASSERT_NE(menu, nullptr);
+  std::map<int, int> commands;
+  CollectCommands(menu, &commands);
+  std::map<int, int> expected = {{IDOK, 1},           {IDCANCEL, 1},       {IDM_LCH_FOLDERS, 1},
+                                 {IDM_LCH_COLUMNS, 1}, {IDM_LCH_EDIT_HEADER, 1}, {IDM_LCH_RESCAN, 1}};
+  for (int list = 0; list < 10; list++) expected[IDM_LCH_LIST_FIRST + list] = 1;
+  EXPECT_EQ(commands, expected);
+  DestroyMenu(menu);
 }
 
 TEST_F(LangResourcesTest, TheMainMenuOffersEveryCommandOnce) {

@@ -25,6 +25,14 @@ ldrv() {
 # Launcher queries (ui/launcher_dlg_win.h).
 Q_ITEMS=0 Q_PROBING=2 Q_SAVED=3
 cell() { ldrv cell "$1" "$2"; }  # kind row
+# True once the command succeeds, within three seconds: a click or a posted
+# command reaches the window after the driver's own messages.
+soon() {
+  local i
+  for ((i = 0; i < 12; i++)); do "$@" && return 0; sleep 0.25; done
+  return 1
+}
+cell_is() { [ "$(cell "$1" "$2")" = "$3" ]; }  # kind row text
 click_at() { # x y [clicks]
   timeout 10 xdotool mousemove "$1" "$2" && sleep 0.2 &&
     timeout 10 xdotool click --repeat "${3:-1}" --delay 120 1 && sleep 0.5
@@ -69,10 +77,10 @@ items=$(ldrv lquery $Q_ITEMS)
 
 # ---- sorting by the column headers ---------------------------------------------------------
 click_header 0
-[ "$(cell 0 0)" = timer.nes ] && ok "the name column clicked again sorts descending" ||
+soon cell_is 0 0 timer.nes && ok "the name column clicked again sorts descending" ||
   fail "first row after the second name click: $(cell 0 0)"
 click_header 2
-[ "$(cell 2 5)" = Unknown ] && [ "$(cell 0 5)" = text.nes ] &&
+soon cell_is 0 5 text.nes && [ "$(cell 2 5)" = Unknown ] &&
   ok "the mapper column sorts ascending, the unknown file last" ||
   fail "last row by mapper: $(cell 0 5) $(cell 2 5)"
 
@@ -88,19 +96,24 @@ before=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
 ldrv lcommand 40962
 ldrv header-edit 4 1 0 0 0 0
 if drv answer "" 6; then ok "the rewrite is asked"; else fail "no question before the rewrite"; fi
+# The file is written once the question has gone: wait for the row.
+for ((i = 0; i < 20; i++)); do
+  row=$(row_of still.nes)
+  [ "$(cell 2 "${row:-0}")" = 4 ] && break
+  sleep 0.25
+done
+[ "$(cell 2 "${row:-0}")" = 4 ] && ok "the row shows the new mapper" ||
+  fail "mapper cell after the rewrite: $(cell 2 "${row:-0}")"
 after=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
 [ "$after" = 4100 ] && ok "the header on disk holds mapper 4, vertical ($before -> $after)" ||
   fail "header bytes 6-7: $before -> $after"
-row=$(row_of still.nes)
-[ "$(cell 2 "${row:-0}")" = 4 ] && ok "the row shows the new mapper" ||
-  fail "mapper cell after the rewrite: $(cell 2 "${row:-0}")"
 [ "$(ldrv lquery $Q_SAVED)" = 0 ] && ok "the list must be written again" || fail "list still marked saved"
 
 # ---- the column dialog ------------------------------------------------------------------------
 ldrv lcommand 40961
 check "the column dialog hides the folder column" ldrv columns-hide 1
-sleep 0.5
-if ! ldrv point header 14 >/dev/null 2>&1 && [ "$(cell 1 0)" = "" ] && [ "$(cell 2 0)" != "" ]; then
+no_header_14() { ! ldrv point header 14 >/dev/null 2>&1; }
+if soon no_header_14 && [ "$(cell 1 0)" = "" ] && [ "$(cell 2 0)" != "" ]; then
   ok "the list shows fourteen columns without the folder"
 else
   fail "the folder column is still shown: \"$(cell 1 0)\""
