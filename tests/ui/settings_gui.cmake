@@ -1,7 +1,7 @@
 # The settings dialogs driven from outside under wine and Xvfb, with the
 # driver of the shell's GUI tests (tests/shell/open_gui.cmake).
 if(TARGET open_driver AND TARGET Quenatrix AND TARGET english_qlp)
-  foreach(t settings_gui_test media_settings_gui_test)
+  foreach(t settings_gui_test media_settings_gui_test controller_gui_test)
     add_test(NAME ${t}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/${t}.sh
               $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>

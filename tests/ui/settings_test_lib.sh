@@ -31,3 +31,15 @@ struct_word() { # hex n
   [ ${#hex} = 4 ] || { echo ""; return; }
   echo $((16#${hex:2:2}${hex:0:2}))
 }
+# The X window of a dialog, focused for the real keyboard.
+focus_dialog() { # caption
+  local wid
+  wid=$(timeout 10 xdotool search --name "^$1\$" | head -1)
+  [ -n "$wid" ] || return 1
+  timeout 10 xdotool windowfocus --sync "$wid" && sleep 0.3
+}
+# A key held in a dialog long enough for its 50 ms capture timer.
+dialog_key() { # caption key
+  focus_dialog "$1" || { fail "the dialog \"$1\" cannot take the focus"; return 1; }
+  timeout 10 xdotool keydown "$2"; sleep 0.4; timeout 10 xdotool keyup "$2"; sleep 0.2
+}
