@@ -123,8 +123,11 @@ int RunWithInput(HWND owner) {
   return dialog.DoModal(owner);
 }
 
+// The options are the running game's: without one there is nothing to edit.
 int RunGameOption(HWND owner) {
-  CGameOptionDlg dialog(MainFrame != nullptr ? MainFrame->nes : nullptr);
+  NES* nes = MainFrame != nullptr ? MainFrame->nes : nullptr;
+  if (nes == nullptr) return IDCANCEL;
+  CGameOptionDlg dialog(nes);
   return dialog.DoModal(owner);
 }
 
