@@ -59,6 +59,7 @@ CControllerDlg::~CControllerDlg() = default;
 
 int CControllerDlg::DoModal(HWND parent) {
   capturing_ = false;
+  keyFilter_ = CaptureKeyFilter();
   timer_ = 0;
   half_ = 0;
   return RunPluginDialog(this, IDD_CONTROLLER, parent);
@@ -66,8 +67,10 @@ int CControllerDlg::DoModal(HWND parent) {
 
 BOOL CControllerDlg::PreTranslateMessage(MSG* msg) {
   // A key pressed for a capture must not also press a button.
-  if (msg->message >= WM_KEYDOWN && msg->message <= 0x108) return capturing_ ? TRUE : FALSE;
-  return FALSE;
+  if (msg->message < WM_KEYDOWN || msg->message > 0x108) return FALSE;
+  const bool keyUp = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+  return keyFilter_.Swallow(keyUp, MessageKeyCode(static_cast<uint32_t>(msg->lParam))) ? TRUE
+                                                                                       : FALSE;
 }
 
 HWND CControllerDlg::KeyButton(int button) const {
@@ -151,13 +154,15 @@ void CControllerDlg::StartCapture(int button) {
   ticks_ = 0;
   timer_ = SetTimer(hWnd, kCaptureTimer, kCaptureTimerMs, nullptr);
   capturing_ = true;
+  keyFilter_.Start();
 }
 
-void CControllerDlg::StopCapture() {
+void CControllerDlg::StopCapture(uint16_t endingKey) {
   if (timer_ != 0) KillTimer(hWnd, timer_);
   timer_ = 0;
   if (HWND button = KeyButton(captureButton_)) InvalidateRect(button, nullptr, TRUE);
   captureButton_ = 0;
+  if (capturing_) keyFilter_.Stop(endingKey);
   capturing_ = false;
 }
 
@@ -188,7 +193,7 @@ void CControllerDlg::CaptureTick() {
     PageKey(config, kControllerPages[page_], half_, k) = step.code;
     if (HWND button = KeyButton(captureButton_)) SetWindowTextA(button, CodeText(step.code));
   }
-  StopCapture();
+  StopCapture(EndingKey(step));
 }
 
 INT_PTR CControllerDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -55,6 +55,18 @@ CaptureStep ShortcutCaptureStep(const InputState& state, int tick) {
   return {CaptureStep::kGoOn, 0};
 }
 
+uint16_t EndingKey(const CaptureStep& step) {
+  if (step.kind == CaptureStep::kCleared) return kEscapeCode;
+  if (step.kind != CaptureStep::kBound) return 0;
+  const uint16_t code = step.code & kShortcutCodeMask;
+  return code < kJoystickCodeBase ? code : 0;
+}
+
+unsigned MessageKeyCode(uint32_t lParam) {
+  // Extended keys (the right-hand Ctrl, the arrows) have 0x80 added.
+  return ((lParam >> 16) & 0x7F) | ((lParam & (1u << 24)) ? 0x80 : 0);
+}
+
 int CaptureBlinkGrey(uint32_t ms) {
   const uint32_t u = (ms / 3) % 256;
   return static_cast<int>(u <= 127 ? 2 * u : 2 * (255 - u));

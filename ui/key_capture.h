@@ -44,6 +44,38 @@ int CaptureBlinkGrey(uint32_t ms);
 // set, else the caption with the prompt.
 bool ShortcutCaptionPlain(int tick);
 
+// The keyboard messages a capturing dialog keeps from its controls: all of
+// them while a capture runs, and after a capture that a key ended, that
+// key's own messages until it is released. The poll may see a key before
+// its messages arrive; without this, the Escape that clears a binding would
+// then also press the dialog's Cancel.
+class CaptureKeyFilter {
+ public:
+  void Start() { capturing_ = true; }
+  // key: the keyboard code (scan code) that ended the capture, or 0.
+  void Stop(uint16_t key) {
+    capturing_ = false;
+    awaited_ = key;
+  }
+  // One keyboard message: its key's scan code, and whether it is a release.
+  // True: keep it from the dialog.
+  bool Swallow(bool keyUp, unsigned key) {
+    if (capturing_) return true;
+    if (awaited_ == 0 || key != awaited_) return false;
+    if (keyUp) awaited_ = 0;
+    return true;
+  }
+
+ private:
+  bool capturing_ = false;
+  uint16_t awaited_ = 0;
+};
+// The keyboard code whose press ended a capture step (Escape for a cleared
+// binding), or 0 for a joystick control and the time-out.
+uint16_t EndingKey(const CaptureStep& step);
+// The scan code of a keyboard message (its lParam), as an InputCode.
+unsigned MessageKeyCode(uint32_t lParam);
+
 // ---------------------------------------------------------------------------
 // The controller dialog's pages, in tab order.
 

@@ -151,11 +151,14 @@ class CControllerDlg : public CWnd {
   void SelectPage(int page);
   void StartCapture(int button);
   void CaptureTick();
-  void StopCapture();
+  // endingKey: the keyboard key that ended it, whose messages are kept back
+  // until it is released.
+  void StopCapture(uint16_t endingKey = 0);
   void PaintBlink();
   HWND KeyButton(int button) const;
 
   CDirectInput& input_;
+  CaptureKeyFilter keyFilter_;
   bool capturing_ = false;
   int captureButton_ = 0;  // 2010-2041
   UINT_PTR timer_ = 0;
@@ -181,9 +184,12 @@ class CShortcutDlg : public CWnd {
   void ShowCell(int row, int column);
   void StartCapture(int row, int column);
   void CaptureTick();
-  void StopCapture();
+  // endingKey: the keyboard key that ended it, whose messages are kept back
+  // until it is released.
+  void StopCapture(uint16_t endingKey = 0);
   CDirectInput& input_;
   std::unique_ptr<ShortcutBindings> bindings_;
+  CaptureKeyFilter keyFilter_;
   char caption_[256] = {};
   char prompt_[256] = {};
   bool capturing_ = false;

@@ -28,13 +28,16 @@ constexpr UINT_PTR kCaptureTimer = 1;
 
 int CShortcutDlg::DoModal(HWND parent) {
   capturing_ = false;
+  keyFilter_ = CaptureKeyFilter();
   return RunPluginDialog(this, IDD_SHORTCUT, parent);
 }
 
 BOOL CShortcutDlg::PreTranslateMessage(MSG* msg) {
-  // Keys pressed during a capture reach neither the list nor the buttons.
-  if (msg->message >= WM_KEYDOWN && msg->message <= 0x108) return capturing_ ? TRUE : FALSE;
-  return FALSE;
+  // A key pressed for a capture must not also press a button.
+  if (msg->message < WM_KEYDOWN || msg->message > 0x108) return FALSE;
+  const bool keyUp = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+  return keyFilter_.Swallow(keyUp, MessageKeyCode(static_cast<uint32_t>(msg->lParam))) ? TRUE
+                                                                                       : FALSE;
 }
 
 void CShortcutDlg::ShowCell(int row, int column) {
@@ -67,14 +70,16 @@ void CShortcutDlg::FillList() {
 
 void CShortcutDlg::StartCapture(int row, int column) {
   capturing_ = true;
+  keyFilter_.Start();
   captureRow_ = row;
   captureColumn_ = column;
   ticks_ = 0;
   timer_ = SetTimer(hWnd, kCaptureTimer, kCaptureTimerMs, nullptr);
 }
 
-void CShortcutDlg::StopCapture() {
+void CShortcutDlg::StopCapture(uint16_t endingKey) {
   if (!capturing_) return;
+  keyFilter_.Stop(endingKey);
   if (timer_ != 0) KillTimer(hWnd, timer_);
   timer_ = 0;
   capturing_ = false;
@@ -96,7 +101,7 @@ void CShortcutDlg::CaptureTick() {
     bindings_->Set(captureRow_, captureColumn_, step.code);
     ShowCell(captureRow_, captureColumn_);
   }
-  StopCapture();
+  StopCapture(EndingKey(step));
 }
 
 INT_PTR CShortcutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -160,4 +160,32 @@ TEST(KeyCapture, ShortcutBindingsOkCancelAndDefaults) {
   EXPECT_EQ(other.shortcut.Tbl[400], 0x77);
 }
 
+TEST(KeyCapture, KeysThatEndACaptureDoNotReachTheDialog) {
+  EXPECT_EQ(EndingKey({CaptureStep::kCleared, 0}), kEsc);
+  EXPECT_EQ(EndingKey({CaptureStep::kBound, uint16_t(0x4000 | kF5)}), kF5);
+  EXPECT_EQ(EndingKey({CaptureStep::kBound, JoystickInputCode(0, kJoySubButton)}), 0);
+  EXPECT_EQ(EndingKey({CaptureStep::kTimeOut, 0}), 0);
+  // Scan code in bits 16-23, extended flag in bit 24.
+  EXPECT_EQ(MessageKeyCode(0x00010001u), kEsc);
+  EXPECT_EQ(MessageKeyCode(0x011D0001u), kRCtrl);
+
+  CaptureKeyFilter filter;
+  EXPECT_FALSE(filter.Swallow(false, kEsc));
+  filter.Start();
+  EXPECT_TRUE(filter.Swallow(false, kA));  // everything while capturing
+  // The poll saw Escape first: its press and repeats still on their way are
+  // kept back up to its release, other keys pass.
+  filter.Stop(kEsc);
+  EXPECT_TRUE(filter.Swallow(false, kEsc));
+  EXPECT_FALSE(filter.Swallow(false, kReturn));
+  EXPECT_FALSE(filter.Swallow(true, kLShift));
+  EXPECT_TRUE(filter.Swallow(false, kEsc));
+  EXPECT_TRUE(filter.Swallow(true, kEsc));
+  EXPECT_FALSE(filter.Swallow(false, kEsc));  // a new press is the dialog's again
+  // A time-out keeps nothing back.
+  filter.Start();
+  filter.Stop(0);
+  EXPECT_FALSE(filter.Swallow(false, kEsc));
+}
+
 }  // namespace
