@@ -10,3 +10,5 @@ bool SetProgramFolder(const char* folder);
 // Windows builds: sets the program folder from the module file name of the
 // process (GetFolder of GetModuleFileNameA). Returns false when that fails.
 bool SetProgramFolderFromModule();
+// The process's id (names that must differ between running instances).
+unsigned long ProcessId();

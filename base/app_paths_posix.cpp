@@ -6,6 +6,8 @@
 
 #include "base/paths.h"
 
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 bool SetProgramFolderFromModule() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

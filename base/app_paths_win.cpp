@@ -4,6 +4,8 @@
 
 #include "base/paths.h"
 
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 bool SetProgramFolderFromModule() {
   char exe[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);

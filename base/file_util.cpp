@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/paths.h"
+
 namespace {
 
 std::atomic<int> writesUntilFailure{0};
@@ -23,8 +25,13 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(PlatformPath(path).c_str(), mode);
 }
 
-WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    const std::string temp = path + ".tmp";
+namespace {
+
+// Writes the data into the temporary file, flushed to the disk, then puts
+// it in the place of `path`; the temporary file is gone afterwards whatever
+// happened.
+WriteResult WriteThroughTemp(const std::string& temp, const std::string& path, const void* data,
+                             size_t size) {
     FILE* fp = OpenFile(temp, "wb");
     if (!fp) return WriteResult::kCannotCreate;
     bool ok = FileWriteAllowed();
@@ -39,6 +46,29 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
         return WriteResult::kWriteFailed;
     }
     return WriteResult::kOk;
+}
+
+}  // namespace
+
+WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+    return WriteThroughTemp(path + ".tmp", path, data, size);
+}
+
+WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t size,
+                             const char* prefix) {
+    std::string temp;
+    if (!CreateTempFileIn(GetFolder(path), prefix, &temp)) return WriteResult::kCannotCreate;
+    const WriteResult result = WriteThroughTemp(temp, path, data, size);
+    if (result == WriteResult::kCannotCreate) std::remove(PlatformPath(temp).c_str());
+    return result;
+}
+
+bool ReadFileHead(const std::string& path, void* dst, size_t n) {
+    FILE* fp = OpenFile(path, "rb");
+    if (!fp) return false;
+    const size_t got = std::fread(dst, 1, n, fp);
+    std::fclose(fp);
+    return got == n;
 }
 
 ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_t maxSize) {

@@ -19,6 +19,12 @@ enum class WriteResult {
 // after the new contents are complete on disk.
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
+// The same, through a temporary file with a short unique name beginning with
+// `prefix` in the file's folder (so a path near the length limit needs no
+// longer name for its temporary), replacing `path` with write-through.
+WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t size,
+                             const char* prefix);
+
 // Creates one folder level; an existing folder is fine. Returns false when
 // the folder does not exist afterwards.
 bool CreateFolder(const std::string& path);
@@ -26,6 +32,10 @@ bool CreateFolder(const std::string& path);
 // Replaces `to` by `from` (both in the same folder), the change itself
 // written through to the disk. Platform specific.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
+// Creates a new empty file with a unique name beginning with `prefix` in
+// `folder` (with its trailing separator, or "" for the current folder);
+// false when none can be made. Platform specific.
+bool CreateTempFileIn(const std::string& folder, const char* prefix, std::string* name);
 
 // Pushes what was written to an open file (already fflush-ed) to the disk.
 // Platform specific.
@@ -37,6 +47,10 @@ std::string PlatformPath(const std::string& path);
 
 // fopen through PlatformPath.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Reads the first n bytes of a file; false when it cannot be opened or is
+// shorter.
+bool ReadFileHead(const std::string& path, void* dst, size_t n);
 
 // Reads a whole file; false when it cannot be opened or read, or is longer
 // than maxSize.

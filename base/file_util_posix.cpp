@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 
 #include "base/file_util.h"
@@ -28,6 +29,15 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
         fsync(dir);
         close(dir);
     }
+    return true;
+}
+
+bool CreateTempFileIn(const std::string& folder, const char* prefix, std::string* name) {
+    std::string pattern = PlatformPath(folder + prefix) + "XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0) return false;
+    close(fd);
+    *name = pattern;
     return true;
 }
 

@@ -15,6 +15,14 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool CreateTempFileIn(const std::string& folder, const char* prefix, std::string* name) {
+    char path[MAX_PATH];
+    // Unique number 0: the system picks the name and creates the file.
+    if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), prefix, 0, path)) return false;
+    *name = path;
+    return true;
+}
+
 bool CreateFolder(const std::string& path) {
     std::string p = path;
     while (p.size() > 3 && (p.back() == '/' || p.back() == '\\')) p.pop_back();

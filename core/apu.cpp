@@ -123,6 +123,11 @@ void APU::SetupRate() {
         if (expansion[slot]) expansion[slot]->ConfigureRate(clock, rate);
 }
 
+void APU::ResetOutputFilters() {
+    for (int32_t& h : lowPass) h = 0;
+    SetDcLevel(0.0);
+}
+
 void APU::Sync(int cycles) {
     internal.AdvanceCpuTime(cycles);
     if ((chipMask & kChipFds) && expansion[kSlotFds]) expansion[kSlotFds]->AdvanceCpuTime(cycles);

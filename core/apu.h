@@ -111,6 +111,10 @@ public:
     void Reset();
     // A new CPU clock (PAL switch) or sample rate, without a reset.
     void SetupRate();
+    // The output filters start from silence (their history and the
+    // process-wide DC level), so that what follows sounds the same whatever
+    // played before: a movie that starts from a power-on reset.
+    void ResetOutputFilters();
     // Called by the CPU at the end of every execution slice.
     void Sync(int cycles);
 

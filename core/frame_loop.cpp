@@ -7,6 +7,7 @@
 #include "core/apu.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
+#include "core/movie_overlay.h"
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/ppu.h"
@@ -214,4 +215,9 @@ void NES::RunFrame(int draw) {
             currentLine = j + 1;
         }
     }
+
+    if (draw && moviePlay)
+        DrawMovieOverlay(ppu->screenBuffer, moviePadMask, pad->GetSyncWord(), movieFrame,
+                         config.graphics.AllLine != 0, config.movie.PadDisplay != 0,
+                         config.movie.TimeDisplay != 0);
 }

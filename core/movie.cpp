@@ -1,14 +1,632 @@
-// Movie recording and playback.
+// Movie recording and playback, and the hand-over of a playing movie to
+// recording when a state is loaded into it.
 
+#include "core/movie.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
 
+#include "base/app_paths.h"
+#include "base/archive.h"
+#include "base/byte_order.h"
+#include "base/config.h"
+#include "base/crc32.h"
+#include "base/file_util.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "core/apu.h"
+#include "core/movie_link.h"
 #include "core/nes.h"
+#include "core/pad.h"
+#include "core/rom.h"
 
-void NES::StopMovie() {
-    if (movieFile) {
-        std::fclose(movieFile);
-        movieFile = nullptr;
+namespace {
+
+bool IsDisk(const ROM& rom) { return rom.mapperNumber == 20; }
+
+uint32_t TickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+[[noreturn]] void Fail(int message) { throw GetMessageText(message); }
+
+int PadCount(uint32_t flags) {
+    int n = 0;
+    for (int i = 0; i < 4; i++) n += (flags >> i) & 1;
+    return n;
+}
+
+bool Skip(FILE* f, long n) {
+    for (long i = 0; i < n; i++)
+        if (std::fgetc(f) == EOF) return false;
+    return true;
+}
+
+enum class Walk { kDone, kEnd, kBad };
+
+// Passes over `frames` frame records from the file's position.
+Walk SkipFrames(FILE* f, uint32_t flags, uint32_t frames) {
+    const int pads = PadCount(flags);
+    for (uint32_t frame = 0; frame < frames; frame++) {
+        for (int left = pads; left > 0;) {
+            const int c = std::fgetc(f);
+            if (c == EOF) return Walk::kEnd;
+            if (c < kMovieCommand) {
+                left--;
+            } else if (c == kMovieCommand) {
+                if (!Skip(f, 2)) return Walk::kEnd;
+            } else if (c == kMovieExpansionWord) {
+                if (!Skip(f, 4)) return Walk::kEnd;
+            } else if (c == kMovieText) {
+                const int n = std::fgetc(f);
+                if (n == EOF || !Skip(f, n)) return Walk::kEnd;
+            } else {
+                return Walk::kBad;
+            }
+        }
     }
+    return Walk::kDone;
+}
+
+bool ReadHeader(FILE* f, uint8_t* header) {
+    return std::fseek(f, 0, SEEK_SET) == 0 &&
+           std::fread(header, 1, kMovieHeaderBytes, f) == size_t(kMovieHeaderBytes);
+}
+
+bool CheckValueMatches(const uint8_t* header) {
+    const uint32_t check = GetLe32(header + kMovieHeadCheck);
+    return check == 0 || check == Crc32Msb(kMovieHeadCheck, header);
+}
+
+bool Write(FILE* f, const void* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
+
+}  // namespace
+
+bool MovieRecordsDevice(int type) {
+    return type == kExpPaddle || type == kExpZapper || (type >= 5 && type <= 12);
+}
+
+// ---------------------------------------------------------------- starting
+
+void NES::BuildMovieHeader(bool automatic) {
+    std::memset(movieHeader, 0, sizeof movieHeader);
+    std::memcpy(movieHeader, kMovieMagic, 12);
+    PutLe16(movieHeader + kMovieHeadVersion, kMovieVersion);
+    PutLe16(movieHeader + kMovieHeadEmulator, kMovieEmulatorVersion);
+    PutLe32(movieHeader + kMovieHeadStartState, kMovieHeaderBytes);
+    uint32_t flags = 0;
+    if (automatic) {
+        flags = pad->IsFourPlayer() ? 0x3F : 0x1F;
+        lastCommand = 0;
+    } else {
+        for (int i = 0; i < 4; i++)
+            if (config.movie.UsePlayer[i]) flags |= 1u << i;
+        // Frames without a pad byte could not be told apart on playback.
+        if (!(flags & kMoviePads)) flags |= 1;
+        if (config.movie.ResetRec) flags |= kMoviePowerOn;
+        if (config.movie.Rerecord) flags |= kMovieRerecord;
+    }
+    PutLe32(movieHeader + kMovieHeadFlags, flags);
+    movieHeader[kMovieHeadRenderMethod] = uint8_t(renderMethod);
+    movieHeader[kMovieHeadIrqType] = uint8_t(irqType);
+    movieHeader[kMovieHeadFrameIrq] = frameIrq ? 0xFF : 0;
+    movieHeader[kMovieHeadVideoMode] = palMode ? 0xFF : 0;
+    if (IsDisk(*rom)) {
+        PutLe32(movieHeader + kMovieHeadCrc, rom->diskGameId);
+        PutLe16(movieHeader + kMovieHeadMaker, uint16_t(rom->diskMakerId));
+        PutLe16(movieHeader + kMovieHeadSides, uint16_t(rom->diskSideCount));
+    } else {
+        PutLe32(movieHeader + kMovieHeadCrc, rom->gameCrc);
+    }
+    moviePadMask = flags;
+    autoMovie = automatic ? 1 : 0;
+}
+
+// Writes the new header, then the start state or the power-on reset, and
+// notes where the frames begin.
+void NES::BeginNewMovie() {
+    if (!Write(movieFile, movieHeader, kMovieHeaderBytes)) Fail(kMsgWriteFailed);
+    if (autoMovie || !(moviePadMask & kMoviePowerOn)) {
+        WriteStateBlocks(movieFile);
+    } else {
+        PowerReset();
+        apu->ResetOutputFilters();
+    }
+    const long position = std::ftell(movieFile);
+    if (position < 0) Fail(kMsgWriteFailed);
+    PutLe32(movieHeader + kMovieHeadFrameData, uint32_t(position));
+}
+
+int NES::StartMovieRecord(const char* path, int automatic) {
+    if (rom->isNsf) return 0;
+    if (moviePlay || movieRecord) StopMovie();
+    movieFile = std::fopen(path, "w+b");
+    if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
+    try {
+        BuildMovieHeader(automatic != 0);
+        BeginNewMovie();
+    } catch (...) {
+        CloseMovieFile();
+        autoMovie = 0;
+        try {
+            throw;
+        } catch (const char*) {
+            throw;
+        } catch (...) {
+            throw GetMessageText(kMsgUnexpectedError);
+        }
+    }
+    chatLog.Open(path, true);
+    movieRecord = 1;
+    GetMovieLink().ChatLinesReady();
+    movieEndFrame = 0;
+    movieVersion = kMovieVersion;
+    movieFrame = 0;
+    return 1;
+}
+
+int NES::StartMoviePlay(const char* path, int readOnly) {
+    if (rom->isNsf) return 0;
+    if (moviePlay || movieRecord) StopMovie();
+    // Not read-only, the file is open for writing too: a state loaded
+    // into the movie turns it into a recording from there.
+    FILE* f = std::fopen(path, readOnly ? "rb" : "r+b");
+    if (!f) return 0;
+    try {
+        uint8_t header[kMovieHeaderBytes];
+        if (!ReadHeader(f, header)) Fail(kMsgReadFailed);
+        const uint16_t version = GetLe16(header + kMovieHeadVersion);
+        if (std::memcmp(header, kMovieMagic, 12) != 0 || version < kOldestMovieVersion ||
+            !CheckValueMatches(header)) {
+            std::fclose(f);
+            return 0;
+        }
+        const uint32_t flags = GetLe32(header + kMovieHeadFlags);
+        const uint32_t frames = GetLe32(header + kMovieHeadFrames);
+        const uint32_t dataOffset = GetLe32(header + kMovieHeadFrameData);
+        const bool powerOn = version >= kMovieVersion && (flags & kMoviePowerOn);
+        // Every frame the header counts must be there, before anything of
+        // the running game changes.
+        if (frames == 0) {
+            std::fclose(f);
+            return 0;
+        }
+        if (std::fseek(f, long(dataOffset), SEEK_SET) != 0 || dataOffset < kMovieHeaderBytes ||
+            SkipFrames(f, flags, frames) == Walk::kEnd)
+            Fail(kMsgReadFailed);
+
+        movieFile = f;
+        std::memcpy(movieHeader, header, sizeof header);
+        movieVersion = version;
+        if (!powerOn) {
+            // A refused start state throws before it changes anything.
+            if (std::fseek(f, StartStateOffset(), SEEK_SET) != 0) Fail(kMsgReadFailed);
+            ReadStateBlocks(f);
+        }
+        savedOptions[0] = renderMethod;
+        savedOptions[1] = irqType;
+        savedOptions[2] = frameIrq;
+        savedOptions[3] = palMode;
+        renderMethod = header[kMovieHeadRenderMethod];
+        irqType = header[kMovieHeadIrqType];
+        frameIrq = header[kMovieHeadFrameIrq] ? 1 : 0;
+        SetPalMode(header[kMovieHeadVideoMode] ? 1 : 0);
+        movieEndFrame = int(frames);
+        moviePadMask = flags;
+        if (powerOn) {
+            PowerReset();
+            apu->ResetOutputFilters();
+        }
+        if (std::fseek(f, long(dataOffset), SEEK_SET) != 0) Fail(kMsgReadFailed);
+    } catch (...) {
+        movieFile = nullptr;
+        std::fclose(f);
+        try {
+            throw;
+        } catch (const char*) {
+            throw;
+        } catch (...) {
+            throw GetMessageText(kMsgUnexpectedError);
+        }
+    }
+    if (moviePadMask & kMovieFourPlayerSet) {
+        savedFourPlayer = pad->fourPlayerOverride;
+        pad->fourPlayerOverride = (moviePadMask & kMovieFourPlayerOn) ? 1 : 0;
+    }
+    chatLog.Open(path, false);
+    moviePlay = 1;
+    movieReadOnly = readOnly ? 1 : 0;
+    if (!readOnly) GetMovieLink().ClearChatDisplay();
+    movieMessageEnd = 0;
+    movieFrame = 0;
+    return 1;
+}
+
+int NES::AppendMovieRecord(const char* path) {
+    if (rom->isNsf || movieRecord) return 0;
+    if (moviePlay) StopMovie();
+    FILE* existing = std::fopen(path, "rb");
+    if (existing) std::fclose(existing);
+    try {
+        if (existing) {
+            movieFile = std::fopen(path, "r+b");
+            if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
+            uint8_t header[kMovieHeaderBytes];
+            if (!ReadHeader(movieFile, header)) Fail(kMsgReadFailed);
+            const uint16_t version = GetLe16(header + kMovieHeadVersion);
+            const uint32_t frames = GetLe32(header + kMovieHeadFrames);
+            const uint32_t dataOffset = GetLe32(header + kMovieHeadFrameData);
+            const uint32_t endState = GetLe32(header + kMovieHeadEndState);
+            if (std::memcmp(header, kMovieMagic, 12) != 0 || version < kOldestMovieVersion ||
+                !CheckValueMatches(header)) {
+                CloseMovieFile();
+                return 0;
+            }
+            // The end state must be where the frames end.
+            if (dataOffset < kMovieHeaderBytes ||
+                std::fseek(movieFile, long(dataOffset), SEEK_SET) != 0 ||
+                SkipFrames(movieFile, GetLe32(header + kMovieHeadFlags), frames) != Walk::kDone ||
+                std::ftell(movieFile) != long(endState))
+                Fail(kMsgReadFailed);
+            std::memcpy(movieHeader, header, sizeof header);
+            moviePadMask = GetLe32(header + kMovieHeadFlags);
+            movieVersion = kMovieVersion;
+            if (std::fseek(movieFile, long(endState), SEEK_SET) != 0) Fail(kMsgReadFailed);
+            if (!ReadStateBlocks(movieFile)) Fail(kMsgReadFailed);
+            if (std::fseek(movieFile, long(endState), SEEK_SET) != 0) Fail(kMsgReadFailed);
+            movieEndFrame = movieFrame = int(frames);
+        } else {
+            movieFile = std::fopen(path, "w+b");
+            if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
+            BuildMovieHeader(false);
+            BeginNewMovie();
+            movieEndFrame = movieFrame = 0;
+            movieVersion = kMovieVersion;
+        }
+    } catch (...) {
+        CloseMovieFile();
+        try {
+            throw;
+        } catch (const char*) {
+            throw;
+        } catch (...) {
+            throw GetMessageText(kMsgUnexpectedError);
+        }
+    }
+    chatLog.Open(path, movieFrame == 0);
+    chatLog.TruncateFrom(movieFrame);
+    movieRecord = 1;
+    GetMovieLink().ChatLinesReady();
+    return 1;
+}
+
+// Older movies keep their start state right behind the header.
+long NES::StartStateOffset() const {
+    if (movieVersion < kMovieVersion) return kMovieHeaderBytes;
+    return long(GetLe32(movieHeader + kMovieHeadStartState));
+}
+
+void NES::CloseMovieFile() {
+    if (movieFile) std::fclose(movieFile);
+    movieFile = nullptr;
+}
+
+// ---------------------------------------------------------------- stopping
+
+int NES::StopMovie() {
+    autoMovie = 0;
+    movieMessageEnd = 0;
+    if (moviePlay && (moviePadMask & kMovieFourPlayerSet) && pad)
+        pad->fourPlayerOverride = savedFourPlayer;
+    if (!movieFile && !moviePlay && !movieRecord) return 0;
+    GetMovieLink().ShowMessage("Movie stop.");
+
+    if (movieRecord) {
+        movieRecord = 0;
+        try {
+            const long endState = movieFile ? std::ftell(movieFile) : -1;
+            if (endState < 0) Fail(kMsgWriteFailed);
+            PutLe32(movieHeader + kMovieHeadFrames, uint32_t(movieFrame));
+            PutLe32(movieHeader + kMovieHeadEndState, uint32_t(endState));
+            WriteStateBlocks(movieFile);
+            PutLe32(movieHeader + kMovieHeadCheck, Crc32Msb(kMovieHeadCheck, movieHeader));
+            if (std::fseek(movieFile, 0, SEEK_SET) != 0 ||
+                !Write(movieFile, movieHeader, kMovieHeaderBytes))
+                Fail(kMsgWriteFailed);
+        } catch (...) {
+            CloseMovieFile();
+            throw;
+        }
+        const bool closed = std::fclose(movieFile) == 0;
+        movieFile = nullptr;
+        chatLog.TruncateFrom(movieFrame);
+        if (!chatLog.Save()) GetMovieLink().ShowMessage("Could not save movie chat.");
+        if (!closed) Fail(kMsgWriteFailed);
+    } else {
+        CloseMovieFile();
+        if (moviePlay) {
+            renderMethod = savedOptions[0];
+            irqType = savedOptions[1];
+            frameIrq = savedOptions[2];
+            moviePlay = 0;
+            SetPalMode(savedOptions[3]);
+        }
+    }
+    if (!movieReadOnly) GetMovieLink().ChatLinesReady();
+    movieReadOnly = 0;
+    return 1;
+}
+
+// ------------------------------------------------------------------ frames
+
+void NES::MovieFrame() {
+    if (!movieFile || (!moviePlay && !movieRecord)) {
+        lastCommand = 0;
+        return;
+    }
+    if (movieRecord) {
+        RecordFrame();
+    } else {
+        PlayFrame();
+    }
+    lastCommand = 0;
+}
+
+void NES::RecordFrame() {
+    uint8_t record[32];
+    size_t n = 0;
+    const int type = pad->expansionType;
+    const bool device = MovieRecordsDevice(type);
+    if (movieFrame == 0 && device) {
+        record[n++] = kMovieCommand;
+        PutLe16(record + n, uint16_t(0x100 + type));
+        n += 2;
+    }
+    if (lastCommand) {
+        record[n++] = kMovieCommand;
+        PutLe16(record + n, uint16_t(lastCommand));
+        n += 2;
+    }
+    if (device) {
+        record[n++] = kMovieExpansionWord;
+        PutLe32(record + n, pad->GetExpansionSyncWord());
+        n += 4;
+    }
+    const PadSyncWord pads = pad->GetSyncWord();
+    for (int i = 0; i < 4; i++)
+        if (moviePadMask & (1u << i)) record[n++] = uint8_t(pads >> (8 * i));
+    if (!Write(movieFile, record, n)) {
+        try {
+            StopMovie();
+        } catch (...) {
+        }
+        Fail(kMsgWriteFailed);
+    }
+    movieFrame++;
+}
+
+void NES::PlayFrame() {
+    if (movieFrame >= movieEndFrame) {
+        if (!config.movie.LoopPlay || movieReadOnly) {
+            StopMovie();
+            return;
+        }
+        // Round again from the start.
+        moviePlay = 0;
+        movieFrame = 0;
+        movieMessageEnd = 0;
+        chatLog.Rewind();
+        const bool powerOn = movieVersion >= kMovieVersion && (moviePadMask & kMoviePowerOn);
+        bool restarted = true;
+        if (powerOn) {
+            PowerReset();
+            apu->ResetOutputFilters();
+        } else {
+            try {
+                restarted = std::fseek(movieFile, StartStateOffset(), SEEK_SET) == 0 &&
+                            ReadStateBlocks(movieFile);
+            } catch (const char*) {
+                restarted = false;
+            }
+        }
+        if (!restarted) {
+            StopMovie();
+            return;
+        }
+        if (std::fseek(movieFile, long(GetLe32(movieHeader + kMovieHeadFrameData)), SEEK_SET) != 0) {
+            StopMovie();
+            return;
+        }
+        moviePlay = 1;
+    }
+
+    uint8_t pads[4] = {};
+    int next = 0;
+    auto nextPad = [&] {
+        while (next < 4 && !(moviePadMask & (1u << next))) next++;
+        return next;
+    };
+    uint8_t b[4];
+    while (nextPad() < 4) {
+        const int c = std::fgetc(movieFile);
+        if (c == EOF) {
+            StopMovie();
+            return;
+        }
+        if (c < kMovieCommand) {
+            pads[next++] = uint8_t(c);
+        } else if (c == kMovieCommand) {
+            if (std::fread(b, 1, 2, movieFile) != 2) {
+                StopMovie();
+                return;
+            }
+            const int v = GetLe16(b);
+            if (v < 0x100) {
+                ExecuteCommandArg(v, 0);
+            } else {
+                pad->SelectExpansionDevice(v & 0xFF);
+                lastCommand = (v & 0xFF) | 0x100;
+            }
+        } else if (c == kMovieExpansionWord) {
+            if (std::fread(b, 1, 4, movieFile) != 4) {
+                StopMovie();
+                return;
+            }
+            pad->SetExpansionSyncWord(GetLe32(b));
+        } else if (c == kMovieText) {
+            const int length = std::fgetc(movieFile);
+            char text[256];
+            if (length == EOF || std::fread(text, 1, size_t(length), movieFile) != size_t(length)) {
+                StopMovie();
+                return;
+            }
+            text[length] = '\0';
+            ShowMovieMessage(text);
+        } else {
+            StopMovie();
+            return;
+        }
+    }
+    pad->SetSyncWord(pads[0] | uint32_t(pads[1]) << 8 | uint32_t(pads[2]) << 16 |
+                     uint32_t(pads[3]) << 24);
+    while (const char* line = chatLog.NextLineAt(movieFrame)) ShowMovieMessage(line);
+    movieFrame++;
+}
+
+// ------------------------------------------------------- messages and chat
+
+void NES::ShowMovieMessage(const char* text) {
+    std::snprintf(movieMessage, sizeof movieMessage, "%s", text ? text : "");
+    movieMessageEnd = movieFrame + int(timing->framesPerSecond * 1.5) + 1;
+    if (movieReadOnly) return;
+    MovieLink& link = GetMovieLink();
+    link.PushChatDisplayLine(movieMessage);
+    if (config.movie.PlayChat) link.SetChatText(movieMessage);
+}
+
+const char* NES::GetMovieMessage() const {
+    if (moviePlay && config.movie.PlayChat && movieFrame < movieMessageEnd) return movieMessage;
+    return nullptr;
+}
+
+void NES::MovieChatHook(const char* text) {
+    if (movieRecord && config.movie.RecordChat) chatLog.AddLine(movieFrame, text);
+}
+
+void NES::QueryMovieHeader(uint16_t* emulatorVersion, uint16_t* version, uint32_t* frames,
+                           int32_t* rerecords) const {
+    if (emulatorVersion) *emulatorVersion = GetLe16(movieHeader + kMovieHeadEmulator);
+    if (version) *version = GetLe16(movieHeader + kMovieHeadVersion);
+    // The header's count is brought up to date when a recording stops.
+    if (frames) *frames = movieRecord ? uint32_t(movieFrame) : GetLe32(movieHeader + kMovieHeadFrames);
+    if (rerecords)
+        *rerecords = (moviePadMask & kMovieRerecord) ? int32_t(GetLe32(movieHeader + kMovieHeadRerecords))
+                                                     : -1;
+}
+
+// -------------------------------------------------------- automatic movies
+
+void NES::StartAutomaticMovie(int kind) {
+    const int setting = kind == 0   ? config.movie.AutoOffline
+                        : kind == 1 ? config.movie.AutoNetplay
+                        : kind == 2 ? config.movie.AutoKaillera
+                                    : 0;
+    auto stopAutomatic = [this] {
+        if (autoMovie) StopMovie();
+    };
+    if (!setting || rom->isNsf) {
+        stopAutomatic();
+        return;
+    }
+    // What lives outside the movie's input would not play back.
+    if (kind == 0 && (IsCheatActive() || tapePlay || tapeRecord || barcodeActive || seqActive)) {
+        stopAutomatic();
+        return;
+    }
+    if (moviePlay || movieRecord) return;
+    if (autoMovieRetryTick && int32_t(TickCount() - autoMovieRetryTick) < 0) return;
+
+    const std::string named = MakeFullPath(
+        GetProgramFolder(), config.path.MoviePathUse ? config.path.MoviePath : "movie");
+    const std::string folder = MakeFullPath(named, "./");  // with its trailing separator
+    CreateFolder(folder);
+
+    static std::atomic<unsigned> attempts{0};
+    const unsigned attempt = ++attempts;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* t = std::localtime(&now);
+    char name[160];
+    std::snprintf(name, sizeof name, "%.90s-%04u%02u%02u-%02u%02u%02u-%lu-%u.qmv", rom->baseName,
+                  unsigned(t ? t->tm_year + 1900 : 0), unsigned(t ? t->tm_mon + 1 : 0),
+                  unsigned(t ? t->tm_mday : 0), unsigned(t ? t->tm_hour : 0),
+                  unsigned(t ? t->tm_min : 0), unsigned(t ? t->tm_sec : 0), ProcessId(), attempt);
+    const std::string path = MakePathInFolder(folder, name);
+    int started = 0;
+    try {
+        started = StartMovieRecord(path.c_str(), 1);
+    } catch (...) {
+        started = 0;
+    }
+    if (!started) {
+        autoMovie = 0;
+        autoMovieRetryTick = TickCount() + 30000;
+        if (!autoMovieRetryTick) autoMovieRetryTick = 1;
+        GetMovieLink().ShowMessage("Could not start automatic movie.");
+    }
+}
+
+// --------------------------------------------------- the state hand-over
+
+bool NES::MovieTakesState(uint32_t frame, uint32_t position) {
+    if (!movieFile || movieReadOnly) return false;
+    if (!(moviePadMask & kMovieRerecord) || position == 0 || frame == 0) return false;
+    if (moviePlay && frame > uint32_t(movieEndFrame)) return false;
+    if (movieRecord && frame > uint32_t(movieFrame)) return false;
+    // The position must be where that frame begins in this movie.
+    const long here = std::ftell(movieFile);
+    if (here < 0 || std::fflush(movieFile) != 0) return false;
+    const uint32_t dataOffset = GetLe32(movieHeader + kMovieHeadFrameData);
+    bool match = std::fseek(movieFile, long(dataOffset), SEEK_SET) == 0 &&
+                 SkipFrames(movieFile, moviePadMask, frame) == Walk::kDone &&
+                 std::ftell(movieFile) == long(position);
+    if (std::fseek(movieFile, here, SEEK_SET) != 0) match = false;
+    return match;
+}
+
+void NES::HandMovieOver(uint32_t frame, uint32_t position) {
+    if (std::fseek(movieFile, long(position), SEEK_SET) != 0) Fail(kMsgReadFailed);
     moviePlay = 0;
-    movieRecord = 0;
+    movieRecord = 1;
+    movieFrame = int(frame);
+    chatLog.TruncateFrom(int32_t(frame));
+    PutLe32(movieHeader + kMovieHeadRerecords, GetLe32(movieHeader + kMovieHeadRerecords) + 1);
+}
+
+// ------------------------------------------------------------------ probe
+
+int ProbeMovieFile(const char* path, const ROM& rom) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return -1;
+    uint8_t h[kMovieHeaderBytes];
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (got < sizeof h || std::memcmp(h, kMovieMagic, 12) != 0) return -1;
+    if (GetLe16(h + kMovieHeadVersion) < kOldestMovieVersion) return kMsgMovieTooOld;
+    bool same;
+    if (IsDisk(rom)) {
+        same = GetLe32(h + kMovieHeadCrc) == rom.diskGameId &&
+               GetLe16(h + kMovieHeadMaker) == uint16_t(rom.diskMakerId) &&
+               GetLe16(h + kMovieHeadSides) == uint16_t(rom.diskSideCount);
+    } else {
+        same = GetLe32(h + kMovieHeadCrc) == rom.gameCrc;
+    }
+    if (!same) return kMsgMovieOtherGame;
+    if (GetLe16(h + kMovieHeadEmulator) != kMovieEmulatorVersion) return kMsgMovieOtherVersion;
+    return 0;
 }

@@ -2,13 +2,16 @@
 # cheat list, screenshots, save states and the movie hooks.
 qx_add_component(NAME nes
   SOURCES core/nes.cpp core/bus.cpp core/frame_loop.cpp core/cheats.cpp core/movie.cpp
-          core/nes_screenshot.cpp core/state_file.cpp
+          core/nes_screenshot.cpp core/state_file.cpp core/chat_log.cpp
+          core/movie_overlay.cpp
   DEPS cpu ppu apu pad backup rom mappers game_options vs_dip messages config memory_map archive
        genie screenshot paths file_util)
 qx_add_test(NAME nes_test SOURCES tests/core/nes_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME cheats_test SOURCES tests/core/cheats_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME screenshot_test SOURCES tests/core/screenshot_test.cpp DEPS nes WHERE both)
 qx_add_test(NAME state_file_test SOURCES tests/core/state_file_test.cpp DEPS nes WHERE both)
+qx_add_test(NAME chat_log_test SOURCES tests/core/chat_log_test.cpp DEPS nes WHERE both)
+qx_add_test(NAME movie_test SOURCES tests/core/movie_test.cpp DEPS nes WHERE both)
 qx_add_fuzz(NAME state_fuzz SOURCES tests/core/state_fuzz.cpp DEPS nes SECONDS 20 INPUT_TIMEOUT 10)
 # The frame loop alone, with stand-ins for the parts it drives (the test file
 # defines their operations).

@@ -108,8 +108,36 @@ public:
     // a file that cannot be written throws a message text.
     int SaveScreenshot();
 
-    // Movies.
-    void StopMovie();
+    // Movies (core/movie.cpp, format in core/movie.h). Starting throws
+    // message 4 with the path, 5 or 6 (3 for anything else) and closes the
+    // file; 0 means refused (NSF tunes, not a movie, a damaged header, no
+    // frames, a recording already running for append).
+    int StartMovieRecord(const char* path, int automatic);
+    int StartMoviePlay(const char* path, int readOnly);
+    // Continues recording from the movie's end state; a missing file
+    // starts a new movie.
+    int AppendMovieRecord(const char* path);
+    // 1 when a movie was open. Writes a recording's end state and header and
+    // its chat file.
+    int StopMovie();
+    // The per-frame step, after the pads are set and before RunFrame.
+    void MovieFrame();
+    // A chat line while recording ("RecordChat").
+    void MovieChatHook(const char* text);
+    void ShowMovieMessage(const char* text);
+    // The movie message while a movie plays with "PlayChat" on, or null.
+    const char* GetMovieMessage() const;
+    // The re-record count is -1 when the movie takes no states.
+    void QueryMovieHeader(uint16_t* emulatorVersion, uint16_t* version, uint32_t* frames,
+                          int32_t* rerecords) const;
+    // Once per frame: 0 offline, 1 netplay, 2 Kaillera.
+    void StartAutomaticMovie(int kind);
+    // The state reader's side of a state loaded into a running movie: whether
+    // the movie takes a state of that frame and file position, and the
+    // switch to recording from there (throws message 5 when the file cannot
+    // be positioned, before anything changed).
+    bool MovieTakesState(uint32_t frame, uint32_t position);
+    void HandMovieOver(uint32_t frame, uint32_t position);
 
     // Save states (core/state_file.cpp). The header and blocks at the
     // file's position; writing throws message 6 on failure, reading the
@@ -210,6 +238,12 @@ public:
     uint8_t ioRegisters[0x18] = {};
 
 private:
+    void BuildMovieHeader(bool automatic);
+    void BeginNewMovie();
+    void CloseMovieFile();
+    long StartStateOffset() const;
+    void RecordFrame();
+    void PlayFrame();
     // The hard reset without the backup writes.
     void ResetHardware();
     void DeleteParts();

@@ -297,6 +297,10 @@ struct CtrBlock {
 };
 
 struct ParsedState {
+    // A state loaded into a running movie turns it into a recording from
+    // the state's frame and position in the movie file.
+    bool handOver = false;
+    uint32_t movieFrame = 0, moviePosition = 0;
     bool hasReg = false, hasRam = false, hasMmu = false, hasMmc = false, hasCtr = false,
          hasSound = false, hasDisk = false, hasExpansion = false;
     RegBlock reg;
@@ -512,6 +516,12 @@ int Parser::Parse(ParsedState& st) {
         if (IsDisk(*nes_.rom)) Refuse(kMsgUnsupportedFormat);
     } else if (version == 0x0200 || version == 0x0210) {
         ReadExactly(head + 16, 16);
+        if (nes_.moviePlay || nes_.movieRecord) {
+            st.movieFrame = GetLe32(head + 24);
+            st.moviePosition = GetLe32(head + 28);
+            if (!nes_.MovieTakesState(st.movieFrame, st.moviePosition)) return 0;
+            st.handOver = true;
+        }
     }
 
     const bool disk = IsDisk(*nes_.rom);
@@ -664,6 +674,7 @@ int ReadState(NES& nes, StateSource& src) {
     std::unique_ptr<ParsedState> st(new ParsedState);
     Parser parser(nes, src);
     if (!parser.Parse(*st)) return 0;
+    if (st->handOver) nes.HandMovieOver(st->movieFrame, st->moviePosition);
     Apply(nes, *st);
     return 1;
 }
@@ -750,7 +761,7 @@ int NES::SaveStateFile(const char* path) {
         WriteStateImage(image);
         // Written whole beside the old file, which it then replaces: a failed
         // save never costs the slot its previous state.
-        switch (WriteFileAtomic(path, image.data(), image.size())) {
+        switch (WriteFileViaTemp(path, image.data(), image.size(), "qst")) {
         case WriteResult::kOk: break;
         case WriteResult::kCannotCreate: throw FormatMessageWithText(kMsgCannotOpenFile, path);
         case WriteResult::kWriteFailed: throw GetMessageText(kMsgWriteFailed);

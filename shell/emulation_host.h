@@ -23,6 +23,8 @@ class FrameSink {
   virtual void SetDiskLamp(bool on) = 0;
   // An on-screen message shown for a while, or null to clear it.
   virtual void ShowMessage(const char* text) = 0;
+  // A chat line over the picture (a playing movie's chat), without cursor.
+  virtual void SetChatText(const char* text) {}
   // Full screen: flip to the GDI surface so windows can be seen (on) or back.
   virtual int SetDialogMode(int on) = 0;
   // True while a light gun is the expansion controller; the aim is -1, -1
@@ -90,6 +92,10 @@ class LinkPort {
   virtual void RaiseStopRequest() {}
   // Closes the direct link (nothing when it is not open).
   virtual void CloseDirectLink() {}
+  // The netplay chat display: a line to show, or all lines cleared (a
+  // playing movie's chat goes there too).
+  virtual void PushDisplayLine(const char* text) {}
+  virtual void ClearDisplay() {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

@@ -32,6 +32,7 @@ void WindowsEmulationHost::Video::Present() { dd_.Present(); }
 void WindowsEmulationHost::Video::SetInfoText(const char* text) { dd_.SetInfoText(text); }
 void WindowsEmulationHost::Video::SetDiskLamp(bool on) { dd_.diskLamp = on ? 1 : 0; }
 void WindowsEmulationHost::Video::ShowMessage(const char* text) { dd_.ShowMessage(text); }
+void WindowsEmulationHost::Video::SetChatText(const char* text) { dd_.SetChatText(text, 0); }
 int WindowsEmulationHost::Video::SetDialogMode(int on) { return dd_.SetDialogMode(on) ? 1 : 0; }
 bool WindowsEmulationHost::Video::ZapperMode() { return dd_.zapperMode != 0; }
 void WindowsEmulationHost::Video::AimZapperFromMouse(int* x, int* y) {

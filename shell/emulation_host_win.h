@@ -40,6 +40,7 @@ class WindowsEmulationHost {
     void SetInfoText(const char* text) override;
     void SetDiskLamp(bool on) override;
     void ShowMessage(const char* text) override;
+    void SetChatText(const char* text) override;
     int SetDialogMode(int on) override;
     bool ZapperMode() override;
     void AimZapperFromMouse(int* x, int* y) override;

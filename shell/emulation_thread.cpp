@@ -40,8 +40,8 @@ constexpr const char* kDiskSideText[8] = {
     "Change Disk3 SideA.", "Change Disk3 SideB.", "Change Disk4 SideA.", "Change Disk4 SideB.",
 };
 
-// Parts of the machine that are still being written (movies, tape, barcode)
-// are reached through these calls: each calls the
+// Parts of the machine that are still being written (tape, barcode) are
+// reached through these calls: each calls the
 // NES operation of that name when the machine has it, and otherwise does
 // nothing and reports failure, so the commands work as soon as the
 // operation is there.
@@ -59,15 +59,10 @@ constexpr const char* kDiskSideText[8] = {
     return Call##Impl(0, m, std::forward<A>(a)...);                                      \
   }
 
-QX_MACHINE_OPERATION(StartMoviePlay, StartMoviePlay, 0)
-QX_MACHINE_OPERATION(StartMovieRecord, StartMovieRecord, 0)
-QX_MACHINE_OPERATION(AppendMovieRecord, AppendMovieRecord, 0)
 QX_MACHINE_OPERATION(StartTapePlay, StartTapePlay, 0)
 QX_MACHINE_OPERATION(StartTapeRecord, StartTapeRecord, 0)
 QX_MACHINE_OPERATION(StopTape, StopTape, void())
 QX_MACHINE_OPERATION(SetBarcode, SetBarcode, void())
-QX_MACHINE_OPERATION(StartAutomaticMovie, StartAutomaticMovie, void())
-QX_MACHINE_OPERATION(MovieFrame, MovieFrame, void())
 
 #undef QX_MACHINE_OPERATION
 
@@ -162,12 +157,14 @@ int EmulationThread::Start(void* window, NES* machine) {
   if (!mailbox_.Open()) return 0;
   window_ = window;
   machine_ = machine;
+  SetMovieLink(&movieLink_);
   // The start command waits in the slot for the thread to come up.
   mailbox_.Post(kEmuStart, nullptr, -1);
   state_ = kEmuStateNone;
   pauseCount_ = 0;
   if (!thread_.Start(&EmulationThread::ThreadProc, this)) {
     mailbox_.Close();
+    SetMovieLink(nullptr);
     return 0;
   }
   thread_.SetPriority(kThreadPriorityTable[priorityIndex_]);
@@ -185,6 +182,7 @@ void EmulationThread::Stop() {
   state_ = kEmuStateNone;
   mailbox_.Close();
   host_.link->CloseDirectLink();
+  if (&GetMovieLink() == &movieLink_) SetMovieLink(nullptr);
 }
 
 void EmulationThread::Pause() {
@@ -461,13 +459,13 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (nes && nes->SaveScreenshot()) Show("Snap shot.");
       break;
     case kEmuMoviePlay:
-      if (nes && !busy && StartMoviePlay(*nes, c.Text(), 0)) Show("Movie replay.");
+      if (nes && !busy && nes->StartMoviePlay(c.Text(), 0)) Show("Movie replay.");
       break;
     case kEmuMovieRecord:
-      if (nes && !busy && StartMovieRecord(*nes, c.Text(), 0)) Show("Movie record.");
+      if (nes && !busy && nes->StartMovieRecord(c.Text(), 0)) Show("Movie record.");
       break;
     case kEmuMovieAppend:
-      if (nes && !busy && AppendMovieRecord(*nes, c.Text())) Show("Movie append record.");
+      if (nes && !busy && nes->AppendMovieRecord(c.Text())) Show("Movie append record.");
       break;
     case kEmuMovieStop:
       if (nes && (!busy || AutomaticMovieRuns(nes))) {
@@ -557,9 +555,9 @@ bool EmulationThread::StepFrameInput() {
 
   // The netplay exchange and the direct link's lockstep step are served by
   // the netplay layer; without it the machine runs offline.
-  if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) StartAutomaticMovie(nes, 0);
+  if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
-  MovieFrame(nes);
+  nes.MovieFrame();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "core/movie_link.h"
 #include "shell/emulation_host.h"
 #include "shell/frame_pacer.h"
 #include "shell/mailbox.h"
@@ -130,6 +131,20 @@ class EmulationThread {
   std::deque<DirectLinkCommand>& DirectLinkCommandQueue() { return directLinkQueue_; }
 
  private:
+  // What the running machine's movies show and tell, routed to the host.
+  class MachineLink final : public MovieLink {
+   public:
+    explicit MachineLink(EmulationThread& owner) : owner_(owner) {}
+    void ShowMessage(const char* text) override { owner_.host_.video->ShowMessage(text); }
+    void SetChatText(const char* text) override { owner_.host_.video->SetChatText(text); }
+    void PushChatDisplayLine(const char* text) override { owner_.host_.link->PushDisplayLine(text); }
+    void ClearChatDisplay() override { owner_.host_.link->ClearDisplay(); }
+    void ChatLinesReady() override { owner_.host_.window->PostChatLinesReady(owner_.window_, 0); }
+
+   private:
+    EmulationThread& owner_;
+  };
+
   // State of the running thread, reset when it starts.
   struct Locals {
     bool threadPaused = false;
@@ -174,6 +189,7 @@ class EmulationThread {
   int priorityIndex_ = kDefaultPriorityIndex;
 
   Locals local_;
+  MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
   std::deque<DirectLinkCommand> directLinkQueue_;
   char fatalErrorText_[kFatalErrorTextSize] = {};

@@ -25,7 +25,7 @@ struct FeatureRow {
 constexpr FeatureRow kFeatures[] = {
     {Feature::kAlways, true, "always"},
     {Feature::kSaveStates, true, "save states"},
-    {Feature::kMovies, false, "movies"},
+    {Feature::kMovies, true, "movies"},
     {Feature::kScreenshots, true, "screenshots"},
     {Feature::kCheats, true, "cheat list operations and Game Genie files"},
     {Feature::kTape, false, "data recorder tapes"},

@@ -31,6 +31,7 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/rom.h"
+#include "core/movie.h"
 #include "core/state_file.h"
 #include "lang/resource_ids.h"
 #include "netplay/netplay_status.h"
@@ -310,9 +311,10 @@ class MainFrameCommandHost final : public CommandHost {
     const ROM* rom = frame_.nes ? frame_.nes->rom : nullptr;
     return rom ? ::ProbeStateFile(file.c_str(), *rom) : -1;
   }
-  // The movie probe comes with movies; until then no file is a readable one
-  // (their commands are grayed).
-  int ProbeMovieFile(const std::string&) override { return -1; }
+  int ProbeMovieFile(const std::string& file) override {
+    const ROM* rom = frame_.nes ? frame_.nes->rom : nullptr;
+    return rom ? ::ProbeMovieFile(file.c_str(), *rom) : -1;
+  }
   // The records the player locked keep their state.
   void EnableAllCheats(bool enable) override {
     if (frame_.nes) frame_.nes->EnableAllCheats(enable ? 1 : 0, 1);

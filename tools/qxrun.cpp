@@ -25,6 +25,10 @@
 //           first frame; --state-save FRAME:FILE saves one once FRAME frames
 //           have run and adds the audio CRC of the frames after it, which a
 //           run loading that state prints as its audio CRC
+//   movies (with --frames): --movie-record FILE records the run (presses
+//           included) from its first frame; --movie-play FILE plays one,
+//           read-only, for --frames frames or until it ends; both add the
+//           CRC of every frame's pad word
 
 #include <unistd.h>
 
@@ -47,6 +51,8 @@
 #include "core/apu.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
+#include "base/messages.h"
+#include "core/movie.h"
 #include "core/nes.h"
 #include "core/nestest_trace.h"
 #include "core/pad.h"
@@ -82,6 +88,8 @@ struct Options {
     int stateSaveFrame = -1;
     std::string stateSavePath;
     std::string stateLoadPath;
+    std::string movieRecordPath;
+    std::string moviePlayPath;
 };
 
 void Usage() {
@@ -91,7 +99,10 @@ void Usage() {
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
                  "             [--state-save FRAME:FILE] [--state-load FILE]\n"
-                 "             [--program-folder DIR] [--backups]\n");
+                 "             [--program-folder DIR] [--backups]
+"
+                 "             [--movie-record FILE] [--movie-play FILE]
+");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {
@@ -180,6 +191,12 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         } else if (a == "--state-load") {
             if (!next(&v)) return false;
             o->stateLoadPath = v;
+        } else if (a == "--movie-record") {
+            if (!next(&v)) return false;
+            o->movieRecordPath = v;
+        } else if (a == "--movie-play") {
+            if (!next(&v)) return false;
+            o->moviePlayPath = v;
         } else if (a == "--snapshot") {
             if (!next(&v)) return false;
             o->snapshotPath = v;
@@ -292,6 +309,11 @@ public:
         const uint8_t pressed = it != o.presses.end() ? it->second : 0;
         nes.pad->SetSyncWord(pressed);
         if (nes.rom->isNsf) nes.pad->nsfKeys = PlayerKeys(pressed);
+        // A playing movie sets the pads, a recording one takes them.
+        nes.MovieFrame();
+        uint8_t word[4];
+        for (int i = 0; i < 4; i++) word[i] = uint8_t(nes.pad->GetSyncWord() >> (8 * i));
+        padsCrc = uint32_t(crc32(padsCrc, word, 4));
         nes.RunFrame(draw ? 1 : 0);
         if (sound) {
             const int bytes = kSampleRate / 60 * 2;
@@ -353,6 +375,7 @@ public:
     std::vector<uint8_t> attributes = std::vector<uint8_t>(kScreenLines, 0);
     std::vector<uint8_t> samples;
     uint32_t audioCrc = uint32_t(crc32(0, nullptr, 0));
+    uint32_t padsCrc = uint32_t(crc32(0, nullptr, 0));
     // Of the frames since the state was saved.
     uint32_t audioCrcSince = uint32_t(crc32(0, nullptr, 0));
     WaveWriter wave;
@@ -475,6 +498,22 @@ int RunBench(Host& host, const Options& o) {
 }
 
 // Runs the mode the options ask for; the process exit status.
+// Plays a movie of this game read-only; a movie of another game or format is
+// refused with the program's message.
+bool StartMovie(NES& nes, const std::string& path) {
+    const int probe = ProbeMovieFile(path.c_str(), *nes.rom);
+    if (probe == kMsgMovieOtherGame || probe == kMsgMovieTooOld) {
+        std::fprintf(stderr, "qxrun: %s\n", GetMessageText(probe));
+        return false;
+    }
+    if (probe == kMsgMovieOtherVersion) std::fprintf(stderr, "qxrun: %s\n", GetMessageText(probe));
+    if (probe < 0 || !nes.StartMoviePlay(path.c_str(), 1)) {
+        std::fprintf(stderr, "qxrun: %s is not a movie that plays\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Run(NES& nes, Host& host, const Options& o) {
     try {
         switch (o.mode) {
@@ -485,24 +524,39 @@ int Run(NES& nes, Host& host, const Options& o) {
         case Options::kBench:
             return RunBench(host, o);
         case Options::kFrames: {
-            const int frames = o.frames >= 0 ? o.frames : 60;
+            if (!o.moviePlayPath.empty() && !StartMovie(nes, o.moviePlayPath)) return 2;
+            // A movie plays to its end unless told otherwise.
+            const bool toEnd = nes.moviePlay && o.frames < 0;
+            const int frames = toEnd ? 1 << 30 : o.frames >= 0 ? o.frames : 60;
             if (!o.stateLoadPath.empty() && !nes.LoadStateFile(o.stateLoadPath.c_str())) {
                 std::fprintf(stderr, "qxrun: state not loaded: %s\n",
                              nes.stateLoadError[0] ? nes.stateLoadError : "cannot open the file");
                 return 2;
             }
+            if (!o.movieRecordPath.empty()) nes.StartMovieRecord(o.movieRecordPath.c_str(), 0);
+            int ran = 0;
             for (int f = 0; f <= frames; f++) {
+                if (toEnd && (!nes.moviePlay || nes.movieFrame >= nes.movieEndFrame)) break;
                 if (f == o.stateSaveFrame) {
                     nes.SaveStateFile(o.stateSavePath.c_str());
                     host.audioCrcSince = uint32_t(crc32(0, nullptr, 0));
                 }
-                if (f < frames) host.RunFrame(f, o, true, true);
+                if (f < frames) {
+                    host.RunFrame(f, o, true, true);
+                    ran++;
+                }
             }
+            // A recording gets its end state and header when it stops.
+            if (nes.movieRecord || nes.moviePlay) nes.StopMovie();
             std::printf("frame-crc: %08X\n", host.FrameCrc());
             const bool written = host.WriteOutputs(o);
             std::printf("audio-crc: %08X\n", host.audioCrc);
             if (o.stateSaveFrame >= 0 && o.stateSaveFrame <= frames)
                 std::printf("audio-crc-after-save: %08X\n", host.audioCrcSince);
+            if (!o.movieRecordPath.empty() || !o.moviePlayPath.empty()) {
+                std::printf("movie-frames: %d\n", ran);
+                std::printf("pads-crc: %08X\n", host.padsCrc);
+            }
             return written ? 0 : 2;
         }
         }

@@ -1,0 +1,545 @@
+#include "core/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/app_paths.h"
+#include "base/byte_order.h"
+#include "base/crc32.h"
+#include "base/file_util.h"
+#include "core/movie_link.h"
+#include "core/rom.h"
+#include "core/state_file.h"
+#include "tests/core/game_fixture.h"
+#include "tests/core/test_images.h"
+
+namespace {
+
+// What the machine shows and tells through its movie link.
+class RecordingLink final : public MovieLink {
+public:
+    void ShowMessage(const char* text) override { events.push_back(std::string("message ") + text); }
+    void SetChatText(const char* text) override { events.push_back(std::string("chat ") + text); }
+    void PushChatDisplayLine(const char* text) override {
+        events.push_back(std::string("display ") + text);
+    }
+    void ClearChatDisplay() override { events.push_back("clear display"); }
+    void ChatLinesReady() override { events.push_back("lines ready"); }
+    int Count(const std::string& e) const {
+        int n = 0;
+        for (const std::string& x : events) n += x == e;
+        return n;
+    }
+    std::vector<std::string> events;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text, 64 << 20)) return {};
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(WriteFileAtomic(path, bytes.data(), bytes.size()), WriteResult::kOk);
+}
+
+// Sets the header's check value after an edit.
+void Reseal(std::vector<uint8_t>& movie) {
+    PutLe32(&movie[kMovieHeadCheck], Crc32Msb(kMovieHeadCheck, movie.data()));
+}
+
+// Two pads, so that frames have more than one byte.
+PadSyncWord TwoPads(int f) { return PadsAt(f) | PadsAt(f + 3) << 8; }
+
+class MovieTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ConfigMovie& m = config.movie;
+        std::memset(m.UsePlayer, 0, sizeof m.UsePlayer);
+        m.UsePlayer[0] = m.UsePlayer[1] = 0xFF;
+        m.Rerecord = 1;
+        m.LoopPlay = 0;
+        m.ResetRec = 0;
+        m.PadDisplay = 0;
+        m.TimeDisplay = 0;
+        m.RecordChat = 1;
+        m.PlayChat = 1;
+        SetMovieLink(&link);
+    }
+    void TearDown() override {
+        if (nes) nes->StopMovie();
+        SetMovieLink(nullptr);
+        GameTest::TearDown();
+    }
+
+    std::string Path(const char* name) {
+        const std::string p = TestTempDir() + name;
+        std::remove(p.c_str());
+        std::remove((p + ".chat").c_str());
+        return p;
+    }
+    // Records `count` frames of TwoPads from `from` on; a soft reset before
+    // the frame softResetAt.
+    std::vector<FrameRecord> Record(int from, int count, int softResetAt = -1) {
+        std::vector<FrameRecord> out;
+        for (int f = from; f < from + count; f++) {
+            if (f == softResetAt) nes->ExecuteCommand(kCmdSoftReset);
+            out.push_back(FrameWith(TwoPads(f)));
+        }
+        return out;
+    }
+    // Plays `count` frames; the pads given are the movie's to replace.
+    std::vector<FrameRecord> Play(int count) {
+        std::vector<FrameRecord> out;
+        for (int i = 0; i < count; i++) out.push_back(FrameWith(0x12345678));
+        return out;
+    }
+
+    RecordingLink link;
+};
+
+// Recorded with scripted pads and a soft reset on the way, played back on a
+// machine that was somewhere else: every frame's pads, picture and sound are
+// the recording's. From a state, and from a power-on reset.
+TEST_F(MovieTest, RecordingsPlayBackFrameForFrame) {
+    for (bool powerOn : {false, true}) {
+        SCOPED_TRACE(powerOn ? "power-on" : "state");
+        config.movie.ResetRec = powerOn;
+        const std::string path = Path("qx_movie_play.qmv");
+        Build(4);
+        Run(0, 25);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        EXPECT_EQ(link.Count("lines ready"), 1);
+        const std::vector<FrameRecord> recorded = Record(25, 60, 37);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        EXPECT_EQ(nes->StopMovie(), 0);
+
+        const std::vector<uint8_t> movie = ReadFile(path);
+        ASSERT_GE(movie.size(), size_t(kMovieHeaderBytes));
+        EXPECT_EQ(std::memcmp(movie.data(), "Quenatrix MV", 12), 0);
+        EXPECT_EQ(GetLe16(&movie[kMovieHeadVersion]), 0x0400);
+        EXPECT_EQ(GetLe16(&movie[kMovieHeadEmulator]), 0x0097);
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadFlags]), 0x83u | (powerOn ? 0x40u : 0u));
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadCrc]), nes->rom->gameCrc);
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadFrames]), 60u);
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadStartState]), 64u);
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadFrameData]) == 64u, powerOn);
+        EXPECT_EQ(GetLe32(&movie[kMovieHeadCheck]), Crc32Msb(60, movie.data()));
+        // The end state follows the last frame; "Quenatrix ST" starts it.
+        const uint32_t end = GetLe32(&movie[kMovieHeadEndState]);
+        ASSERT_LT(end + 12, movie.size());
+        EXPECT_EQ(std::memcmp(&movie[end], "Quenatrix ST", 12), 0);
+
+        Build(4);
+        Run(0, 7);
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+        EXPECT_EQ(link.Count("clear display"), 1);
+        EXPECT_TRUE(Play(60) == recorded);
+        EXPECT_EQ(nes->moviePlay, 1);
+        FrameWith(0);  // the frame after the last stops it
+        EXPECT_EQ(nes->moviePlay, 0);
+        link.events.clear();
+    }
+}
+
+TEST_F(MovieTest, AppendContinuesFromTheEndState) {
+    const std::string path = Path("qx_movie_append.qmv");
+    Build(1);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    std::vector<FrameRecord> recorded = Record(0, 29);
+    nes->MovieChatHook("before the append");
+    const std::vector<FrameRecord> last = Record(29, 1);
+    recorded.insert(recorded.end(), last.begin(), last.end());
+    ASSERT_EQ(nes->StopMovie(), 1);
+    Run(30, 9);  // the game moves on without the movie
+
+    ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
+    EXPECT_EQ(nes->movieFrame, 30);
+    EXPECT_EQ(nes->AppendMovieRecord(path.c_str()), 0);  // already recording
+    const std::vector<FrameRecord> more = Record(30, 20);
+    recorded.insert(recorded.end(), more.begin(), more.end());
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    const std::vector<uint8_t> movie = ReadFile(path);
+    EXPECT_EQ(GetLe32(&movie[kMovieHeadFrames]), 50u);
+    EXPECT_EQ(GetLe32(&movie[kMovieHeadRerecords]), 0u);
+    Build(1);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    EXPECT_TRUE(Play(50) == recorded);
+    EXPECT_EQ(nes->chatLog.lines.size(), 1u);
+
+    // Appending to a file that is not there starts a new movie.
+    const std::string fresh = Path("qx_movie_append_new.qmv");
+    ASSERT_EQ(nes->AppendMovieRecord(fresh.c_str()), 1);
+    Record(0, 3);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    EXPECT_EQ(GetLe32(&ReadFile(fresh)[kMovieHeadFrames]), 3u);
+}
+
+// A state taken during the recording and loaded while the movie plays turns
+// it into a recording from the state's frame: what followed is gone, the
+// re-record count grows, and the chat after the frame goes too.
+TEST_F(MovieTest, StateLoadedIntoAPlayingMovieReRecordsFromThere) {
+    const std::string path = Path("qx_movie_rerecord.qmv");
+    Build(4);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    std::vector<FrameRecord> first = Record(0, 19);
+    nes->MovieChatHook("kept");
+    first.push_back(Record(19, 1)[0]);
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    EXPECT_EQ(GetLe32(&state[24]), 20u);
+    Record(20, 5);
+    nes->MovieChatHook("dropped");
+    Record(25, 15);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    Build(4);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    Play(30);
+    ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+    EXPECT_EQ(nes->moviePlay, 0);
+    EXPECT_EQ(nes->movieRecord, 1);
+    EXPECT_EQ(nes->movieFrame, 20);
+    std::vector<FrameRecord> second;
+    for (int f = 0; f < 10; f++) second.push_back(FrameWith(TwoPads(f + 100)));
+    uint32_t frames = 0;
+    int32_t rerecords = 0;
+    nes->QueryMovieHeader(nullptr, nullptr, &frames, &rerecords);
+    EXPECT_EQ(frames, 30u);
+    EXPECT_EQ(rerecords, 1);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    const std::vector<uint8_t> movie = ReadFile(path);
+    EXPECT_EQ(GetLe32(&movie[kMovieHeadFrames]), 30u);
+    EXPECT_EQ(GetLe32(&movie[kMovieHeadRerecords]), 1u);
+    Build(4);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    EXPECT_TRUE(Play(20) == first);
+    EXPECT_TRUE(Play(10) == second);
+    ASSERT_EQ(nes->chatLog.lines.size(), 1u);
+    EXPECT_EQ(nes->chatLog.lines[0].text, "kept");
+}
+
+// States a playing movie refuses: the game and the movie go on as before.
+TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
+    struct Case {
+        const char* what;
+        int rerecord;
+        int readOnly;
+        std::function<void(std::vector<uint8_t>&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"re-recording off", 0, 0, [](auto&) {}},
+        {"read-only playback", 1, 1, [](auto&) {}},
+        {"a frame past the movie's end", 1, 0, [](auto& s) { PutLe32(&s[24], 41); }},
+        {"a position that is no frame's", 1, 0, [](auto& s) { PutLe32(&s[28], GetLe32(&s[28]) + 1); }},
+        {"frame 0", 1, 0, [](auto& s) { PutLe32(&s[24], 0); }},
+        {"no position", 1, 0, [](auto& s) { PutLe32(&s[28], 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.movie.Rerecord = c.rerecord;
+        const std::string path = Path("qx_movie_refuse.qmv");
+        Build(0);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        Record(0, 20);
+        std::vector<uint8_t> state;
+        nes->WriteStateImage(state);
+        Record(20, 20);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        c.edit(state);
+
+        Build(0);
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), c.readOnly), 1);
+        Play(30);
+        const Snapshot before(*nes);
+        EXPECT_EQ(nes->ReadStateImage(state.data(), state.size()), 0);
+        EXPECT_TRUE(Snapshot(*nes) == before);
+        EXPECT_EQ(nes->moviePlay, 1);
+        EXPECT_EQ(nes->movieFrame, 30);
+        Play(10);
+        EXPECT_EQ(nes->moviePlay, 1);
+        nes->StopMovie();
+    }
+}
+
+// Movies that cannot be played are refused before anything of the running
+// game changes.
+TEST_F(MovieTest, DamagedMoviesAreRefusedAndLeaveTheGameAlone) {
+    const std::string good = Path("qx_movie_good.qmv");
+    Build(1);
+    ASSERT_EQ(nes->StartMovieRecord(good.c_str(), 0), 1);
+    Record(0, 30);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    const std::vector<uint8_t> movie = ReadFile(good);
+    const uint32_t dataOffset = GetLe32(&movie[kMovieHeadFrameData]);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        const char* thrown;  // null: refused with 0
+    };
+    const char* kShort = BuiltInMessageText(kMsgReadFailed);
+    const std::vector<Case> cases = {
+        {"edited header", [](auto& m) { m[kMovieHeadFrames] ^= 1; }, nullptr},
+        {"not a movie", [](auto& m) { m[0] = 'q'; }, nullptr},
+        {"too old", [](auto& m) { PutLe16(&m[kMovieHeadVersion], 0x0200); Reseal(m); }, nullptr},
+        {"no frames", [](auto& m) { PutLe32(&m[kMovieHeadFrames], 0); Reseal(m); }, nullptr},
+        {"header cut", [](auto& m) { m.resize(40); }, kShort},
+        {"frames cut", [&](auto& m) { m.resize(dataOffset + 20); }, kShort},
+        {"more frames than recorded",
+         [&](auto& m) {
+             m.resize(GetLe32(&m[kMovieHeadEndState]));
+             PutLe32(&m[kMovieHeadFrames], 31);
+             Reseal(m);
+         },
+         kShort},
+        {"start state damaged", [](auto& m) { m[64 + 32 + 12] = 97; },
+         BuiltInMessageText(kMsgUnsupportedFormat)},
+    };
+    Build(1);
+    Run(0, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = movie;
+        c.edit(bad);
+        const std::string path = Path("qx_movie_bad.qmv");
+        WriteFile(path, bad);
+        const Snapshot before(*nes);
+        const int renderMethod = nes->renderMethod;
+        try {
+            EXPECT_EQ(nes->StartMoviePlay(path.c_str(), 0), 0);
+            EXPECT_EQ(c.thrown, nullptr);
+        } catch (const char* text) {
+            EXPECT_STREQ(text, c.thrown);
+        }
+        EXPECT_EQ(nes->moviePlay, 0);
+        EXPECT_EQ(nes->movieFile, nullptr);
+        EXPECT_EQ(nes->renderMethod, renderMethod);
+        EXPECT_TRUE(Snapshot(*nes) == before);
+    }
+}
+
+TEST_F(MovieTest, ProbeNamesWhatIsWrong) {
+    const std::string good = Path("qx_movie_probe.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(good.c_str(), 0), 1);
+    Record(0, 2);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    const std::vector<uint8_t> movie = ReadFile(good);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"good", [](auto&) {}, 0},
+        {"short", [](auto& m) { m.resize(63); }, -1},
+        {"not a movie", [](auto& m) { m[11] = 'v'; }, -1},
+        {"too old", [](auto& m) { PutLe16(&m[kMovieHeadVersion], 0x02FF); }, kMsgMovieTooOld},
+        {"other game", [](auto& m) { m[kMovieHeadCrc] ^= 1; }, kMsgMovieOtherGame},
+        {"other program version", [](auto& m) { PutLe16(&m[kMovieHeadEmulator], 0x0096); },
+         kMsgMovieOtherVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> m = movie;
+        c.edit(m);
+        const std::string path = Path("qx_movie_probe_case.qmv");
+        WriteFile(path, m);
+        EXPECT_EQ(ProbeMovieFile(path.c_str(), *nes->rom), c.result);
+    }
+    EXPECT_EQ(ProbeMovieFile(Path("qx_movie_none.qmv").c_str(), *nes->rom), -1);
+}
+
+// "LoopPlay" starts the movie again at its end, from its start state or
+// its power-on reset.
+TEST_F(MovieTest, LoopPlayStartsAgain) {
+    for (bool powerOn : {false, true}) {
+        SCOPED_TRACE(powerOn);
+        config.movie.ResetRec = powerOn;
+        const std::string path = Path("qx_movie_loop.qmv");
+        Build(3);
+        Run(0, 12);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        const std::vector<FrameRecord> recorded = Record(0, 15);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        config.movie.LoopPlay = 1;
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+        EXPECT_TRUE(Play(15) == recorded);
+        EXPECT_TRUE(Play(15) == recorded);
+        EXPECT_EQ(nes->moviePlay, 1);
+        nes->StopMovie();
+        config.movie.LoopPlay = 0;
+    }
+}
+
+// With a light gun in the port, frame 0 names the device and every frame
+// carries its word.
+TEST_F(MovieTest, ExpansionControllerRecords) {
+    config.movie.UsePlayer[1] = 0;
+    const std::string path = Path("qx_movie_zapper.qmv");
+    Build(0);
+    nes->pad->SelectExpansionDevice(kExpZapper);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    nes->pad->SetExpansionSyncWord(0x0001'3040);
+    FrameWith(kPadBitA);
+    nes->ExecuteCommandArg(kCmdSoftReset, 0);
+    FrameWith(0);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    const std::vector<uint8_t> movie = ReadFile(path);
+    const size_t at = GetLe32(&movie[kMovieHeadFrameData]);
+    const std::vector<uint8_t> frames(movie.begin() + long(at), movie.begin() + long(at) + 19);
+    const std::vector<uint8_t> want = {
+        0xF0, 0x03, 0x01,                    // frame 0: the Zapper
+        0xF3, 0x40, 0x30, 0x01, 0x00, 0x01,  // its word, the pad
+        0xF0, 0x02, 0x00,                    // frame 1: the soft reset
+        0xF3, 0x40, 0x30, 0x01, 0x00, 0x00,
+    };
+    EXPECT_EQ(std::vector<uint8_t>(frames.begin(), frames.begin() + 18), want);
+}
+
+// Chat lines come back at their frames, and a text record shows as the
+// movie message for a second and a half.
+TEST_F(MovieTest, ChatAndTextRecordsShowOnPlayback) {
+    const std::string path = Path("qx_movie_chat.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    Record(0, 2);
+    nes->MovieChatHook("two");
+    config.movie.RecordChat = 0;
+    nes->MovieChatHook("not recorded");
+    config.movie.RecordChat = 1;
+    Record(2, 1);
+    nes->MovieChatHook("three a");
+    nes->MovieChatHook("three b");
+    Record(3, 3);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    // A text record in front of frame 1.
+    std::vector<uint8_t> movie = ReadFile(path);
+    const size_t frame1 = GetLe32(&movie[kMovieHeadFrameData]) + 2;
+    const uint8_t text[] = {0xF4, 3, 'a', 'b', 'c'};
+    movie.insert(movie.begin() + long(frame1), text, text + 5);
+    PutLe32(&movie[kMovieHeadEndState], GetLe32(&movie[kMovieHeadEndState]) + 5);
+    Reseal(movie);
+    WriteFile(path, movie);
+
+    link.events.clear();
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    Play(1);
+    EXPECT_EQ(nes->GetMovieMessage(), nullptr);
+    Play(1);
+    EXPECT_STREQ(nes->GetMovieMessage(), "abc");
+    EXPECT_EQ(nes->movieMessageEnd, 1 + 91);
+    Play(2);
+    const std::vector<std::string> want = {"clear display", "display abc",     "chat abc",
+                                           "display two",   "chat two",        "display three a",
+                                           "chat three a",  "display three b", "chat three b"};
+    EXPECT_EQ(link.events, want);
+    config.movie.PlayChat = 0;
+    EXPECT_EQ(nes->GetMovieMessage(), nullptr);
+}
+
+// A new recording that ends without chat deletes an older chat file.
+TEST_F(MovieTest, StoppingWritesOrDeletesTheChatFile) {
+    const std::string path = Path("qx_movie_chatfile.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    Record(0, 3);
+    nes->MovieChatHook("stays");
+    Record(3, 2);
+    nes->MovieChatHook("after the end");  // dated at the final frame: cut
+    ASSERT_EQ(nes->StopMovie(), 1);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path + ".chat", text, 4096));
+    EXPECT_EQ(text, "Quenatrix-T chat 1\n3\tstays\n");
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    Record(0, 3);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    EXPECT_FALSE(ReadWholeFile(path + ".chat", text, 4096));
+}
+
+TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
+    namespace fs = std::filesystem;
+    const std::string program = TestTempDir() + "qx_auto_program/";
+    fs::remove_all(program);
+    fs::create_directories(program);
+    ASSERT_TRUE(SetProgramFolder(program.c_str()));
+    config.path.MoviePathUse = 0;
+    config.movie.AutoOffline = 1;
+    config.emulation.FourPlayer = 0;
+    Build(0);
+    nes->StartAutomaticMovie(1);  // "AutoNetplay" is off
+    EXPECT_EQ(nes->movieRecord, 0);
+    nes->StartAutomaticMovie(0);
+    ASSERT_EQ(nes->movieRecord, 1);
+    EXPECT_EQ(nes->autoMovie, 1);
+    EXPECT_EQ(nes->moviePadMask, 0x1Fu);
+    Record(0, 2);
+    int found = 0;
+    const std::regex name("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv");
+    for (const auto& e : fs::directory_iterator(program + "movie"))
+        found += std::regex_match(e.path().filename().string(), name);
+    EXPECT_EQ(found, 1);
+
+    CheatCode code;
+    code.flags = kCheatEnabled;
+    nes->AppendCheat(code);
+    nes->StartAutomaticMovie(0);
+    EXPECT_EQ(nes->movieRecord, 0);
+    EXPECT_EQ(nes->autoMovie, 0);
+    nes->cheats.clear();
+
+    // A folder that cannot be made: one message, then no new try for 30 s.
+    config.path.MoviePathUse = 1;
+    std::snprintf(config.path.MoviePath, sizeof config.path.MoviePath, "%s",
+                  (program + "no/such/folder/").c_str());
+    link.events.clear();
+    nes->StartAutomaticMovie(0);
+    nes->StartAutomaticMovie(0);
+    EXPECT_EQ(link.events, std::vector<std::string>{"message Could not start automatic movie."});
+    EXPECT_EQ(nes->movieRecord, 0);
+    fs::remove_all(program);
+}
+
+// The pads and the time over the picture of a playing movie.
+TEST_F(MovieTest, OverlayShowsPadsAndTime) {
+    const std::string path = Path("qx_movie_overlay.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    FrameWith(kPadBitA | kPadBitUp | kPadBitSelect << 8);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    config.movie.PadDisplay = 1;
+    config.movie.TimeDisplay = 1;
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    FrameWith(0);
+    auto at = [this](int x, int y) { return screen[y * kScreenPitch + kScreenLeft + x]; };
+    const int y = 218;
+    EXPECT_EQ(at(13, y), 0x0F);       // pad 1's outline
+    EXPECT_EQ(at(43, y), 0x0F);       // pad 2's, 30 columns on
+    EXPECT_EQ(at(15, y + 1), 0x2A);   // pad 1: Up
+    EXPECT_EQ(at(36, y + 4), 0x2A);   // pad 1: A
+    EXPECT_NE(at(15, y + 5), 0x2A);   // pad 1: not Down
+    EXPECT_EQ(at(51, y + 5), 0x2A);   // pad 2: Select
+    EXPECT_NE(at(36 + 30, y + 4), 0x2A);  // pad 2: not A
+    int text = 0, edge = 0;
+    for (int x = 175; x < 176 + 11 * 6 + 1; x++)
+        for (int r = y - 1; r < y + 9; r++) {
+            text += at(x, r) == 0x30;
+            edge += at(x, r) == 0x1F;
+        }
+    EXPECT_GT(text, 40);
+    EXPECT_GT(edge, text);
+}
+
+}  // namespace
