@@ -16,4 +16,5 @@ qx_add_fuzz(NAME state_fuzz SOURCES tests/core/state_fuzz.cpp DEPS nes SECONDS 2
 # The frame loop alone, with stand-ins for the parts it drives (the test file
 # defines their operations).
 qx_add_test(NAME frame_loop_test SOURCES tests/core/frame_loop_test.cpp core/frame_loop.cpp
-            DEPS mappers memory_map config WHERE both)
+            core/movie_overlay.cpp DEPS mappers memory_map config WHERE both)
+qx_add_fuzz(NAME movie_fuzz SOURCES tests/core/movie_fuzz.cpp DEPS nes SECONDS 20 INPUT_TIMEOUT 10)

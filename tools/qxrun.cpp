@@ -99,10 +99,8 @@ void Usage() {
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
                  "             [--state-save FRAME:FILE] [--state-load FILE]\n"
-                 "             [--program-folder DIR] [--backups]
-"
-                 "             [--movie-record FILE] [--movie-play FILE]
-");
+                 "             [--program-folder DIR] [--backups]\n"
+                 "             [--movie-record FILE] [--movie-play FILE]\n");
 }
 
 bool ParseButtons(const char* text, uint8_t* bits) {

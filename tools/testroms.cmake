@@ -58,3 +58,26 @@ if(TARGET qxrun)
     endif()
   endforeach()
 endif()
+
+# Record a run with scripted input into a movie, play it back headless: the
+# same pads every frame and the same final picture and sound.
+if(TARGET qxrun)
+  set(QX_TR ${QX_SHARED_DIR}/testroms)
+  foreach(row
+      "board0|workloads/nesert-golfing/nesert-golfing.nes|300|--press;30:S;--press;90:S;--press;200:R"
+      "board2|workloads/thwaite/thwaite.nes|400|--press;30:S;--press;90:S;--press;150:S;--press;250:A"
+      "board4|nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes|200|")
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 name)
+    list(GET fields 1 rom)
+    list(GET fields 2 frames)
+    list(SUBLIST fields 3 -1 options)
+    qx_add_command_test(NAME qxrun_movie_${name}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_movie.sh $<TARGET_FILE:qxrun>
+              ${QX_TR}/${rom} ${QX_TR}/nes-test-roms/apu_test/apu_test.nes ${frames} ${options}
+      TIMEOUT 300 LABELS testrom)
+    if(TEST qxrun_movie_${name})
+      set_tests_properties(qxrun_movie_${name} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  endforeach()
+endif()

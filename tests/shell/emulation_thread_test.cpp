@@ -181,7 +181,14 @@ class FakeWindow : public MainWindowPort {
     windows.push_back(window);
     count++;
   }
-  void PostChatLinesReady(void*, int) override {}
+  void PostChatLinesReady(void*, int wParam) override {
+    std::lock_guard<std::mutex> hold(lock);
+    chatLinesReady.push_back(wParam);
+  }
+  std::vector<int> ChatLinesReady() {
+    std::lock_guard<std::mutex> hold(lock);
+    return chatLinesReady;
+  }
   std::string Error(size_t i) {
     std::lock_guard<std::mutex> hold(lock);
     return i < errors.size() ? errors[i] : "";
@@ -193,6 +200,7 @@ class FakeWindow : public MainWindowPort {
   std::atomic<int> count{0};
 
  private:
+  std::vector<int> chatLinesReady;
   std::mutex lock;
   std::vector<std::string> errors;
   std::vector<void*> windows;
@@ -554,14 +562,91 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
   std::remove(damaged.c_str());
 }
 
+// Record, stop, play and append through the mailbox: the file appears and
+// grows, the machine plays it, and the main window hears of the chat lines.
+TEST_F(EmulationThreadTest, MovieCommandsRecordPlayAndAppend) {
+  LoadBuiltInMessageTexts();
+  config.movie.ResetRec = 0;
+  config.movie.AutoOffline = 0;
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_movie.qmv";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Movie record.");
+  Passes(3);
+  thread.SendCode(kEmuMovieStop);
+  EXPECT_EQ(video.LastMessage(), "Movie stop.");
+  thread.Pause();
+  EXPECT_EQ(nes->movieRecord, 0);
+  const uint32_t frames = [&] {
+    uint32_t n = 0;
+    nes->QueryMovieHeader(nullptr, nullptr, &n, nullptr);
+    return n;
+  }();
+  EXPECT_GT(frames, 2u);
+  thread.Resume();
+
+  thread.SendCommand(kEmuMoviePlay, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Movie replay.");
+  thread.Pause();
+  EXPECT_EQ(nes->moviePlay, 1);
+  thread.Resume();
+  thread.SendCommand(kEmuMovieAppend, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Movie append record.");
+  thread.Pause();
+  EXPECT_EQ(nes->movieRecord, 1);
+  EXPECT_GE(nes->movieFrame, int(frames));  // frames may have run since
+  thread.Resume();
+  Passes(2);
+  thread.SendCode(kEmuMovieStop);
+  thread.Pause();
+  uint32_t more = 0;
+  nes->QueryMovieHeader(nullptr, nullptr, &more, nullptr);
+  EXPECT_GT(more, frames);
+  // Record, stop, play (not read-only), append, stop.
+  EXPECT_EQ(window.ChatLinesReady(), (std::vector<int>{0, 0, 0, 0, 0}));
+  thread.Resume();
+
+  thread.SendCommand(kEmuMoviePlay, (path + ".none").c_str(), -1);  // nothing there
+  EXPECT_EQ(video.LastMessage(), "Movie stop.");
+  std::remove(path.c_str());
+}
+
+// Automatic movies: the frame step starts one, command 17 stops it, and a
+// player who stops one (command 27) is not given another.
+TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
+  const std::string program = TestTempDir() + "qx_thread_auto/";
+  ASSERT_TRUE(CreateFolder(program));
+  const std::string oldProgram = GetProgramFolder();
+  ASSERT_TRUE(SetProgramFolder(program.c_str()));
+  config.path.MoviePathUse = 0;
+  config.movie.AutoOffline = 1;
+  StartLoop();
+  Passes(2);
+  thread.Pause();
+  EXPECT_EQ(nes->movieRecord, 1);
+  EXPECT_EQ(nes->autoMovie, 1);
+  thread.Resume();
+  thread.SendCode(kEmuStopAutoMovie);
+  Passes(2);  // a new one starts at the next frame
+  thread.Pause();
+  EXPECT_EQ(nes->autoMovie, 1);
+  thread.Resume();
+  thread.SendCode(kEmuMovieStop);
+  Passes(3);
+  thread.Pause();
+  EXPECT_EQ(nes->movieRecord, 0);
+  thread.Resume();
+  thread.Stop();
+  SetProgramFolder(oldProgram.c_str());
+}
+
 TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
-  // Movies, tape and barcode: the thread calls the machine's
-  // operation when there is one; here only the round trip through the
-  // mailbox is checked.
+  // Tape and barcode: the thread calls the machine's operation when there
+  // is one; here only the round trip through the mailbox is checked.
   StartLoop();
   const std::string missing = TestTempDir() + "qx_thread_no_such_file";
-  const int codes[] = {kEmuMoviePlay,  kEmuMovieRecord, kEmuMovieAppend, kEmuTapePlay,
-                       kEmuTapeRecord, kEmuTapeStop,    kEmuBarcode};
+  const int codes[] = {kEmuTapePlay, kEmuTapeRecord, kEmuTapeStop, kEmuBarcode};
   for (int code : codes) thread.SendCommand(code, missing.c_str(), 3);
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
   thread.Stop();

@@ -12,6 +12,8 @@
 #  - State > Quick Save writes the slot's file in the state folder, and State >
 #    Quick Load after a hardware reset brings the game back past its first
 #    screen; State > Save to Slot > 3 writes slot 3's file;
+#  - Movie > Record writes a movie that Movie > Stop closes, and Movie > Play
+#    takes the game back to where the recording started;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
 #  - Options > Filter > hq2x keeps the game running and is stored;
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
@@ -100,6 +102,31 @@ for ((i = 0; i < 20; i++)); do [ -f "$STATES/timer.st3" ] && break; sleep 0.25; 
 [ -f "$STATES/timer.st3" ] && ok "State > Save to Slot > 3 writes state/timer.st3" ||
   fail "no state/timer.st3 after Save to Slot 3"
 
+# ---- Movie: record, stop, play ------------------------------------------------------------
+MOVIE=$WORK/run.qmv
+keys alt+e h
+sleep 0.3
+keys alt+m r
+if drv choose-file "Record Movie" "$(winpath "$MOVIE")"; then
+  ok "Movie > Record asks for a file"
+else
+  fail "Movie > Record showed no file dialog"
+fi
+sleep 1
+keys alt+m s
+for ((i = 0; i < 20; i++)); do [ -s "$MOVIE" ] && break; sleep 0.25; done
+[ "$(head -c 12 "$MOVIE" 2>/dev/null)" = "Quenatrix MV" ] && ok "Movie > Stop leaves a movie file" ||
+  fail "no movie at $MOVIE"
+check "the game runs past its first screen" wait_running
+keys alt+m p
+if drv choose-file "Play Movie" "$(winpath "$MOVIE")"; then
+  ok "Movie > Play asks for a file"
+else
+  fail "Movie > Play showed no file dialog"
+fi
+sleep 0.3
+check "Movie > Play takes the game back to where the recording started" first_screen
+
 # ---- Options: zoom and show FPS ---------------------------------------------------------
 keys alt+o z 2
 read -r _ _ w h <<<"$(drv client)"
@@ -177,7 +204,7 @@ for id in 32976 33000 36593; do  # netplay, AVI conversion, Kaillera: not in thi
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106; do  # reset, pause, wave, show FPS, states
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 32995; do  # reset, pause, wave, show FPS, states, movies
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
