@@ -26,7 +26,6 @@
 
 namespace {
 
-bool IsDisk(const ROM& rom) { return rom.mapperNumber == 20; }
 
 uint32_t TickCount() {
     using namespace std::chrono;
@@ -35,6 +34,17 @@ uint32_t TickCount() {
 }
 
 [[noreturn]] void Fail(int message) { throw GetMessageText(message); }
+
+// Inside a handler: a thrown text passes on, anything else becomes message 3.
+[[noreturn]] void RethrowAsText() {
+    try {
+        throw;
+    } catch (const char*) {
+        throw;
+    } catch (...) {
+        throw GetMessageText(kMsgUnexpectedError);
+    }
+}
 
 int PadCount(uint32_t flags) {
     int n = 0;
@@ -117,13 +127,7 @@ void NES::BuildMovieHeader(bool automatic) {
     movieHeader[kMovieHeadIrqType] = uint8_t(irqType);
     movieHeader[kMovieHeadFrameIrq] = frameIrq ? 0xFF : 0;
     movieHeader[kMovieHeadVideoMode] = palMode ? 0xFF : 0;
-    if (IsDisk(*rom)) {
-        PutLe32(movieHeader + kMovieHeadCrc, rom->diskGameId);
-        PutLe16(movieHeader + kMovieHeadMaker, uint16_t(rom->diskMakerId));
-        PutLe16(movieHeader + kMovieHeadSides, uint16_t(rom->diskSideCount));
-    } else {
-        PutLe32(movieHeader + kMovieHeadCrc, rom->gameCrc);
-    }
+    PutGameIdentity(*rom, movieHeader + kMovieHeadCrc);
     moviePadMask = flags;
     autoMovie = automatic ? 1 : 0;
 }
@@ -154,13 +158,7 @@ int NES::StartMovieRecord(const char* path, int automatic) {
     } catch (...) {
         CloseMovieFile();
         autoMovie = 0;
-        try {
-            throw;
-        } catch (const char*) {
-            throw;
-        } catch (...) {
-            throw GetMessageText(kMsgUnexpectedError);
-        }
+        RethrowAsText();
     }
     chatLog.Open(path, true);
     movieRecord = 1;
@@ -227,13 +225,7 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
     } catch (...) {
         movieFile = nullptr;
         std::fclose(f);
-        try {
-            throw;
-        } catch (const char*) {
-            throw;
-        } catch (...) {
-            throw GetMessageText(kMsgUnexpectedError);
-        }
+        RethrowAsText();
     }
     if (moviePadMask & kMovieFourPlayerSet) {
         savedFourPlayer = pad->fourPlayerOverride;
@@ -291,13 +283,7 @@ int NES::AppendMovieRecord(const char* path) {
         }
     } catch (...) {
         CloseMovieFile();
-        try {
-            throw;
-        } catch (const char*) {
-            throw;
-        } catch (...) {
-            throw GetMessageText(kMsgUnexpectedError);
-        }
+        RethrowAsText();
     }
     chatLog.Open(path, movieFrame == 0);
     chatLog.TruncateFrom(movieFrame);
@@ -611,22 +597,10 @@ void NES::HandMovieOver(uint32_t frame, uint32_t position) {
 // ------------------------------------------------------------------ probe
 
 int ProbeMovieFile(const char* path, const ROM& rom) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
     uint8_t h[kMovieHeaderBytes];
-    const size_t got = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    if (got < sizeof h || std::memcmp(h, kMovieMagic, 12) != 0) return -1;
+    if (!ReadFileHead(path, h, sizeof h) || std::memcmp(h, kMovieMagic, 12) != 0) return -1;
     if (GetLe16(h + kMovieHeadVersion) < kOldestMovieVersion) return kMsgMovieTooOld;
-    bool same;
-    if (IsDisk(rom)) {
-        same = GetLe32(h + kMovieHeadCrc) == rom.diskGameId &&
-               GetLe16(h + kMovieHeadMaker) == uint16_t(rom.diskMakerId) &&
-               GetLe16(h + kMovieHeadSides) == uint16_t(rom.diskSideCount);
-    } else {
-        same = GetLe32(h + kMovieHeadCrc) == rom.gameCrc;
-    }
-    if (!same) return kMsgMovieOtherGame;
+    if (!MatchesGameIdentity(rom, h + kMovieHeadCrc)) return kMsgMovieOtherGame;
     if (GetLe16(h + kMovieHeadEmulator) != kMovieEmulatorVersion) return kMsgMovieOtherVersion;
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "base/app_paths.h"
 #include "base/archive.h"
+#include "base/byte_order.h"
 #include "base/config.h"
 #include "base/crc32.h"
 #include "base/messages.h"
@@ -433,4 +434,22 @@ int ProbeRomFile(const char* file) {
   }
   if (IsNsf(image) || IsDisk(image)) return 0;
   return kMsgUnsupportedFormat;
+}
+
+void PutGameIdentity(const ROM& rom, uint8_t* identity) {
+  if (rom.mapperNumber == 20) {
+    PutLe32(identity, rom.diskGameId);
+    PutLe16(identity + 4, uint16_t(rom.diskMakerId));
+    PutLe16(identity + 6, uint16_t(rom.diskSideCount));
+  } else {
+    PutLe32(identity, rom.gameCrc);
+    PutLe16(identity + 4, 0);
+    PutLe16(identity + 6, 0);
+  }
+}
+
+bool MatchesGameIdentity(const ROM& rom, const uint8_t* identity) {
+  if (rom.mapperNumber != 20) return GetLe32(identity) == rom.gameCrc;
+  return GetLe32(identity) == rom.diskGameId && GetLe16(identity + 4) == uint16_t(rom.diskMakerId) &&
+         GetLe16(identity + 6) == uint16_t(rom.diskSideCount);
 }

@@ -66,6 +66,13 @@ class ROM {
 // supported image, 33 header bytes 8-15 not all zero (the caller asks).
 int ProbeRomFile(const char* path);
 
+// The 8 bytes that name a game in save-state and movie headers: u32 the game
+// CRC (disk images: the disk game id), u16 the disk maker id and u16 the disk
+// side count (both 0 for cartridges), little-endian. A cartridge matches by
+// its CRC alone.
+void PutGameIdentity(const ROM& rom, uint8_t* identity);
+bool MatchesGameIdentity(const ROM& rom, const uint8_t* identity);
+
 // The size of a disk side in an image.
 constexpr uint32_t kDiskSideSize = 65500;
 constexpr int kMaxDiskSides = 8;

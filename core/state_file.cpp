@@ -699,13 +699,7 @@ void NES::WriteStateImage(std::vector<uint8_t>& image) {
     image.resize(kStateHeaderBytes, 0);
     std::memcpy(image.data(), kStateMagic, 12);
     PutLe16(&image[14], kStateVersion);
-    if (IsDisk(*rom)) {
-        PutLe32(&image[16], rom->diskGameId);
-        PutLe16(&image[20], uint16_t(rom->diskMakerId));
-        PutLe16(&image[22], uint16_t(rom->diskSideCount));
-    } else {
-        PutLe32(&image[16], rom->gameCrc);
-    }
+    PutGameIdentity(*rom, &image[16]);
     if ((moviePlay || movieRecord) && movieFile) {
         const long position = std::ftell(movieFile);
         PutLe32(&image[24], uint32_t(movieFrame));
@@ -795,19 +789,8 @@ int NES::LoadStateFile(const char* path) {
 }
 
 int ProbeStateFile(const char* path, const ROM& rom) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return -1;
     uint8_t h[kStateHeaderBytes];
-    const size_t got = std::fread(h, 1, sizeof h, file);
-    std::fclose(file);
-    if (got < sizeof h || std::memcmp(h, kStateMagic, 12) != 0) return -1;
+    if (!ReadFileHead(path, h, sizeof h) || std::memcmp(h, kStateMagic, 12) != 0) return -1;
     if (GetLe16(h + 14) < 0x0200 || !config.emulation.CrcCheck) return 0;
-    bool same;
-    if (IsDisk(rom)) {
-        same = GetLe32(h + 16) == rom.diskGameId && GetLe16(h + 20) == uint16_t(rom.diskMakerId) &&
-               GetLe16(h + 22) == uint16_t(rom.diskSideCount);
-    } else {
-        same = GetLe32(h + 16) == rom.gameCrc;
-    }
-    return same ? 0 : kMsgStateOtherGame;
+    return MatchesGameIdentity(rom, h + 16) ? 0 : kMsgStateOtherGame;
 }

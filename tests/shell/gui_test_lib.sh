@@ -118,6 +118,21 @@ hold_key() { # key [seconds]
   timeout 10 xdotool keydown "$1"; sleep "${2:-0.3}"; timeout 10 xdotool keyup "$1"
 }
 
+# Answers the file dialog of that title with the file (what: the item).
+choose_file() { # title file what
+  if drv choose-file "$1" "$(winpath "$2")"; then
+    ok "$3 asks for a file"
+  else
+    fail "$3 showed no file dialog"
+  fi
+}
+# True once the file is there, within 5 s.
+wait_file() {
+  local i
+  for ((i = 0; i < 20; i++)); do [ -s "$1" ] && return 0; sleep 0.25; done
+  return 1
+}
+
 # The timer cartridge (TimerRom): its first screen shows palette colour
 # 0x21 for 4 s after a reset, then a new colour every frame.
 TIMER_FIRST=

@@ -59,11 +59,7 @@ check "Emulation > Software Reset returns to the first screen" first_screen
 # ---- File > Record Wave, twice ---------------------------------------------------------
 WAV=$WORK/recorded.wav
 keys alt+f w
-if drv choose-file "Record Wave File" "$(winpath "$WAV")"; then
-  ok "File > Record Wave asks for a file"
-else
-  fail "File > Record Wave showed no file dialog"
-fi
+choose_file "Record Wave File" "$WAV" "File > Record Wave"
 check "the recording runs" drv wait-query 8 1 5000
 sleep 2
 keys alt+f w
@@ -86,8 +82,7 @@ fi
 STATES=$APP/state
 rm -f "$STATES"/timer.st*
 keys alt+s s
-for ((i = 0; i < 20; i++)); do [ -f "$STATES/timer.st0" ] && break; sleep 0.25; done
-[ -f "$STATES/timer.st0" ] && ok "State > Quick Save writes state/timer.st0" ||
+wait_file "$STATES/timer.st0" && ok "State > Quick Save writes state/timer.st0" ||
   fail "no state/timer.st0 after Quick Save: $(ls "$APP" "$STATES" 2>&1 | tr '\n' ' ')"
 keys alt+e h
 sleep 0.5
@@ -98,8 +93,7 @@ if first_screen; then fail "State > Quick Load left the game on its first screen
   ok "State > Quick Load brings the game back past its first screen"; fi
 check "the loaded game runs on" picture_moves
 keys alt+s a 3
-for ((i = 0; i < 20; i++)); do [ -f "$STATES/timer.st3" ] && break; sleep 0.25; done
-[ -f "$STATES/timer.st3" ] && ok "State > Save to Slot > 3 writes state/timer.st3" ||
+wait_file "$STATES/timer.st3" && ok "State > Save to Slot > 3 writes state/timer.st3" ||
   fail "no state/timer.st3 after Save to Slot 3"
 
 # ---- Movie: record, stop, play ------------------------------------------------------------
@@ -107,23 +101,15 @@ MOVIE=$WORK/run.qmv
 keys alt+e h
 sleep 0.3
 keys alt+m r
-if drv choose-file "Record Movie" "$(winpath "$MOVIE")"; then
-  ok "Movie > Record asks for a file"
-else
-  fail "Movie > Record showed no file dialog"
-fi
+choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1
 keys alt+m s
-for ((i = 0; i < 20; i++)); do [ -s "$MOVIE" ] && break; sleep 0.25; done
+wait_file "$MOVIE"
 [ "$(head -c 12 "$MOVIE" 2>/dev/null)" = "Quenatrix MV" ] && ok "Movie > Stop leaves a movie file" ||
   fail "no movie at $MOVIE"
 check "the game runs past its first screen" wait_running
 keys alt+m p
-if drv choose-file "Play Movie" "$(winpath "$MOVIE")"; then
-  ok "Movie > Play asks for a file"
-else
-  fail "Movie > Play showed no file dialog"
-fi
+choose_file "Play Movie" "$MOVIE" "Movie > Play"
 sleep 0.3
 check "Movie > Play takes the game back to where the recording started" first_screen
 
@@ -189,11 +175,7 @@ fi
 
 printf 'PAAYEYAZ\r\n' >"$WORK/port.gen"  # $FF00 := $01 where it reads $20
 keys alt+c g
-if drv choose-file "Open Game Genie File" "$(winpath "$WORK/port.gen")"; then
-  ok "Cheat > Load Game Genie File asks for a file"
-else
-  fail "Cheat > Load Game Genie File showed no file dialog"
-fi
+choose_file "Open Game Genie File" "$WORK/port.gen" "Cheat > Load Game Genie File"
 check "the code changes the game" shows "$PATCHED" patched
 stop_program
 
