@@ -126,6 +126,8 @@ void PPU::VBlankEnd() { recorder.Add(kVBlankEnd); }
 PAD::PAD(NES* owner) : nes(owner) {}
 PAD::~PAD() {}
 void PAD::CopyFrameInput() { recorder.Add(kCopyInput); }
+// Read only for a playing movie's overlay.
+PadSyncWord PAD::GetSyncWord() const { return 0; }
 
 // Only the tune-file driver uses the sound unit; the machine here has none.
 APU::~APU() {}

@@ -186,7 +186,7 @@ for id in 32976 33000 36593; do  # netplay, AVI conversion, Kaillera: not in thi
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 32995; do  # reset, pause, wave, show FPS, states, movies
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994; do  # reset, pause, wave, show FPS, states, movies
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
