@@ -41,7 +41,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kMemoryView, false, "memory view"},
     {Feature::kPaletteEditor, false, "palette editor"},
     {Feature::kRomInfoDialog, true, "ROM information dialog"},
-    {Feature::kMovieInfoDialog, false, "movie information dialog"},
+    {Feature::kMovieInfoDialog, true, "movie information dialog"},
     {Feature::kAboutBox, false, "About box"},
     {Feature::kEmulatorDialog, true, "emulator settings dialog"},
     {Feature::kGraphicsDialog, true, "graphics settings dialog"},

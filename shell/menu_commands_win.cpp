@@ -143,6 +143,16 @@ int RunRomInfo(HWND owner) {
   return dialog.DoModal(owner);
 }
 
+// Only while a movie plays or records: the values of its header.
+int RunMovieInfo(HWND owner) {
+  NES* nes = MainFrame != nullptr ? MainFrame->nes : nullptr;
+  if (nes == nullptr || (!nes->moviePlay && !nes->movieRecord)) return IDCANCEL;
+  CMovieInfoDlg dialog;
+  nes->QueryMovieHeader(&dialog.info.programVersion, &dialog.info.formatVersion,
+                        &dialog.info.frames, &dialog.info.rerecords);
+  return dialog.DoModal(owner);
+}
+
 struct DialogRunner {
   DialogId id;
   int (*run)(HWND owner);
@@ -153,7 +163,7 @@ struct DialogRunner {
 const DialogRunner kDialogRunners[] = {
     {DialogId::kRomInfo, RunRomInfo, nullptr, nullptr},
     {DialogId::kAbout, nullptr, nullptr, nullptr},
-    {DialogId::kMovieInfo, nullptr, nullptr, nullptr},
+    {DialogId::kMovieInfo, RunMovieInfo, nullptr, nullptr},
     {DialogId::kDipSwitch, nullptr, nullptr, nullptr},
     {DialogId::kEmulator, RunPlain<CEmulatorDlg>, nullptr, AfterEmulator},
     {DialogId::kGraphics, RunGraphics, nullptr, AfterGraphics},

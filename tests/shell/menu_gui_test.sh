@@ -12,8 +12,9 @@
 #  - State > Quick Save writes the slot's file in the state folder, and State >
 #    Quick Load after a hardware reset brings the game back past its first
 #    screen; State > Save to Slot > 3 writes slot 3's file;
-#  - Movie > Record writes a movie that Movie > Stop closes, and Movie > Play
-#    takes the game back to where the recording started;
+#  - Movie > Record writes a movie that Movie > Stop closes, Movie > Movie
+#    Information shows it while it records, and Movie > Play takes the game
+#    back to where the recording started;
 #  - Options > Zoom sizes the window, Options > Display > Show FPS is stored;
 #  - Options > Filter > hq2x keeps the game running and is stored;
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
@@ -103,6 +104,16 @@ sleep 0.3
 keys alt+m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1
+keys alt+m i
+if drv dlg-wait "Movie Information" 5000; then
+  version=$(drv dlg-get "Movie Information" 1154) rerecords=$(drv dlg-get "Movie Information" 1153)
+  [ "$version $rerecords" = "0.97 0 times" ] &&
+    ok "Movie > Movie Information shows the recording's header" ||
+    fail "the movie information shows version \"$version\", re-recorded \"$rerecords\""
+else
+  fail "Movie > Movie Information showed no dialog"
+fi
+drv dlg-end "Movie Information" 1
 keys alt+m s
 wait_file "$MOVIE"
 [ "$(head -c 12 "$MOVIE" 2>/dev/null)" = "Quenatrix MV" ] && ok "Movie > Stop leaves a movie file" ||
