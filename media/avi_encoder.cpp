@@ -67,15 +67,17 @@ std::string AviEncoder::PartPath(const std::string& first, unsigned long part) {
 
 // ---------------------------------------------------------------- files
 
-int AviEncoder::Open(const char* path, bool openDml, bool acm, int lagMode) {
+int AviEncoder::Open(const char* path, bool openDml, bool acm, int lagMode, const char* partsAfter) {
     Finish();
     latched_ = false;
+    written_ = 0;
     if (!frameFormat_ || videoInfo_.scale == 0 || videoInfo_.rate == 0) return kVideoFailed;
     if (acm && !acm_.MatchesSource(pcm_)) return kAudioFailed;
     openDml_ = openDml;
     useAcm_ = acm;
     lagMode_ = lagMode;
     firstPath_ = path ? path : "";
+    partBase_ = partsAfter ? partsAfter : firstPath_;
     path_ = firstPath_;
     part_ = 1;
     return OpenFile(true);
@@ -129,6 +131,7 @@ int AviEncoder::OpenFile(bool replace) {
         Finish();
         return kFileFailed;
     }
+    written_ = part_;
     return kOk;
 }
 
@@ -159,7 +162,7 @@ bool AviEncoder::Close() {
 bool AviEncoder::NextPart() {
     if (!Finish()) return false;
     ++part_;
-    path_ = PartPath(firstPath_, static_cast<unsigned long>(part_));
+    path_ = PartPath(partBase_, static_cast<unsigned long>(part_));
     // A part that already exists is never overwritten.
     return OpenFile(false) == kOk;
 }

@@ -86,8 +86,10 @@ public:
     // 0, or kVideoFailed (no frame format, no rate, or the compressor could
     // not start), kAudioFailed (the ACM stage's format does not fit the PCM
     // input or its stream does not open), kFileFailed (the file cannot be
-    // created or its headers written). Replaces an existing file.
-    int Open(const char* path, bool openDml, bool acm, int lagMode);
+    // created or its headers written). Replaces an existing file. Further
+    // parts are named after partsAfter when given (a first file written
+    // under a temporary name), else after path.
+    int Open(const char* path, bool openDml, bool acm, int lagMode, const char* partsAfter = nullptr);
     // A 24-bit bottom-up frame of the format set. False on a failure, which
     // latches: nothing more is written until Close.
     bool WriteVideo(const void* frame);
@@ -100,6 +102,8 @@ public:
     AcmAudioConverter& Acm() { return acm_; }
     const WaveFormatEx& PcmFormat() const { return pcm_; }
     int PartNumber() const { return part_; }
+    // The files the last Open created: parts 1 to this one (0 when none).
+    int PartsWritten() const { return written_; }
     const std::string& CurrentPath() const { return path_; }
 
     // Seams for tests: the compressor choice (the system's by default).
@@ -130,8 +134,10 @@ private:
     AviStreamInfo videoInfo_;
     AviStreamInfo pcmInfo_;
     std::string firstPath_;
+    std::string partBase_;
     std::string path_;
     int part_ = 0;
+    int written_ = 0;
     bool openDml_ = false;
     bool useAcm_ = false;
     int lagMode_ = 0;

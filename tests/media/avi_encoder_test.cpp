@@ -309,6 +309,31 @@ TEST_F(EncoderTest, PlainAviSplitsIntoParts) {
     EXPECT_TRUE(encoder.Close());
 }
 
+// A first file written under another name (a temporary file): the further
+// parts take the name they were given, and the encoder counts the files it
+// created, not a part whose name it found taken.
+TEST_F(EncoderTest, PartsNamedAfterAnotherPath) {
+    AviLimits limits;
+    limits.plainPart = 600000;
+    encoder.SetLimits(limits);
+    ASSERT_EQ(encoder.Open("qxa1234", false, false, 0, "out.avi"), AviEncoder::kOk);
+    Frames(10);
+    ASSERT_TRUE(encoder.Close());
+    ASSERT_GE(disk.files.size(), 3u);
+    EXPECT_EQ(encoder.PartsWritten(), static_cast<int>(disk.files.size()));
+    EXPECT_EQ(disk.files.count("qxa1234"), 1u);
+    for (int part = 2; part <= encoder.PartsWritten(); ++part)
+        EXPECT_EQ(disk.files.count(AviEncoder::PartPath("out.avi", static_cast<unsigned long>(part))), 1u) << part;
+
+    disk.files.clear();
+    disk.Factory()("out_part2.avi", true);
+    ASSERT_EQ(encoder.Open("qxa1234", false, false, 0, "out.avi"), AviEncoder::kOk);
+    for (int i = 0; i < 10 && encoder.WriteVideo(frame.data()); ++i) {
+    }
+    EXPECT_FALSE(encoder.Close());
+    EXPECT_EQ(encoder.PartsWritten(), 1) << "part 2 was there before";
+}
+
 TEST_F(EncoderTest, OpenDmlDoesNotSplit) {
     AviLimits limits;
     limits.plainPart = 600000;
