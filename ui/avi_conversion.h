@@ -1,0 +1,145 @@
+#pragma once
+// Converting a movie to AVI, apart from its dialog: a machine of its own
+// plays the movie as fast as it runs; every kept frame becomes a bottom-up
+// 24-bit picture through the renderer's colour tables with the movie's text
+// line drawn in, and every frame's sound goes to the encoder.
+//
+// The output is written under a temporary name beside the chosen file and
+// takes the chosen name only when the conversion ends, finished or
+// cancelled (a cancelled one is a shorter, complete file). A conversion that
+// fails leaves neither a broken file nor the loss of the file it was to
+// replace; the further parts of a plain AVI that it wrote go too.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ppu.h"
+#include "media/palette.h"
+
+class AviEncoder;
+class NES;
+
+constexpr int kAviFrameWidth = 256;
+constexpr int kAviFrameHeight = 240;
+constexpr int kAviFrameBytes = kAviFrameWidth * kAviFrameHeight * 3;  // 184320
+constexpr int kAviFrameBufferBytes = kAviFrameBytes + 16;
+constexpr int kAviAudioBufferBytes = 8192;  // one frame of the richest format
+constexpr int kAviFrameSteps = 6;           // one frame of every 1..6 is written
+
+// The renderer's colour tables as the conversion takes them: per emphasis
+// row, entries 0-63 the colours and 64-127 their monochrome forms, each blue,
+// green, red, 0.
+struct AviColourTables {
+    uint8_t quad[kEmphasisRows][256][4];
+};
+
+// The picture of a ScreenBuffer (kScreenLines lines of kScreenPitch bytes,
+// pixel x at byte kScreenLeft + x) with its LineAttributes as a bottom-up
+// 24-bit frame of kAviFrameBytes.
+void ConvertPictureTo24(const uint8_t* screen, const uint8_t* lineAttributes,
+                        const AviColourTables& tables, uint8_t* frame24);
+
+// The bytes of sound each frame carries: rate / fps samples, the fraction
+// carried to the next frame, always whole samples.
+class AudioFrameSizer {
+public:
+    AudioFrameSizer(int rate, int bits, int fps);
+    int Next();
+
+private:
+    double perFrame_;
+    int sampleBytes_;
+    double carried_ = 0.0;
+};
+
+// "%s [%d/%d] Time remain hh:mm:ss", the time still needed at the pace so
+// far, or "--:--:--" before the first frame and during the first 5 seconds.
+std::string AviProgressCaption(const std::string& baseTitle, int framesDone, int totalFrames,
+                               uint32_t elapsedMs);
+// "Convert Finished. Time:hh:mm:ss".
+std::string AviFinishedText(uint32_t elapsedMs);
+
+// The paths the user gave, checked before anything is created.
+enum class AviPathCheck {
+    kOk,
+    kMissing,  // "Choose a matching ROM, a movie, and an AVI output file."
+    kNotAvi,   // "Choose an output filename ending in .avi."
+    kSilent,   // refused without a message: the output's full path is not
+               // usable, or it names the ROM or the movie
+};
+// fullPath gives a path's full form, "" when it cannot be formed. The full
+// output path comes back in *outputFull.
+AviPathCheck CheckAviPaths(const std::string& rom, const std::string& movie,
+                           const std::string& output,
+                           const std::function<std::string(const std::string&)>& fullPath,
+                           std::string* outputFull);
+
+extern const char kAviMissingPathsText[];
+extern const char kAviNotAviText[];
+extern const char kAviMoviePlayErrorText[];    // "MoviePlay error."
+extern const char kAviVideoWriteErrorText[];   // a frame or the next part
+extern const char kAviAudioWriteErrorText[];   // "Write error.(audio)"
+extern const char kAviFinalizeErrorText[];     // "Could not finalize the AVI file."
+// Texts of AviEncoder::Open's results 1, 2 and 3.
+const char* AviOpenErrorText(int result);
+
+class AviConversion {
+public:
+    // The picture buffers, the output frame and the sound buffer; throws
+    // message 7 when they cannot be had.
+    AviConversion();
+    ~AviConversion();
+    AviConversion(const AviConversion&) = delete;
+    AviConversion& operator=(const AviConversion&) = delete;
+
+    // A machine of its own for the ROM (backup writes off) drawing into the
+    // conversion's buffers, reset and playing the movie read-only. Throws a
+    // text; "MoviePlay error." when the movie does not play on it.
+    void StartMachine(const char* romPath, const char* moviePath);
+    // Stops its movie and deletes it; nothing without one.
+    void DeleteMachine();
+    NES* Machine() const { return machine_.get(); }
+    int TotalFrames() const { return totalFrames_; }
+    int FramesPerSecond() const;
+
+    // Opens the encoder on a temporary file beside `output` (on `output`
+    // itself when none can be made there); AviEncoder::Open's result.
+    int OpenOutput(AviEncoder& encoder, const std::string& output, bool openDml, bool acm,
+                   int lagMode);
+    // Closes the encoder and removes what it wrote (a set-up that failed).
+    void DiscardOutput(AviEncoder& encoder);
+
+    enum class End { kFinished, kStopped, kFailed };
+    // The conversion thread's work: one movie frame per pass until the movie
+    // ends or stop is set, one frame of every frameStep written, the sound of
+    // every frame. Then the movie stops and the output is closed: kept when
+    // finished or stopped, removed on failure (the text in *error).
+    End Run(AviEncoder& encoder, const AviColourTables& colours, int frameStep, int rate,
+            int bits, const std::atomic<int>& stop, std::string* error);
+
+    // Frames converted so far; -1 until a run starts.
+    std::atomic<int> framesDone{-1};
+
+    // Seam for tests: called after each frame (the thread yields there).
+    std::function<void()> afterFrame;
+
+    uint8_t* Screen() { return screen_.data(); }
+    uint8_t* LineAttributes() { return lineAttributes_.data(); }
+    const uint8_t* Frame24() const { return frame24_.data(); }
+
+private:
+    bool FinishOutput(AviEncoder& encoder, bool keep);
+
+    std::unique_ptr<NES> machine_;
+    int totalFrames_ = 0;
+    std::vector<uint8_t> screen_;
+    std::vector<uint8_t> lineAttributes_;
+    std::vector<uint8_t> frame24_;
+    std::vector<uint8_t> audioBuffer_;
+    std::string output_;  // the chosen file
+    std::string written_;  // the file the encoder writes ("" when none)
+};
