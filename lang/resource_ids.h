@@ -335,4 +335,21 @@
 #define IDC_INPUT_CODE 4300
 #define IDC_INPUT_COMMENT 4301
 
+/* Template 230, the AVI conversion. 5021 may be left out of the template:
+   the dialog then adds it, as it always adds 5023 and 5025. */
+#define IDC_AVI_BROWSE_ROM 5000
+#define IDC_AVI_BROWSE_MOVIE 5001
+#define IDC_AVI_BROWSE_OUTPUT 5002
+#define IDC_AVI_ROM 5003
+#define IDC_AVI_MOVIE 5004
+#define IDC_AVI_OUTPUT 5005
+#define IDC_AVI_START 5006
+#define IDC_AVI_FRAME_STEP 5011
+#define IDC_AVI_AUDIO_FORMAT 5012
+#define IDC_AVI_SOUND_FILTER 5013
+#define IDC_AVI_VIDEO_CODEC 5020
+#define IDC_AVI_AUDIO_CODEC 5021
+#define IDC_AVI_ACM 5023
+#define IDC_AVI_ADVANCED 5025
+
 #endif

@@ -153,6 +153,9 @@ class CMainFrame : public CWnd {
   // The current machine (null without a game) and the state slot.
   NES* nes;
   int stateSlot;
+  // While the conversion dialog runs here, its machine owns the process's
+  // memory map: no game may be opened until it ends.
+  bool aviConverting = false;
 
   // The tool windows, for the whole run (their windows come and go), in
   // the order they are made; the destructor destroys them in reverse.

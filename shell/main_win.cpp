@@ -11,6 +11,7 @@
 #include "base/language_plugin_win.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "base/paths.h"
 #include "base/profile.h"
 #include "base/wnd_win.h"
 #include "lang/resource_ids.h"
@@ -19,6 +20,7 @@
 #include "shell/recent_list.h"
 #include "shell/startup.h"
 #include "shell/startup_win.h"
+#include "ui/avi_conv_dlg_win.h"
 
 namespace {
 
@@ -97,8 +99,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
   AviConvertArgument aviConvert = ParseAviConvertArgument(argument);
   if (aviConvert.isAviConvert) {
-    // The conversion dialog runs here, alone, once it exists; no window
-    // class, no mutex and no settings saved in this mode.
+    // The conversion dialog runs alone: no window class, no mutex and no
+    // settings saved in this mode. The renderer only lends its colours.
+    config.movie.PlayChat = aviConvert.playChat;
+    directDraw.scanlineColor = config.graphics.ScanlineColor;
+    if (config.graphics.PaletteUse)
+      directDraw.LoadPaletteFile(MakeFullPath(GetProgramFolder(), config.graphics.PaletteFile).c_str());
+    else
+      directDraw.BuildColorTables();
+    RunAviConvertDialog(nullptr, aviConvert.romPath);
     FreePlugin();
     return 0;
   }

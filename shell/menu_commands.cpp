@@ -31,7 +31,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kTape, false, "data recorder tapes"},
     {Feature::kExpansion, true, "expansion controllers"},
     {Feature::kFilters, true, "2x filters"},
-    {Feature::kAviConvert, false, "AVI conversion"},
+    {Feature::kAviConvert, true, "AVI conversion"},
     {Feature::kNetplay, false, "netplay, Kaillera, chat bridge and direct link"},
     {Feature::kLauncher, true, "launcher window"},
     {Feature::kBarcodeWindow, false, "barcode window"},

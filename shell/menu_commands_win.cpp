@@ -43,6 +43,7 @@
 #include "shell/menu_state.h"
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
+#include "ui/avi_conv_dlg_win.h"
 #include "ui/cheat_dlg_win.h"
 #include "ui/settings_dlg_win.h"
 
@@ -101,6 +102,9 @@ void AfterJoyAxis(CMainFrame&, int) {
 }
 
 int RunAutoMovieChat(HWND owner) { return static_cast<int>(ShowAutoMovieChatDialog(owner)); }
+
+// Without a game: the conversion runs here, the ROM field empty.
+int RunAviConvert(HWND owner) { return RunAviConvertDialog(owner, std::string()); }
 
 int RunCheatList(HWND owner) {
   return RunCheatListDialog(owner, MainFrame != nullptr ? MainFrame->nes : nullptr);
@@ -177,7 +181,7 @@ const DialogRunner kDialogRunners[] = {
     {DialogId::kJoyAxis, RunWithInput<CJoyAxisDlg>, nullptr, AfterJoyAxis},
     {DialogId::kCheatList, RunCheatList, nullptr, nullptr},
     {DialogId::kAutoMovieChat, RunAutoMovieChat, nullptr, nullptr},
-    {DialogId::kAviConvert, nullptr, nullptr, nullptr},
+    {DialogId::kAviConvert, RunAviConvert, nullptr, nullptr},
 };
 static_assert(sizeof kDialogRunners / sizeof kDialogRunners[0] ==
                   static_cast<size_t>(DialogId::kCount),
@@ -573,11 +577,13 @@ void CMainFrame::ApplySoundSettings(int oldRate, int oldBits, int oldBufferSize,
 
 void CMainFrame::OnAviConvert() {
   if (!emulationThread.Exists() || nes == nullptr || nes->rom == nullptr) {
-    // The conversion dialog runs here, with the Sound settings kept, once
-    // it exists.
+    // The conversion dialog runs here; it changes the Sound settings its
+    // machine takes, and the game's own come back afterwards.
     const ConfigSound sound = config.sound;
     MainFrameCommandHost host(*this);
+    aviConverting = true;
     host.RunDialog(DialogId::kAviConvert);
+    aviConverting = false;
     config.sound = sound;
     return;
   }

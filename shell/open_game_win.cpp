@@ -109,7 +109,7 @@ void CMainFrame::StartNetplay(const char* address, int udp) {
 }
 
 void CMainFrame::OpenRom(const char* path, bool skipProbe) {
-  if (path == nullptr || IsNetplaySpectator()) return;
+  if (path == nullptr || IsNetplaySpectator() || aviConverting) return;
   // A copy: the path may live in a buffer that goes with the old game.
   const std::string file = path;
   // The search window belongs to the old game (the barcode window joins it

@@ -12,4 +12,8 @@
 #define IDC_CHAT_WINDOW 8125
 #define IDC_LIVE_CHAT 8126
 
+/* Dialog 814, Advanced AVI Options. */
+#define IDC_AVI_OPENDML 5022
+#define IDC_AVI_LAG_MODE 5024
+
 #endif

@@ -300,6 +300,10 @@ std::vector<TemplateControls> BuiltTemplateControls() {
       {IDD_CHEAT_EDIT, {IDC_EDIT_ADDRESS, IDC_EDIT_DATA, IDC_EDIT_COMMENT, IDC_EDIT_DECIMAL,
                         IDC_EDIT_HEX, IDOK, IDCANCEL}},
       {IDD_CHEAT_INPUT, {IDC_INPUT_CODE, IDC_INPUT_COMMENT, IDOK, IDCANCEL}},
+      {IDD_AVI_CONVERT, {IDC_AVI_BROWSE_ROM, IDC_AVI_BROWSE_MOVIE, IDC_AVI_BROWSE_OUTPUT,
+                         IDC_AVI_ROM, IDC_AVI_MOVIE, IDC_AVI_OUTPUT, IDC_AVI_START,
+                         IDC_AVI_FRAME_STEP, IDC_AVI_AUDIO_FORMAT, IDC_AVI_SOUND_FILTER,
+                         IDC_AVI_VIDEO_CODEC, IDCANCEL}},
   };
   for (int i = 0; i < 4; i++) rows[0].controls.push_back(IDC_SEARCH_SIZE_FIRST + i);
   for (int i = 0; i < 6; i++) rows[0].controls.push_back(IDC_SEARCH_COMPARE_FIRST + i);

@@ -193,11 +193,11 @@ stop_program
 # ---- items of features that are not built yet ---------------------------------------------
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the game runs again"
-for id in 32976 33000 36593; do  # netplay, AVI conversion, Kaillera: not in this build
+for id in 32976 36593; do  # netplay, Kaillera: not in this build
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994; do  # reset, pause, wave, show FPS, states, movies
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000; do  # reset, pause, wave, show FPS, states, movies, AVI
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done

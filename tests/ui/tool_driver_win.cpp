@@ -1,9 +1,10 @@
 // Drives the program's tool windows and dialogs for the GUI tests of the
-// cheat and debug tools (tests/ui/*_gui_test.sh), beside the shell's driver
-// (tests/shell/open_driver_win.cpp), which finds and commands the main
-// window. Windows are named by their title; controls by their identifier.
-// One command per run; results go to stdout, and the exit code is 0 on
-// success.
+// cheat and debug tools and the AVI conversion (tests/ui/*_gui_test.sh),
+// beside the shell's driver (tests/shell/open_driver_win.cpp), which finds
+// and commands the main window. Windows are named by their title (a title
+// ending in "*" names every title that begins with the rest); controls by
+// their identifier. One command per run; results go to stdout, and the exit
+// code is 0 on success.
 //
 //   write-roms DIR                   the generated test cartridges
 //   wait TITLE MS | gone TITLE MS    wait until a visible window has / no longer has the title
@@ -21,6 +22,11 @@
 //   message TITLE MSG WPARAM LPARAM  any message sent to a window; prints the result
 //   move TITLE X Y                   moves a window (its size stays)
 //   client TITLE                     "x y w h" of the window's client area on screen
+//   pick TITLE ID INDEX              selects item INDEX of a combo box
+//   pick-text TITLE ID TEXT          selects the combo box item that begins with TEXT,
+//                                    as the user's choice (its owner is told)
+//   pid TITLE                        the id of the process that owns the window
+//   title TITLE                      the window's whole title
 //   foreground                       the title of the foreground window
 //   read-bus ADDRESS                 the byte the running game's bus reads there
 #include <windows.h>
@@ -53,7 +59,11 @@ BOOL CALLBACK FindTitleProc(HWND window, LPARAM param) {
     if (!IsWindowVisible(window)) return TRUE;
     char text[256] = {};
     GetWindowTextA(window, text, sizeof text);
-    if (std::strcmp(text, search->title) != 0) return TRUE;
+    const size_t length = std::strlen(search->title);
+    const bool prefix = length > 0 && search->title[length - 1] == '*';
+    if (prefix ? std::strncmp(text, search->title, length - 1) != 0
+               : std::strcmp(text, search->title) != 0)
+        return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -161,6 +171,18 @@ int Run(int argc, char** argv) {
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, rect.right, rect.bottom);
         return 0;
     }
+    if (command == "pid") {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        std::printf("%lu\n", static_cast<unsigned long>(pid));
+        return 0;
+    }
+    if (command == "title") {
+        char text[256] = {};
+        GetWindowTextA(window, text, sizeof text);
+        std::printf("%s\n", text);
+        return 0;
+    }
     if (command == "move") {
         SetWindowPos(window, nullptr, num(3), num(4), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
@@ -186,6 +208,16 @@ int Run(int argc, char** argv) {
     if (command == "click") {
         // Posted: the click may open a modal dialog.
         PostMessageA(control, BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (command == "pick") {
+        if (Send(control, CB_SETCURSEL, WPARAM(num(4)), 0) != num(4)) return Fail("no item %s", arg(4));
+        return 0;
+    }
+    if (command == "pick-text") {
+        const LRESULT item = Send(control, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(arg(4)));
+        if (item == CB_ERR) return Fail("no item \"%s\"", arg(4));
+        Send(window, WM_COMMAND, MAKEWPARAM(num(3), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
         return 0;
     }
     if (command == "set-text") {

@@ -12,3 +12,15 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
   set_tests_properties(cheat_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
 endif()
+
+# The AVI conversion dialog, the "--avi-convert" process and the menu item,
+# on movies the native headless runner records.
+if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_FUZZ
+   AND TARGET tool_driver)
+  add_test(NAME avi_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/avi_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            $<TARGET_FILE:tool_driver> ${QX_QXRUN} ${CMAKE_BINARY_DIR}/avi-gui-test)
+  set_tests_properties(avi_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+endif()
