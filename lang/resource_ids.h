@@ -296,6 +296,17 @@
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912
 
+/* ---- Controls of the palette editor (template 320) ---- */
+#define IDC_PALETTE_RESET 101 /* back to the palette the editor opened with */
+#define IDC_PALETTE_RED 2300 /* 2300-2302: red, green, blue edits */
+#define IDC_PALETTE_SPIN_FIRST 2310 /* 2310-2312: their up-down controls */
+#define IDC_PALETTE_SLIDER_FIRST 2320 /* 2320-2322: their track bars */
+#define IDC_PALETTE_COPY 2330
+#define IDC_PALETTE_UNDO 2340
+#define IDC_PALETTE_LOAD 2341
+#define IDC_PALETTE_SAVE 2342
+#define IDC_PALETTE_INDEX 2350
+
 /* ---- Controls of the cheat dialogs ---- */
 /* Template 600, the cheat search window. */
 #define IDC_SEARCH_RESULTS 4001

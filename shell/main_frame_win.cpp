@@ -47,7 +47,12 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
   // The embedded tool windows in reverse order of construction (the chat
-  // window joins them once it exists).
+  // window and the barcode window join them once they exist).
+  paletteEdit.Destroy();
+  memoryView.Destroy();
+  paletteView.Destroy();
+  nameTableView.Destroy();
+  patternView.Destroy();
   searchDlg.Destroy();
   launcher.Destroy();
   Destroy();
@@ -99,7 +104,13 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
-void CMainFrame::DestroyGameWindows() { searchDlg.Destroy(); }
+void CMainFrame::DestroyGameWindows() {
+  searchDlg.Destroy();
+  patternView.Destroy();
+  nameTableView.Destroy();
+  paletteView.Destroy();
+  memoryView.Destroy();
+}
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
 
@@ -186,6 +197,11 @@ void CMainFrame::OnClose() {
   // palette editor (the chat and barcode windows once they exist).
   searchDlg.Destroy();
   launcher.Destroy();
+  patternView.Destroy();
+  nameTableView.Destroy();
+  paletteView.Destroy();
+  memoryView.Destroy();
+  paletteEdit.Destroy();
   config.general.WindowZoom = maximized ? 1 : 0;
   config.general.WindowPos.left = normalRect.left;
   config.general.WindowPos.top = normalRect.top;

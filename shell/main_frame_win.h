@@ -8,6 +8,9 @@
 
 #include "base/wnd_win.h"
 #include "ui/launcher_dlg_win.h"
+#include "ui/memory_view_win.h"
+#include "ui/palette_edit_win.h"
+#include "ui/ppu_views_win.h"
 #include "ui/search_dlg_win.h"
 
 class NES;
@@ -161,6 +164,11 @@ class CMainFrame : public CWnd {
   // the order they are made; the destructor destroys them in reverse.
   CLauncherDlg launcher;
   CSearchDlg searchDlg{nes};
+  CPatternView patternView;
+  CNameTableView nameTableView;
+  CPaletteView paletteView;
+  CMemoryView memoryView;
+  CPaletteEdit paletteEdit;
 
   // Destroys the windows that show or change the running game: the cheat
   // search and the debug views.

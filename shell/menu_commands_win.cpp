@@ -205,10 +205,12 @@ struct ToolWindowRow {
 const ToolWindowRow kToolWindows[] = {
     {ToolId::kLauncher, [](CMainFrame& f) -> CWnd* { return &f.launcher; }},
     {ToolId::kBarcode, nullptr},
-    {ToolId::kPaletteEditor, nullptr},
+    {ToolId::kPaletteEditor, [](CMainFrame& f) -> CWnd* { return &f.paletteEdit; }},
     {ToolId::kCheatSearch, [](CMainFrame& f) -> CWnd* { return &f.searchDlg; }},
-    {ToolId::kPatternView, nullptr},   {ToolId::kNameTableView, nullptr},
-    {ToolId::kPaletteView, nullptr},   {ToolId::kMemoryView, nullptr},
+    {ToolId::kPatternView, [](CMainFrame& f) -> CWnd* { return &f.patternView; }},
+    {ToolId::kNameTableView, [](CMainFrame& f) -> CWnd* { return &f.nameTableView; }},
+    {ToolId::kPaletteView, [](CMainFrame& f) -> CWnd* { return &f.paletteView; }},
+    {ToolId::kMemoryView, [](CMainFrame& f) -> CWnd* { return &f.memoryView; }},
 };
 static_assert(sizeof kToolWindows / sizeof kToolWindows[0] == static_cast<size_t>(ToolId::kCount),
               "one row per tool window");

@@ -162,11 +162,8 @@ bool HandOffToRunningInstance(const std::string& argument, int doubleExecute) {
   instanceMutex = mutex;
   if (!otherInstance || doubleExecute == 0) return false;
 
-  HWND window = FindWindowA(kMainWindowClass, nullptr);
+  HWND window = FindRunningMainWindow();
   if (window == nullptr) return false;
-  char title[256] = {};
-  GetWindowTextA(window, title, sizeof title - 1);
-  if (!IsOwnWindowTitle(title)) return false;
 
   SetForegroundWindow(window);
   if (!argument.empty()) {
@@ -178,6 +175,16 @@ bool HandOffToRunningInstance(const std::string& argument, int doubleExecute) {
     SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   }
   return true;
+}
+
+HWND FindRunningMainWindow() {
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, kMainWindowClass, nullptr)) != nullptr) {
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title - 1);
+    if (IsOwnWindowTitle(title)) return window;
+  }
+  return nullptr;
 }
 
 HANDLE InstanceMutex() { return instanceMutex; }

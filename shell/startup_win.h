@@ -29,6 +29,10 @@ bool RunStartupMalwareCheck();
 // WM_COPYDATA. True when this process must end (the argument was handed
 // over); false when it runs on.
 bool HandOffToRunningInstance(const std::string& argument, int doubleExecute);
+// The main window of a running instance: the first window of the program's
+// class whose title is the program's. The debug views share the class, so
+// the class alone does not tell them apart. Null when none.
+HWND FindRunningMainWindow();
 // The mutex this process holds (null when another instance created it).
 HANDLE InstanceMutex();
 // Releases and closes the mutex when this process holds it.

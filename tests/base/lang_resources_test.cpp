@@ -304,11 +304,18 @@ std::vector<TemplateControls> BuiltTemplateControls() {
                          IDC_AVI_ROM, IDC_AVI_MOVIE, IDC_AVI_OUTPUT, IDC_AVI_START,
                          IDC_AVI_FRAME_STEP, IDC_AVI_AUDIO_FORMAT, IDC_AVI_SOUND_FILTER,
                          IDC_AVI_VIDEO_CODEC, IDCANCEL}},
+      {IDD_PALETTE_EDIT, {IDC_PALETTE_COPY, IDC_PALETTE_UNDO, IDC_PALETTE_LOAD, IDC_PALETTE_SAVE,
+                          IDC_PALETTE_RESET, IDC_PALETTE_INDEX, IDOK, IDCANCEL}},
   };
   for (int i = 0; i < 4; i++) rows[0].controls.push_back(IDC_SEARCH_SIZE_FIRST + i);
   for (int i = 0; i < 6; i++) rows[0].controls.push_back(IDC_SEARCH_COMPARE_FIRST + i);
   for (int i = 0; i < 4; i++) rows[2].controls.push_back(IDC_EDIT_LENGTH_FIRST + i);
   for (int i = 0; i < 4; i++) rows[2].controls.push_back(IDC_EDIT_TYPE_FIRST + i);
+  for (TemplateControls& row : rows) {
+    if (row.dialog != IDD_PALETTE_EDIT) continue;
+    for (int first : {IDC_PALETTE_RED, IDC_PALETTE_SPIN_FIRST, IDC_PALETTE_SLIDER_FIRST})
+      for (int i = 0; i < 3; i++) row.controls.push_back(first + i);
+  }
   return rows;
 }
 

@@ -36,14 +36,16 @@
 #include "shell/main_frame_win.h"
 #include "shell/startup.h"
 #include "tests/shell/dialog_driver_win.h"
+#include "shell/startup_win.h"
 #include "tests/shell/open_test_roms.h"
+#include "tests/shell/pnm_picture.h"
 
 namespace {
 
 const char kDialogClass[] = "#32770";
 
 HWND FindMain() {
-  HWND window = FindWindowA(kMainWindowClass, nullptr);
+  HWND window = FindRunningMainWindow();
   return window != nullptr && IsWindowVisible(window) ? window : nullptr;
 }
 
@@ -130,52 +132,6 @@ bool WaitGone(HWND window, DWORD ms) {
 void PressButton(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-}
-
-// Binary PNM (P5 or P6) with a maxval of 255.
-struct Picture {
-  int width = 0, height = 0, channels = 0;
-  std::vector<unsigned char> data;
-  const unsigned char* At(int x, int y) const {
-    return &data[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels)];
-  }
-};
-
-bool ReadToken(FILE* file, std::string* token) {
-  token->clear();
-  int c = std::fgetc(file);
-  for (;;) {
-    while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = std::fgetc(file);
-    if (c != '#') break;
-    while (c != '\n' && c != EOF) c = std::fgetc(file);
-  }
-  while (c != EOF && c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-    *token += char(c);
-    c = std::fgetc(file);
-  }
-  return !token->empty();
-}
-
-bool ReadPnm(const char* path, Picture* picture) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::string magic, w, h, max;
-  bool ok = ReadToken(file, &magic) && ReadToken(file, &w) && ReadToken(file, &h) &&
-            ReadToken(file, &max) && max == "255" && (magic == "P5" || magic == "P6");
-  if (ok) {
-    picture->width = std::atoi(w.c_str());
-    picture->height = std::atoi(h.c_str());
-    picture->channels = magic == "P6" ? 3 : 1;
-    ok = picture->width > 0 && picture->height > 0 && picture->width <= 16384 &&
-         picture->height <= 16384;
-  }
-  if (ok) {
-    picture->data.resize(size_t(picture->width) * size_t(picture->height) *
-                         size_t(picture->channels));
-    ok = std::fread(picture->data.data(), 1, picture->data.size(), file) == picture->data.size();
-  }
-  std::fclose(file);
-  return ok;
 }
 
 int Fail(const char* format, const char* detail = "") {

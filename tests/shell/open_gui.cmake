@@ -9,7 +9,7 @@ set(QX_QXRUN "${CMAKE_SOURCE_DIR}/build/native/bin/qxrun" CACHE FILEPATH
 if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_FUZZ
    AND TARGET Quenatrix AND TARGET english_qlp AND TARGET qx_render)
   add_executable(open_driver tests/shell/open_driver_win.cpp tests/shell/dialog_driver_win.cpp
-    tests/shell/open_test_roms.cpp)
+    tests/shell/open_test_roms.cpp tests/shell/pnm_picture.cpp)
   target_include_directories(open_driver PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(open_driver PRIVATE qx_render qx_startup user32 comctl32)
   add_test(NAME open_gui_test

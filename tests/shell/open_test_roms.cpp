@@ -123,13 +123,30 @@ std::vector<uint8_t> Image(const std::vector<uint8_t>& prg, const std::vector<ui
 
 }  // namespace
 
-std::vector<uint8_t> StillPictureRom() {
+namespace {
+
+// Tile X of each quarter of the name table, scrambled per quarter so that
+// rows do not repeat every eight lines.
+const std::vector<uint8_t> kStillPictureSalt = {0x00, 0x5A, 0xC3, 0x2D};
+
+}  // namespace
+
+std::vector<uint8_t> StillPicturePalette() {
   // Backdrop and twelve colours; the sprite half repeats the backdrop first,
   // since $3F10 writes land on $3F00.
-  const std::vector<uint8_t> palette = {
-      0x0F, 0x01, 0x16, 0x2A, 0x0F, 0x12, 0x27, 0x30, 0x0F, 0x05, 0x19, 0x3C, 0x0F, 0x08, 0x24, 0x11,
-      0x0F, 0x21, 0x06, 0x1A, 0x0F, 0x13, 0x28, 0x37, 0x0F, 0x04, 0x29, 0x31, 0x0F, 0x09, 0x25, 0x14};
-  const std::vector<uint8_t> pageSalt = {0x00, 0x5A, 0xC3, 0x2D};
+  return {0x0F, 0x01, 0x16, 0x2A, 0x0F, 0x12, 0x27, 0x30, 0x0F, 0x05, 0x19, 0x3C, 0x0F, 0x08, 0x24, 0x11,
+          0x0F, 0x21, 0x06, 0x1A, 0x0F, 0x13, 0x28, 0x37, 0x0F, 0x04, 0x29, 0x31, 0x0F, 0x09, 0x25, 0x14};
+}
+
+std::vector<uint8_t> StillPictureNameTable() {
+  std::vector<uint8_t> table(1024);
+  for (size_t i = 0; i < table.size(); i++) table[i] = uint8_t((i & 0xFF) ^ kStillPictureSalt[i >> 8]);
+  return table;
+}
+
+std::vector<uint8_t> StillPictureRom() {
+  const std::vector<uint8_t> palette = StillPicturePalette();
+  const std::vector<uint8_t>& pageSalt = kStillPictureSalt;
 
   Program p;
   StartUp(p);

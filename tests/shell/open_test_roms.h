@@ -8,6 +8,12 @@
 // A cartridge (board 0, 16 KiB PRG, 8 KiB CHR) that draws a full screen of
 // varied tiles and palettes once and then stands still.
 std::vector<uint8_t> StillPictureRom();
+// What its program writes to the picture unit: the 32 palette bytes from
+// $3F00, and the 1024 bytes of the first name table (tiles and attributes;
+// the second stays zero). Its pattern table at $0000 is the first half of
+// its CHR-ROM.
+std::vector<uint8_t> StillPicturePalette();
+std::vector<uint8_t> StillPictureNameTable();
 
 // A cartridge that colours the backdrop with pad 1's byte every frame:
 // palette index (pad & 0x3F), so no key gives index 0 and A gives index 1.

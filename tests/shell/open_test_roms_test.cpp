@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "tests/core/test_images.h"
+#include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/expad.h"
 #include "core/pad.h"
@@ -71,6 +72,24 @@ TEST_F(OpenTestRoms, StillPictureStandsStillAndIsVaried) {
   for (int y = 1; y < kScreenLines; y++)
     for (int x = 0; x < kScreenWidth; x++) differing += Pixel(x, y) != Pixel(x, y - 1);
   EXPECT_GT(differing, kScreenWidth * kScreenLines / 4);
+}
+
+// What the view tests compare their windows with.
+TEST_F(OpenTestRoms, StillPictureLeavesThePaletteAndNameTablesItDescribes) {
+  Build("still.nes", StillPictureRom());
+  Run(10);
+  const std::vector<uint8_t> palette = StillPicturePalette();
+  for (int i = 0; i < 16; i++) {
+    EXPECT_EQ(MemoryMap::bgPalette[i], palette[size_t(i)]) << i;
+    EXPECT_EQ(MemoryMap::spritePalette[i], palette[size_t(16 + i)]) << i;
+  }
+  const std::vector<uint8_t> table = StillPictureNameTable();
+  for (int i = 0; i < 1024; i++) {
+    ASSERT_EQ(MemoryMap::ppuPages[8][i], table[size_t(i)]) << i;
+    ASSERT_EQ(MemoryMap::ppuPages[9][i], table[size_t(i)]) << i;
+    ASSERT_EQ(MemoryMap::ppuPages[10][i], 0) << i;
+  }
+  EXPECT_EQ(MemoryMap::ppuRegs[0] & 0x10, 0) << "patterns at $0000";
 }
 
 // What the menu test relies on: the backdrop shows the expansion port's

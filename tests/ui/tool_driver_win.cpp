@@ -28,6 +28,9 @@
 //   pid TITLE                        the id of the process that owns the window
 //   title TITLE                      the window's whole title
 //   foreground                       the title of the foreground window
+//   compare-view KIND SHOT.ppm       the client area of the name-table, pattern (BG0) or
+//                                    palette view ("nametable", "pattern", "palette") in a
+//                                    screenshot against the still picture's memory
 //   read-bus ADDRESS                 the byte the running game's bus reads there
 #include <windows.h>
 #include <commctrl.h>
@@ -36,10 +39,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "media/palette.h"
 #include "shell/main_frame_win.h"
 #include "shell/startup.h"
+#include "shell/startup_win.h"
 #include "tests/shell/open_test_roms.h"
+#include "tests/shell/pnm_picture.h"
 
 namespace {
 
@@ -121,6 +128,73 @@ class RemoteBuffer {
     size_t size_;
 };
 
+// The still picture's memory as its program leaves it, and the palette
+// index each view shows at a client pixel.
+class StillPicture {
+  public:
+    StillPicture()
+        : palette_(StillPicturePalette()), nameTable_(StillPictureNameTable()), rom_(StillPictureRom()) {}
+
+    int NameTableIndex(int x, int y) const {
+        // Tables 0 and 1 share the first table's memory; 2 and 3 the second's,
+        // which the program leaves zero.
+        if (y >= 240) return palette_[size_t(TilePixel(0, x % 8, y % 8))];
+        x %= 256;
+        const int j = y / 8, k = x / 8;
+        const uint8_t attribute = nameTable_[size_t(960 + 8 * (j / 4) + k / 4)];
+        const int group = (attribute >> (((j / 2) & 1) * 4 + ((k / 2) & 1) * 2)) & 3;
+        return palette_[size_t(TilePixel(nameTable_[size_t(32 * j + k)], x % 8, y % 8) + 4 * group)];
+    }
+    int PatternIndex(int x, int y) const {
+        return palette_[size_t(TilePixel((y / 8) * 16 + x / 8, x % 8, y % 8))];
+    }
+    int PaletteIndex(int x, int y) const { return palette_[size_t((y < 16 ? 0 : 16) + x / 16)]; }
+
+  private:
+    // Pixel (x, y) of CHR tile 0-511.
+    int TilePixel(int tile, int x, int y) const {
+        const size_t at = 16 + 16384 + size_t(tile) * 16 + size_t(y);
+        return ((rom_[at] >> (7 - x)) & 1) | (((rom_[at + 8] >> (7 - x)) & 1) << 1);
+    }
+    std::vector<uint8_t> palette_, nameTable_, rom_;
+};
+
+// The view's client area in the screenshot against what it must show.
+int CompareView(HWND window, const std::string& kind, const char* shotPath) {
+    Picture shot;
+    if (!ReadPnm(shotPath, &shot) || shot.channels != 3) return Fail("cannot read %s", shotPath);
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    if (origin.x < 0 || origin.y < 0 || origin.x + client.right > shot.width ||
+        origin.y + client.bottom > shot.height)
+        return Fail("the view lies outside the screenshot");
+    const StillPicture still;
+    int mismatches = 0;
+    for (int y = 0; y < client.bottom; y++) {
+        for (int x = 0; x < client.right; x++) {
+            int index;
+            if (kind == "nametable")
+                index = still.NameTableIndex(x, y);
+            else if (kind == "pattern")
+                index = still.PatternIndex(x, y);
+            else
+                index = still.PaletteIndex(x, y);
+            const unsigned char* want = &BuiltInPalette[(index & 0x3F) * 3];
+            const unsigned char* got = shot.At(origin.x + x, origin.y + y);
+            if (std::memcmp(want, got, 3) != 0) {
+                if (mismatches < 5)
+                    std::fprintf(stderr, "pixel %d,%d: want %d %d %d (index %d), got %d %d %d\n", x, y,
+                                 want[0], want[1], want[2], index, got[0], got[1], got[2]);
+                mismatches++;
+            }
+        }
+    }
+    std::printf("compared %ld x %ld pixels: %d differ\n", client.right, client.bottom, mismatches);
+    return mismatches == 0 && client.right > 0 ? 0 : 1;
+}
+
 HWND Control(HWND window, int id) { return id == 0 ? window : GetDlgItem(window, id); }
 
 int Run(int argc, char** argv) {
@@ -137,7 +211,7 @@ int Run(int argc, char** argv) {
                    : Fail("cannot write into %s", dir.c_str());
     }
     if (command == "read-bus") {
-        HWND main = FindWindowA(kMainWindowClass, nullptr);
+        HWND main = FindRunningMainWindow();
         if (main == nullptr) return Fail("no main window");
         bool ok = false;
         const LRESULT value = Send(main, MainFrameMessage::Query, kQueryReadBus, num(2), &ok);
@@ -150,6 +224,15 @@ int Run(int argc, char** argv) {
         GetWindowTextA(GetForegroundWindow(), text, sizeof text);
         std::printf("%s\n", text);
         return 0;
+    }
+    if (command == "compare-view") {
+        const std::string kind = arg(2);
+        const char* title = kind == "nametable" ? "NameTableView"
+                            : kind == "pattern" ? "PatternView BG0"
+                                                : "PaletteView";
+        HWND view = WaitTitle(title, 5000);
+        if (view == nullptr) return Fail("no window \"%s\"", title);
+        return CompareView(view, kind, arg(3));
     }
     if (command == "gone") {
         const DWORD start = GetTickCount();
