@@ -30,8 +30,7 @@ const char kTypedCodeRefused[] =
 // Editing one code.
 
 int CCheatCodeEditDlg::DoModal(HWND parent) {
-    return int(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_CHEAT_EDIT), parent,
-                               CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this)));
+    return RunPluginDialog(this, IDD_CHEAT_EDIT, parent);
 }
 
 INT_PTR CCheatCodeEditDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -83,8 +82,7 @@ INT_PTR CCheatCodeEditDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LP
 // Typing a code in.
 
 int CCheatCodeInputDlg::DoModal(HWND parent) {
-    return int(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_CHEAT_INPUT), parent,
-                               CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this)));
+    return RunPluginDialog(this, IDD_CHEAT_INPUT, parent);
 }
 
 INT_PTR CCheatCodeInputDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -122,8 +120,7 @@ CCheatCodeDlg::~CCheatCodeDlg() {
 int CCheatCodeDlg::DoModal(HWND parent) {
     images_ = nullptr;
     if (nes_ == nullptr) return IDCANCEL;
-    return int(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_CHEAT_LIST), parent,
-                               CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this)));
+    return RunPluginDialog(this, IDD_CHEAT_LIST, parent);
 }
 
 HWND CCheatCodeDlg::List() const { return GetDlgItem(hWnd, IDC_CHEAT_CODES); }

@@ -92,7 +92,6 @@ bool CancelOrDefaults(HWND dialog, int id, Settings& settings, Show show) {
   return false;
 }
 
-// Runs a plug-in template modally for a dialog object.
-int RunPluginDialog(CWnd* dialog, int templateId, HWND parent);
+using ::RunPluginDialog;
 
 }  // namespace dialog_controls

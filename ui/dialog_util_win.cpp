@@ -6,6 +6,7 @@
 
 #include "base/config.h"
 #include "base/messages_win.h"
+#include "base/wnd_win.h"
 
 std::string DialogItemText(HWND dialog, int id, size_t maxChars) {
     std::vector<char> text(maxChars + 1, '\0');
@@ -40,6 +41,22 @@ void SetListText(HWND list, int row, int column, const std::string& text) {
     item.iSubItem = column;
     item.pszText = &copy[0];
     SendMessageA(list, LVM_SETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int CreatePluginDialog(CWnd* dialog, int templateId, HWND parent) {
+    HWND window = CreateDialogParamA(PluginModule, MAKEINTRESOURCEA(templateId), parent,
+                                     CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(dialog));
+    if (window == nullptr) {
+        dialog->hWnd = nullptr;
+        return 0;
+    }
+    ModelessList::Add(dialog);
+    return 1;
+}
+
+int RunPluginDialog(CWnd* dialog, int templateId, HWND parent) {
+    return int(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(templateId), parent,
+                               CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(dialog)));
 }
 
 void StoreWindowRect(HWND window, ConfigRect* rect) {

@@ -14,6 +14,14 @@ void AddListColumn(HWND list, int column, UINT titleString, int width);
 std::string ListText(HWND list, int row, int column);
 void SetListText(HWND list, int row, int column, const std::string& text);
 
+// A modeless dialog of the language plug-in's template for the object,
+// listed with ModelessList so that the message loop gives it its keyboard
+// navigation. 1, or 0 (and no handle) when the window cannot be made.
+class CWnd;
+int CreatePluginDialog(CWnd* dialog, int templateId, HWND parent);
+// Runs a plug-in template modally for a dialog object; the end code.
+int RunPluginDialog(CWnd* dialog, int templateId, HWND parent);
+
 // The window rectangle of a tool stored in a settings rectangle; a rectangle
 // without width or height is not applied by MoveToStoredRect.
 struct ConfigRect;

@@ -71,14 +71,7 @@ CLauncherDlg::~CLauncherDlg() { Destroy(); }
 int CLauncherDlg::Create(HWND parent) {
   stateImages_ = nullptr;
   headerImages_ = nullptr;
-  HWND window = CreateDialogParamA(PluginModule, MAKEINTRESOURCEA(IDD_LAUNCHER), nullptr,
-                                   CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
-  if (window == nullptr) {
-    hWnd = nullptr;
-    return 0;
-  }
-  ModelessList::Add(this);
-  return 1;
+  return CreatePluginDialog(this, IDD_LAUNCHER, nullptr);
 }
 
 void CLauncherDlg::Destroy() {

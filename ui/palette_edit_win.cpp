@@ -47,14 +47,7 @@ void PaintCell(HDC dc, int x, int y, const EditColor& color, bool sunken) {
 CPaletteEdit::~CPaletteEdit() { Destroy(); }
 
 int CPaletteEdit::Create(HWND parent) {
-    HWND window = CreateDialogParamA(PluginModule, MAKEINTRESOURCEA(IDD_PALETTE_EDIT), parent,
-                                     CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
-    if (window == nullptr) {
-        hWnd = nullptr;
-        return 0;
-    }
-    ModelessList::Add(this);
-    return 1;
+    return CreatePluginDialog(this, IDD_PALETTE_EDIT, parent);
 }
 
 void CPaletteEdit::Destroy() {
@@ -149,15 +142,24 @@ void CPaletteEdit::OnClick(int x, int y, bool right) {
     Apply();
 }
 
-void CPaletteEdit::OnLoad() {
+// Both dialogs start in the program folder and offer palette files.
+bool CPaletteEdit::AskPaletteFile(bool save, std::string* file) {
     FileDialogRequest request;
     request.owner = hWnd;
-    request.titleString = IDS_OPEN_PALETTE_TITLE;
+    request.titleString = save ? IDS_SAVE_PALETTE_TITLE : IDS_OPEN_PALETTE_TITLE;
     request.filter = kPaletteFilter;
     request.folder = GetProgramFolder();
-    request.flags |= OFN_HIDEREADONLY;
+    request.save = save;
+    if (save)
+        request.defaultExtension = "pal";
+    else
+        request.flags |= OFN_HIDEREADONLY;
+    return AskFileName(request, file);
+}
+
+void CPaletteEdit::OnLoad() {
     std::string file;
-    if (!AskFileName(request, &file)) return;
+    if (!AskPaletteFile(false, &file)) return;
     model_.KeepUndo();
     // A missing or short file gives the built-in palette.
     directDraw.LoadPaletteFile(file.c_str());
@@ -166,15 +168,8 @@ void CPaletteEdit::OnLoad() {
 }
 
 void CPaletteEdit::OnSave() {
-    FileDialogRequest request;
-    request.owner = hWnd;
-    request.titleString = IDS_SAVE_PALETTE_TITLE;
-    request.filter = kPaletteFilter;
-    request.folder = GetProgramFolder();
-    request.save = true;
-    request.defaultExtension = "pal";
     std::string file;
-    if (!AskFileName(request, &file)) return;
+    if (!AskPaletteFile(true, &file)) return;
     const auto bytes = model_.FileBytes();
     // Written whole to a temporary file first; a file that cannot be
     // written is left as it was, without a message.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/wnd_win.h"
 #include "ui/palette_edit.h"
@@ -31,6 +32,7 @@ class CPaletteEdit : public CWnd {
     void OnInitDialog();
     void OnEditChanged(EditComponent component);
     void OnClick(int x, int y, bool right);
+    bool AskPaletteFile(bool save, std::string* file);
     void OnLoad();
     void OnSave();
     // The renderer takes the working palette; a paused picture is drawn again.

@@ -53,14 +53,7 @@ int CSearchDlg::Create(HWND parent) {
     menu_ = nullptr;
     popup_ = nullptr;
     editOpen_ = false;
-    HWND window = CreateDialogParamA(PluginModule, MAKEINTRESOURCEA(IDD_CHEAT_SEARCH), parent,
-                                     CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
-    if (window == nullptr) {
-        hWnd = nullptr;
-        return 0;
-    }
-    ModelessList::Add(this);
-    return 1;
+    return CreatePluginDialog(this, IDD_CHEAT_SEARCH, parent);
 }
 
 void CSearchDlg::Destroy() {

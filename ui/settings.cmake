@@ -6,7 +6,7 @@ qx_add_component(NAME settings_forms SOURCES ui/settings_forms.cpp ui/key_captur
 
 # Control and list-view helpers every dialog of the program may use.
 qx_add_component(NAME dialog_util WINDOWS_ONLY SOURCES ui/dialog_util_win.cpp
-  DEPS config messages LIBS comctl32 user32)
+  DEPS config messages wnd LIBS comctl32 user32)
 
 qx_add_component(NAME settings_dialogs WINDOWS_ONLY
   SOURCES ui/settings_dlg_win.cpp ui/media_dlg_win.cpp ui/controller_dlg_win.cpp

@@ -19,12 +19,6 @@
 
 using namespace dialog_controls;
 
-int dialog_controls::RunPluginDialog(CWnd* dialog, int templateId, HWND parent) {
-  return static_cast<int>(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(templateId), parent,
-                                          CWnd::SharedDialogProc,
-                                          reinterpret_cast<LPARAM>(dialog)));
-}
-
 namespace {
 
 constexpr int kThrottleSlider = 1203;

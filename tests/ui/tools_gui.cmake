@@ -6,18 +6,14 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
                  tests/shell/pnm_picture.cpp)
   target_include_directories(tool_driver PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(tool_driver PRIVATE qx_render qx_startup comctl32 user32)
-  add_test(NAME cheat_gui_test
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/cheat_gui_test.sh
-            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
-            $<TARGET_FILE:tool_driver> ${CMAKE_BINARY_DIR}/cheat-gui-test)
-  set_tests_properties(cheat_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
-    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
-  add_test(NAME views_gui_test
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/views_gui_test.sh
-            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
-            $<TARGET_FILE:tool_driver> ${CMAKE_BINARY_DIR}/views-gui-test)
-  set_tests_properties(views_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
-    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  foreach(name cheat views)
+    add_test(NAME ${name}_gui_test
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/${name}_gui_test.sh
+              $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+              $<TARGET_FILE:tool_driver> ${CMAKE_BINARY_DIR}/${name}-gui-test)
+    set_tests_properties(${name}_gui_test PROPERTIES TIMEOUT 600 LABELS "windows;gui"
+      RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  endforeach()
 endif()
 
 # The AVI conversion dialog, the "--avi-convert" process and the menu item,
