@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "base/config.h"
@@ -45,9 +46,41 @@ bool PrintableInCodePage(uint8_t c) {
 }
 bool PrintableInCLocale(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
-HFONT MakeFont(BYTE charset) {
+HFONT MakeFont(BYTE charset, const char* face) {
     return CreateFontA(kCellHeight, kCellWidth, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, charset,
-                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, nullptr);
+                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, face);
+}
+
+// Whether the font the system made has the character set and a fixed pitch,
+// as the columns of the view need.
+bool FontFits(HFONT font, BYTE charset) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics = {};
+    const bool read = GetTextMetricsA(dc, &metrics) != 0;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    // The "fixed pitch" bit is set for variable-pitch fonts.
+    return read && metrics.tmCharSet == charset && (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+}
+
+// The system's own choice first; where it has no fixed-pitch font of the
+// character set (it may pick a proportional one), the usual monospaced faces.
+HFONT MakeFittingFont(BYTE charset) {
+    for (const char* face : {static_cast<const char*>(nullptr), "Courier New", "DejaVu Sans Mono"}) {
+        HFONT font = MakeFont(charset, face);
+        if (font == nullptr) continue;
+        if (FontFits(font, charset)) return font;
+        DeleteObject(font);
+    }
+    return nullptr;
+}
+
+// One line of text over its whole 12-pixel cell height: a font that is a
+// pixel shorter would otherwise leave the cursor's old inversion behind.
+void DrawLine(HDC dc, int y, const std::string& text) {
+    RECT cell = {kLeft, y, kLeft + kCellWidth * kLineChars, y + kCellHeight};
+    ExtTextOutA(dc, kLeft, y, ETO_OPAQUE, &cell, text.c_str(), UINT(text.size()), nullptr);
 }
 
 bool GameRuns() { return emulationThread.State() != kEmuStateNone; }
@@ -84,11 +117,13 @@ int CMemoryView::Create(HWND parent) {
     // A window the user closed leaves its font behind.
     if (font_ != nullptr) DeleteObject(font_);
     shiftJisFont_ = true;
-    font_ = MakeFont(SHIFTJIS_CHARSET);
+    font_ = MakeFittingFont(SHIFTJIS_CHARSET);
     if (font_ == nullptr) {
         shiftJisFont_ = false;
-        font_ = MakeFont(ANSI_CHARSET);
+        font_ = MakeFittingFont(ANSI_CHARSET);
     }
+    // Without a fitting face the system's choice still shows the bytes.
+    if (font_ == nullptr) font_ = MakeFont(ANSI_CHARSET, nullptr);
     if (font_ == nullptr) return 0;
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kMainWindowClass, kTitle,
                                   WS_OVERLAPPEDWINDOW | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -144,20 +179,17 @@ void CMemoryView::OnCreate() {
 void CMemoryView::Draw(HDC dc) {
     HGDIOBJ oldFont = SelectObject(dc, font_);
     SetBkMode(dc, OPAQUE);
-    TextOutA(dc, kLeft, kHeaderTop, MemoryViewModel::HeaderLine(), kLineChars);
-    const std::string rule = MemoryViewModel::RuleLine();
-    TextOutA(dc, kLeft, kRuleTop, rule.c_str(), int(rule.size()));
+    DrawLine(dc, kHeaderTop, MemoryViewModel::HeaderLine());
+    DrawLine(dc, kRuleTop, MemoryViewModel::RuleLine());
     PageMemory memory;
     bool (*printable)(uint8_t) = shiftJisFont_ ? PrintableInCodePage : PrintableInCLocale;
     for (int i = 0; i < model_.rowCount; i++) {
         const uint16_t address = uint16_t(model_.topAddress + 16 * i);
         uint8_t bytes[16];
         for (int k = 0; k < 16; k++) bytes[k] = memory.Read(uint16_t(address + k));
-        const std::string row = MemoryViewModel::RowText(address, bytes, printable);
-        TextOutA(dc, kLeft, kRowsTop + kCellHeight * i, row.c_str(), int(row.size()));
+        DrawLine(dc, kRowsTop + kCellHeight * i, MemoryViewModel::RowText(address, bytes, printable));
     }
-    const std::string blank(kLineChars, ' ');
-    TextOutA(dc, kLeft, kRowsTop + kCellHeight * model_.rowCount, blank.c_str(), kLineChars);
+    DrawLine(dc, kRowsTop + kCellHeight * model_.rowCount, std::string(kLineChars, ' '));
     if (model_.rowCount > 0) {
         const int y = kRowsTop + kCellHeight * model_.cursorRow;
         const int nibble = model_.cursorNibble;

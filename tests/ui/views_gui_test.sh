@@ -80,9 +80,16 @@ tool message MemoryView $WM_LBUTTONDOWN 1 $(((76 << 16) | 40))
 tool char MemoryView 16
 check "typed digits change the RAM the game reads" wait_value 0x40 22
 check "and the picture" shows "$RED" typed
-sleep 0.3
-[ "$(pair after)" != "$before" ] && ok "the view shows the new byte" ||
-  fail "the pair at \$0040 looks the same after typing"
+# The view draws on its 50 ms timer; under load that may take a while.
+pair_changed() {
+  local i
+  for ((i = 0; i < 12; i++)); do
+    [ "$(pair after)" != "$before" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+check "the view shows the new byte" pair_changed
 tool char MemoryView 7
 check "the cursor moved on to \$0041" wait_value 0x41 0x70
 same "and left \$0040 alone" 22 tool read-bus 0x40
