@@ -3,12 +3,12 @@
 # CTest in the win64 build, inside scripts/test-windows.sh), on a test
 # cartridge that counts frames in RAM and colours its backdrop with a
 # zero-page byte nothing else writes:
-#  - Cheat > Cheat Codes opens the list; a code typed into its input dialog
+#  - Cheat > Cheat Codes and Ctrl+End open the list; a code typed into its input dialog
 #    changes the RAM the game's bus reads and the picture; Space cycles a
 #    code's state; Cancel puts deleted codes back, OK keeps deletions;
 #  - Save writes the ".qct" file, Load reads it back, and a file with
 #    malformed lines loads its good lines and names the bad ones;
-#  - Cheat > Search narrows the RAM to the frame counter; the game is paused
+#  - Cheat > Search and Ctrl+Home open the search, which narrows the RAM to the frame counter; the game is paused
 #    while the search window is active; poke writes RAM; a found address is
 #    added as a cheat through the row's pop-up menu.
 # Usage: cheat_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe TOOLS.exe WORKDIR
@@ -65,6 +65,12 @@ keys alt+c c
 tool wait "$LIST" 10000
 same "Cancel brings the deleted code back" 1 tool rows "$LIST" 4101
 
+# ---- the shortcut keys ------------------------------------------------------------------
+tool click "$LIST" 1
+tool gone "$LIST" 5000
+hold_key ctrl+End
+check "Ctrl+End opens the cheat list" tool wait "$LIST" 10000
+
 # ---- cheat files -----------------------------------------------------------------------
 QCT=$WORK/counter.qct
 tool click "$LIST" 4103
@@ -91,8 +97,13 @@ tool click "$LIST" 1
 tool gone "$LIST" 5000
 
 # ---- the search ------------------------------------------------------------------------
+hold_key ctrl+Home
+check "Ctrl+Home opens the search window" tool wait "$SEARCH" 10000
+tool message "$SEARCH" 16 0 0  # WM_CLOSE: hidden, not destroyed
+check "closing the search window hides it" tool gone "$SEARCH" 5000
+click_main
 keys alt+c s
-check "Cheat > Search opens the search window" tool wait "$SEARCH" 10000
+check "Cheat > Search shows it again" tool wait "$SEARCH" 10000
 same "it lists every RAM address" 2048 tool rows "$SEARCH" 4001
 same "the unused cartridge RAM is left out" 0 tool checked "$SEARCH" 4009
 same "undo starts disabled" 0 tool enabled "$SEARCH" 4013
