@@ -442,7 +442,10 @@ void APU::LoadState(const uint8_t* src, int size, const ApuRenderTiming* timing)
         const ApuRenderTiming::Pending& p = timing->pending[i];
         const bool internalSide = p.addr >= 0x4000 && p.addr <= 0x401F;
         WriteQueue& q = internalSide ? internalQueue : expansionQueue;
-        q.entries[q.writeIndex] = ApuWriteEntry{cpuNow + static_cast<uint32_t>(p.time), p.addr, p.data};
+        // The CPU made the write before the state was taken: a later stamp
+        // would hold every write queued behind it for minutes.
+        const int32_t time = std::min<int32_t>(std::max<int32_t>(p.time, -(1 << 30)), 0);
+        q.entries[q.writeIndex] = ApuWriteEntry{cpuNow + static_cast<uint32_t>(time), p.addr, p.data};
         q.writeIndex = (q.writeIndex + 1) & (kQueueSize - 1);
     }
 }

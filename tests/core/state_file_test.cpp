@@ -150,6 +150,28 @@ TEST_F(StateTest, UnrenderedSoundWritesKeepTheirTime) {
     }
 }
 
+// A queued write in a state is one the CPU made before the state was taken:
+// one stamped later (a damaged file) is due at once, and does not hold back
+// the game's next sound writes for minutes.
+TEST_F(StateTest, QueuedSoundWriteStampedLaterIsDueAtOnce) {
+    Build(0);
+    Run(0, 30);
+    nes->WriteBus(0x4002, 0x40);  // left for the renderer
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    uint8_t* reg = &state[Find(Blocks(state), "REG DATA").at + 16];
+    ASSERT_EQ(reg[76], 1);
+    std::vector<FrameRecord> runs[2];
+    for (int k = 0; k < 2; k++) {
+        PutLe32(reg + 80, k ? 0x3FFFFFFFu : 0u);  // cycles after the state's CPU time
+        Build(0);
+        ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+        runs[k] = Run(30, 6);
+        EXPECT_LT(nes->apu->QueuedWrites(), 64);
+    }
+    EXPECT_TRUE(runs[1] == runs[0]);
+}
+
 // Board 4 takes interrupts and switches banks: its block and the page tables
 // must both come back.
 TEST_F(StateTest, BoardBlockAndPagesComeBack) {
@@ -198,6 +220,104 @@ TEST_F(StateTest, BlocksInWritingOrder) {
         EXPECT_EQ(Find(blocks, "SND DATA").size, 2048u);
         EXPECT_EQ(Find(blocks, "CTR DATA").size, 32u);
     }
+}
+
+// "REG DATA" and "CTR DATA" field by field: each value at its offset in the
+// file, and back in its place after a load.
+TEST_F(StateTest, RegisterAndControllerFieldsSitAtTheirOffsets) {
+    Build(0);
+    Run(0, 3);
+    CPU& cpu = *nes->cpu;
+    PAD& pad = *nes->pad;
+    auto set = [&](int k) {  // k = 0 or 1: two sets of distinct values
+        cpu.PC = uint16_t(0x8123 + k);
+        cpu.A = uint8_t(0x11 + k);
+        cpu.X = uint8_t(0x22 + k);
+        cpu.Y = uint8_t(0x33 + k);
+        cpu.S = uint8_t(0xE4 + k);
+        cpu.P = uint8_t(0x65 - 4 * k);
+        cpu.irqRequest = uint8_t(0x05 - 4 * k);
+        ApuFrameSequencer seq;
+        seq.reg4017 = uint8_t(0x40 + 0x40 * k);
+        seq.frameFlag = uint8_t(0xFF * (1 - k));
+        seq.step = uint8_t(2 + k);
+        seq.fiveStep = uint8_t(1 - k);
+        seq.counter = 1234 + k;
+        nes->apu->Internal().SetFrameSequencer(seq);
+        cpu.SetDmaCycles(513 + k);
+        const uint8_t regs[4] = {uint8_t(0x90 + k), uint8_t(0x1E + k), uint8_t(0x80 + k), uint8_t(0x42 + k)};
+        std::memcpy(MemoryMap::ppuRegs, regs, 4);
+        MemoryMap::ppuReadBuffer = uint8_t(0x5A + k);
+        MemoryMap::ppuToggle = uint8_t(1 - k);
+        MemoryMap::loopyT = uint16_t(0x2345 + k);
+        MemoryMap::loopyV = uint16_t(0x1234 + k);
+        MemoryMap::loopyX = uint16_t(5 + k);
+        pad.port1 = 0x11223344u + k;
+        pad.port2 = 0x55667788u + k;
+        pad.pad3Reg = 0x99AABBCCu + k;
+        pad.pad4Reg = 0xDDEEFF01u + k;
+        pad.strobe = uint8_t(1 - k);
+    };
+    set(0);
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    const std::vector<Block> blocks = Blocks(state);
+    struct Field {
+        const char* tag;
+        size_t offset, size;
+        uint64_t value;
+    };
+    const Field fields[] = {
+        {"REG DATA", 0, 2, 0x8123}, {"REG DATA", 2, 1, 0x11},  {"REG DATA", 3, 1, 0x22},
+        {"REG DATA", 4, 1, 0x33},   {"REG DATA", 5, 1, 0xE4},  {"REG DATA", 6, 1, 0x65},
+        {"REG DATA", 7, 1, 0x05},   {"REG DATA", 8, 1, 0x40},  {"REG DATA", 9, 1, 0xFF},
+        {"REG DATA", 10, 1, 2},     {"REG DATA", 11, 1, 1},    {"REG DATA", 12, 4, 1234},
+        {"REG DATA", 16, 4, 513},   {"REG DATA", 20, 8, nes->cpuCycles},
+        {"REG DATA", 28, 8, nes->masterCycles},
+        {"REG DATA", 64, 1, 0x90},  {"REG DATA", 65, 1, 0x1E}, {"REG DATA", 66, 1, 0x80},
+        {"REG DATA", 67, 1, 0x42},  {"REG DATA", 68, 1, 0x5A}, {"REG DATA", 69, 1, 1},
+        {"REG DATA", 70, 2, 0x2345}, {"REG DATA", 72, 2, 0x1234}, {"REG DATA", 74, 2, 5},
+        {"CTR DATA", 0, 4, 0x11223344}, {"CTR DATA", 4, 4, 0x55667788},
+        {"CTR DATA", 8, 4, 0x99AABBCC}, {"CTR DATA", 12, 4, 0xDDEEFF01},
+        {"CTR DATA", 16, 1, 0xFF},  {"CTR DATA", 17, 15, 0},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(std::string(f.tag) + " offset " + std::to_string(f.offset));
+        const Block b = Find(blocks, f.tag);
+        ASSERT_FALSE(b.tag.empty());
+        uint64_t v = 0;
+        for (size_t i = f.size; i-- > 0;) v = v << 8 | state[b.at + 16 + f.offset + i];
+        EXPECT_EQ(v, f.value);
+    }
+
+    set(1);
+    ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+    EXPECT_EQ(cpu.PC, 0x8123);
+    EXPECT_EQ(cpu.A, 0x11);
+    EXPECT_EQ(cpu.X, 0x22);
+    EXPECT_EQ(cpu.Y, 0x33);
+    EXPECT_EQ(cpu.S, 0xE4);
+    EXPECT_EQ(cpu.P, 0x65);
+    EXPECT_EQ(cpu.irqRequest, 0x05);
+    const ApuFrameSequencer seq = nes->apu->Internal().GetFrameSequencer();
+    EXPECT_EQ(seq.reg4017, 0x40);
+    EXPECT_EQ(seq.frameFlag, 0xFF);
+    EXPECT_EQ(seq.step, 2);
+    EXPECT_EQ(seq.fiveStep, 1);
+    EXPECT_EQ(seq.counter, 1234);
+    EXPECT_EQ(cpu.GetDmaCycles(), 513);
+    const uint8_t regs[4] = {0x90, 0x1E, 0x80, 0x42};
+    EXPECT_EQ(std::memcmp(MemoryMap::ppuRegs, regs, 4), 0);
+    EXPECT_EQ(MemoryMap::ppuReadBuffer, 0x5A);
+    EXPECT_EQ(MemoryMap::ppuToggle, 1);
+    EXPECT_EQ(MemoryMap::loopyT, 0x2345);
+    EXPECT_EQ(MemoryMap::loopyV, 0x1234);
+    EXPECT_EQ(MemoryMap::loopyX, 5);
+    EXPECT_EQ(pad.port1, 0x11223344u);
+    EXPECT_EQ(pad.port2, 0x55667788u);
+    EXPECT_EQ(pad.pad3Reg, 0x99AABBCCu);
+    EXPECT_EQ(pad.pad4Reg, 0xDDEEFF01u);
+    EXPECT_EQ(pad.strobe, 1);
 }
 
 // A light gun in the expansion port: its word is its aim and trigger.
