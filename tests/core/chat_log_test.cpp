@@ -102,6 +102,11 @@ TEST(ChatLog, FileRoundTripAndBadLines) {
     back.Open(movie, false);
     EXPECT_EQ(Lines(back), (std::vector<std::pair<int, std::string>>{{7, "kept"}, {9, "last with its end"}}));
 
+    // A negative frame is refused even as the first line.
+    WriteText(chat, "Quenatrix-T chat 1\n-3\tnegative\n5\tkept\n");
+    back.Open(movie, false);
+    EXPECT_EQ(Lines(back), (std::vector<std::pair<int, std::string>>{{5, "kept"}}));
+
     WriteText(chat, "Quenatrix-T chat 2\n1\tother format\n");
     back.Open(movie, false);
     EXPECT_TRUE(back.lines.empty());

@@ -236,9 +236,16 @@ TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
         int rerecord;
         int readOnly;
         std::function<void(std::vector<uint8_t>&)> edit;
+        int takenAt = 20;  // the recorded frame the state is taken at
     };
     const std::vector<Case> cases = {
         {"re-recording off", 0, 0, [](auto&) {}},
+        {"a header without movie fields", 1, 0,
+         [](auto& s) {
+             s.erase(s.begin() + 16, s.begin() + kStateHeaderBytes);
+             PutLe16(&s[14], 0x0100);
+         }},
+        {"taken before the first frame", 1, 0, [](auto&) {}, 0},
         {"read-only playback", 1, 1, [](auto&) {}},
         {"a frame past the movie's end", 1, 0, [](auto& s) { PutLe32(&s[24], 41); }},
         {"a position that is no frame's", 1, 0, [](auto& s) { PutLe32(&s[28], GetLe32(&s[28]) + 1); }},
@@ -251,10 +258,10 @@ TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
         const std::string path = Path("qx_movie_refuse.qmv");
         Build(0);
         ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-        Record(0, 20);
+        Record(0, c.takenAt);
         std::vector<uint8_t> state;
         nes->WriteStateImage(state);
-        Record(20, 20);
+        Record(c.takenAt, 40 - c.takenAt);
         ASSERT_EQ(nes->StopMovie(), 1);
         c.edit(state);
 
@@ -270,6 +277,114 @@ TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
         EXPECT_EQ(nes->moviePlay, 1);
         nes->StopMovie();
     }
+}
+
+// The hand-over takes a state of the movie's last frame while playing, and
+// while recording none of a frame not recorded yet, even when the file still
+// holds that frame from before.
+TEST_F(MovieTest, HandOverFrameLimits) {
+    const std::string path = Path("qx_movie_limits.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    std::vector<uint8_t> at10, at30, atEnd;
+    Record(0, 10);
+    nes->WriteStateImage(at10);
+    Record(10, 20);
+    nes->WriteStateImage(at30);
+    Record(30, 10);
+    nes->WriteStateImage(atEnd);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    Build(0);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    Play(5);
+    ASSERT_EQ(nes->ReadStateImage(atEnd.data(), atEnd.size()), 1);
+    EXPECT_EQ(nes->movieRecord, 1);
+    EXPECT_EQ(nes->movieFrame, 40);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    Build(0);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    Play(15);
+    ASSERT_EQ(nes->ReadStateImage(at10.data(), at10.size()), 1);
+    ASSERT_EQ(nes->movieRecord, 1);
+    ASSERT_EQ(nes->movieFrame, 10);
+    const Snapshot before(*nes);
+    EXPECT_EQ(nes->ReadStateImage(at30.data(), at30.size()), 0);
+    EXPECT_TRUE(Snapshot(*nes) == before);
+    EXPECT_EQ(nes->movieFrame, 10);
+}
+
+// The header carries the machine options a movie was made with; playback
+// takes them and stopping gives the machine its own back.
+TEST_F(MovieTest, HeaderOptionsApplyWhilePlaying) {
+    struct Options {
+        int renderMethod, irqType, frameIrq, palMode;
+    };
+    auto get = [this] { return Options{nes->renderMethod, nes->irqType, nes->frameIrq, nes->palMode}; };
+    auto set = [this](const Options& o) {
+        nes->renderMethod = o.renderMethod;
+        nes->irqType = o.irqType;
+        nes->frameIrq = o.frameIrq;
+        nes->SetPalMode(o.palMode);
+    };
+    struct Case {
+        Options recorded;
+        uint8_t bytes[4];  // header bytes 32-35
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 0x00, 0x00}},
+        {{2, 1, 1, 1}, {2, 1, 0xFF, 0xFF}},
+        {{1, 0, 1, 0}, {1, 0, 0xFF, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes[0]) + " " + std::to_string(c.bytes[3]));
+        const std::string path = Path("qx_movie_options.qmv");
+        Build(0);
+        set(c.recorded);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        Record(0, 3);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        const std::vector<uint8_t> movie = ReadFile(path);
+        EXPECT_EQ(std::vector<uint8_t>(movie.begin() + 32, movie.begin() + 36),
+                  std::vector<uint8_t>(c.bytes, c.bytes + 4));
+
+        const Options own{3, 1 - c.recorded.irqType, 1 - c.recorded.frameIrq, 1 - c.recorded.palMode};
+        set(own);
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 1), 1);
+        const Options playing = get();
+        EXPECT_EQ(playing.renderMethod, c.recorded.renderMethod);
+        EXPECT_EQ(playing.irqType, c.recorded.irqType);
+        EXPECT_EQ(playing.frameIrq, c.recorded.frameIrq);
+        EXPECT_EQ(playing.palMode, c.recorded.palMode);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        const Options after = get();
+        EXPECT_EQ(after.renderMethod, own.renderMethod);
+        EXPECT_EQ(after.irqType, own.irqType);
+        EXPECT_EQ(after.frameIrq, own.frameIrq);
+        EXPECT_EQ(after.palMode, own.palMode);
+    }
+}
+
+// Movies of version 0x0300 play, and always hold their start state, whatever
+// their flags say.
+TEST_F(MovieTest, OlderVersionsReadTheStartState) {
+    const std::string path = Path("qx_movie_0300.qmv");
+    Build(4);
+    Run(0, 20);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    const std::vector<FrameRecord> recorded = Record(20, 15);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    std::vector<uint8_t> movie = ReadFile(path);
+    PutLe16(&movie[kMovieHeadVersion], 0x0300);
+    PutLe32(&movie[kMovieHeadFlags], GetLe32(&movie[kMovieHeadFlags]) | kMoviePowerOn);
+    Reseal(movie);
+    WriteFile(path, movie);
+
+    Build(4);
+    Run(0, 3);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    EXPECT_TRUE(Play(15) == recorded);
 }
 
 // Movies that cannot be played are refused before anything of the running
@@ -379,6 +494,11 @@ TEST_F(MovieTest, LoopPlayStartsAgain) {
         EXPECT_TRUE(Play(15) == recorded);
         EXPECT_EQ(nes->moviePlay, 1);
         nes->StopMovie();
+        // A read-only playback ends at the last frame all the same.
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 1), 1);
+        EXPECT_TRUE(Play(15) == recorded);
+        FrameWith(0);
+        EXPECT_EQ(nes->moviePlay, 0);
         config.movie.LoopPlay = 0;
     }
 }
@@ -509,6 +629,37 @@ TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
     nes->StartAutomaticMovie(0);
     EXPECT_EQ(link.events, std::vector<std::string>{"message Could not start automatic movie."});
     EXPECT_EQ(nes->movieRecord, 0);
+    fs::remove_all(program);
+}
+
+// Each kind of automatic movie answers to its own setting.
+TEST_F(MovieTest, AutomaticMovieKindsFollowTheirSettings) {
+    namespace fs = std::filesystem;
+    const std::string program = TestTempDir() + "qx_auto_kinds/";
+    fs::remove_all(program);
+    fs::create_directories(program);
+    ASSERT_TRUE(SetProgramFolder(program.c_str()));
+    config.path.MoviePathUse = 0;
+    struct Case {
+        int kind;
+        int offline, netplay, kaillera;
+        bool starts;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, true},  {0, 0, 1, 1, false}, {1, 0, 1, 0, true}, {1, 1, 0, 1, false},
+        {2, 0, 0, 1, true},  {2, 1, 1, 0, false}, {3, 1, 1, 1, false}, {-1, 1, 1, 1, false},
+    };
+    Build(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        config.movie.AutoOffline = c.offline;
+        config.movie.AutoNetplay = c.netplay;
+        config.movie.AutoKaillera = c.kaillera;
+        nes->StartAutomaticMovie(c.kind);
+        EXPECT_EQ(nes->movieRecord, c.starts ? 1 : 0);
+        nes->StopMovie();
+    }
+    config.movie.AutoOffline = config.movie.AutoNetplay = config.movie.AutoKaillera = 0;
     fs::remove_all(program);
 }
 
