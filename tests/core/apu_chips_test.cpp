@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -88,6 +89,13 @@ TEST_F(Vrc6Fixture, SilentAndConstantCases) {
     // A sawtooth with rate 0 has no pitch to show.
     Saw(0, 0x100);
     EXPECT_EQ(chip.ChannelHz(2), 0);
+    // The sawtooth moves from t + 1 = 9 on; below it holds its output.
+    Saw(8, 7);
+    std::vector<int> run = RenderRun(chip, 2, 200);
+    EXPECT_EQ(std::count(run.begin(), run.end(), run.front()), 200);
+    Saw(8, 8);
+    run = RenderRun(chip, 2, 200);
+    EXPECT_LT(std::count(run.begin(), run.end(), run.front()), 200);
 }
 
 TEST_F(Vrc6Fixture, SawtoothClimbsInSevenStepsOfTheRate) {
@@ -200,6 +208,42 @@ TEST_F(Mmc5Fixture, EnvelopeFallsAtTwoHundredFortyHertz) {
     EXPECT_EQ(Peak(RenderRun(chip, 0, 50)), 14 * 256);
 }
 
+// A length load starts the envelope again from the top.
+TEST_F(Mmc5Fixture, LengthLoadRestartsTheEnvelope) {
+    W(0x5015, 0x01);
+    W(0x5000, 0x80);  // envelope, one step per 1/240 s, not looping
+    W(0x5002, 0x40);
+    W(0x5003, 0x08);
+    RenderRun(chip, 0, 8 * kRate / 240);
+    EXPECT_LE(Peak(RenderRun(chip, 0, 50)), 7 * 256);
+    W(0x5003, 0x08);
+    EXPECT_GE(Peak(RenderRun(chip, 0, 50)), 14 * 256);
+}
+
+// The record keeps the render side's and the CPU side's registers apart.
+TEST_F(Mmc5Fixture, RecordPlacesBothSides) {
+    chip.WriteRegister(0x5010, 0x44);
+    chip.WriteRegister(0x5011, 0x55);
+    chip.WriteRegister(0x5015, 0x02);
+    chip.CpuWrite(0x5015, 0x01);
+    chip.CpuWrite(0x5000, 0x20);
+    chip.CpuWrite(0x5003, 0x08);  // length 127, enabled
+    uint8_t rec[APU_MMC5::kStateBytes];
+    chip.SaveState(rec);
+    struct Field {
+        int offset, value;
+    };
+    const Field fields[] = {
+        {0, 0x44},          {1, 0x55},     {2, 0x02},     {3 + 4, 0x00}, {47 + 4, 0xFF},
+        {91, 0x01},         {92, 0x20},    {92 + 3, 0x08}, {92 + 4, 0xFF}, {92 + 5, 0x20},
+        {92 + 8, 127},      {104 + 4, 0},  {104 + 8, 0},
+    };
+    for (const Field& f : fields) EXPECT_EQ(rec[f.offset], f.value) << "offset " << f.offset;
+    APU_MMC5 other;
+    other.LoadState(rec);
+    EXPECT_EQ(other.CpuRead(0x5015), 0x01);
+}
+
 TEST_F(Mmc5Fixture, PcmChannelIsTheLastValueTimes64) {
     W(0x5011, 0x80);
     EXPECT_EQ(chip.RenderChannel(2), 0x80 * 64);
@@ -299,6 +343,21 @@ TEST_F(N106Fixture, ChannelsBelowTheActiveOnesAreSilent) {
     EXPECT_GT(chip.ChannelHz(6), 0);
 }
 
+// A volume write shows in the next sample even when no update falls in it
+// (at high rates several samples pass between updates).
+TEST_F(N106Fixture, VolumeWriteShowsBeforeTheNextUpdate) {
+    chip.ResetChip(kNtscClock, 192000);
+    SquareOn(7, 0, 8);  // frequency 0: the position stays on a high nibble
+    RenderRun(chip, 7, 4);
+    // Wait for a phase that the next sample's step does not take below 0.
+    for (int i = 0; i < 10 && chip.GetChannel(7).phase < 4000000; i++) chip.RenderChannel(7);
+    ASSERT_GE(chip.GetChannel(7).phase, 4000000);
+    EXPECT_EQ(chip.RenderChannel(7), 15 * 15 * 64);
+    ASSERT_GE(chip.GetChannel(7).phase, 0);
+    Poke(0x7F, 0x70 | 5);
+    EXPECT_EQ(chip.RenderChannel(7), 15 * 5 * 64);
+}
+
 TEST_F(N106Fixture, SameWaveLengthKeepsThePosition) {
     SquareOn(7, 0x1000, 8);
     RenderRun(chip, 7, 37);
@@ -375,6 +434,34 @@ TEST_F(Fme7Fixture, NoiseRegisterCycle) {
     }
     EXPECT_EQ(shifts, kCycle);
     EXPECT_EQ(last, 1u);
+}
+
+// The noise period takes the register's low five bits, in units of 16 CPU
+// cycles.
+TEST_F(Fme7Fixture, NoisePeriodHasFiveBits) {
+    struct Case {
+        uint8_t reg;
+        int units;
+    };
+    constexpr int kSamples = 8000;
+    const double unitsPerSample = 1789772.5 / 16 / kRate;
+    for (const Case& c : {Case{0x00, 1}, Case{0x0F, 16}, Case{0x1F, 32}, Case{0x3F, 32}}) {
+        SCOPED_TRACE(int(c.reg));
+        chip.ResetChip(kNtscClock, kRate);
+        Reg(6, c.reg);
+        uint32_t last = chip.NoiseRegister();
+        int shifts = 0;
+        for (int i = 0; i < kSamples; i++) {
+            chip.RenderChannel(3);
+            if (chip.NoiseRegister() != last) shifts++;
+            last = chip.NoiseRegister();
+        }
+        if (c.units == 1) {
+            EXPECT_EQ(shifts, kSamples);  // several shifts in every sample
+        } else {
+            EXPECT_NEAR(shifts, kSamples * unitsPerSample / c.units, 2);
+        }
+    }
 }
 
 // The level after each envelope step, for the first steps after a restart.

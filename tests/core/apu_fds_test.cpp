@@ -103,6 +103,8 @@ TEST_F(FdsFixture, SweepBiasAdjustsTheFrequency) {
         {63, 0x3F, 97876},   // 250 wraps to -8
         {63, 0x40, 118852},  // -252 wraps to 4
         {0, 0x3F, 111860},   // no depth, no change
+        {49, 0x3F, 0},       // 192 + 2 = 194 wraps to -64: the wave stops
+        {17, 0x44, 0},       // bias -60: -63 - 1 = -64 stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.gain) << " " << int(c.bias));
@@ -114,6 +116,28 @@ TEST_F(FdsFixture, SweepBiasAdjustsTheFrequency) {
         W(0x4087, 0x00);  // running, frequency 0: the bias stays
         chip.RenderChannel(0);
         EXPECT_EQ(chip.ChannelHz(0), c.hz256);
+    }
+}
+
+TEST_F(FdsFixture, MasterVolumeSettings) {
+    const int32_t expected[4] = {30, 20, 15, 12};
+    for (int v = 0; v < 4; v++) {
+        W(0x4089, static_cast<uint8_t>(v));
+        EXPECT_EQ(chip.RenderCopy().masterVolume, expected[v]);
+        EXPECT_EQ(chip.CpuCopy().masterVolume, expected[v]);
+    }
+}
+
+// A wave played at volume 0 shows no pitch.
+TEST_F(FdsFixture, NoPitchWithoutAVolume) {
+    Play(0x400);
+    for (int gain : {0, 20}) {
+        SCOPED_TRACE(gain);
+        W(0x4080, static_cast<uint8_t>(0x80 | gain));
+        W(0x4083, 0x84);  // restart: the volume is latched now
+        W(0x4083, 0x04);
+        chip.RenderChannel(0);
+        EXPECT_EQ(chip.ChannelHz(0), gain ? 111860 : 0);
     }
 }
 
