@@ -68,6 +68,10 @@ TEST_F(CheatsTest, EachTypeAndLengthOnRamAndCartridgeRam) {
             EXPECT_EQ(m.ReadCheatValue(3, base), c.type == kCheatOnce ? c.before : c.after);
         }
     }
+    // A once-code clears its whole flags byte, the lock with it.
+    m.cheats = {Code(kCheatEnabled | kCheatLocked, kCheatOnce, 0, 0x0300, 0x12)};
+    m.RunFrame(0);
+    EXPECT_EQ(m.cheats[0].flags, 0);
 }
 
 TEST_F(CheatsTest, DisabledCodesAndNetplayWriteNothing) {

@@ -261,6 +261,11 @@ TEST_F(ExpadTest, FamilyKeyboardRowsAndColumns) {
         {2, 1, {0x91, 0x27}, 0x0A},          // @ ;
         {8, 1, {0x9D}, 0x0E},                // R Ctrl counts as Ctrl
         {8, 0, {0x02, 0x03}, 0x06},          // 1 2
+        {3, 0, {0x19}, 0x16},                // P
+        {4, 1, {0x16}, 0x16},                // U
+        {5, 0, {0x07}, 0x0E},                // 6
+        {6, 0, {0x06}, 0x16},                // 5
+        {7, 1, {0x1E}, 0x0E},                // A
         {9, 1, {0xC7, 0xCB}, 0x0C},          // Home Left
         {9, 0, {0xD0, 0x39, 0xD3, 0xD2}, 0x00},
         {10, 0, {0x42}, 0x1E},               // row 10 has no keys
@@ -400,6 +405,34 @@ TEST_F(ExpadTest, TopriderSteeringPedalsAndSwitches) {
     EXPECT_EQ(Serial(0x4017, 0x10), 0x80u);
 }
 
+// The two bytes at each edge of the steering, throttle and brake ranges,
+// from the word a movie or a peer sends.
+TEST_F(ExpadTest, TopriderThresholds) {
+    struct Case {
+        int steering, brake, throttle;
+        uint8_t first, second;
+    } cases[] = {
+        {-17, 0, 0, 0x14, 0x00}, {-16, 0, 0, 0x04, 0x00}, {-11, 0, 0, 0x04, 0x00},
+        {-10, 0, 0, 0x10, 0x00}, {-5, 0, 0, 0x10, 0x00},  {-4, 0, 0, 0x00, 0x00},
+        {4, 0, 0, 0x00, 0x00},   {5, 0, 0, 0x08, 0x00},   {10, 0, 0, 0x08, 0x00},
+        {11, 0, 0, 0x02, 0x00},  {16, 0, 0, 0x02, 0x00},  {17, 0, 0, 0x0A, 0x00},
+        {0, 4, 7, 0x00, 0x00},   {0, 5, 7, 0x00, 0x20},   {0, 8, 8, 0x20, 0x08},
+        {0, 0, 10, 0x20, 0x08},  {0, 0, 11, 0x20, 0x04},  {0, 0, 16, 0x20, 0x04},
+        {0, 0, 17, 0x20, 0x02},  {0, 9, 24, 0x00, 0x20},  {0, 10, 0, 0x00, 0x20},
+        {0, 11, 0, 0x00, 0x10},  {0, 16, 0, 0x00, 0x10},  {0, 17, 0, 0x00, 0x01},
+    };
+    Connect(kExpToprider);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.steering << " " << c.brake << " " << c.throttle);
+        pad->SetExpansionSyncWord(uint32_t(c.steering & 0xFF) | uint32_t(c.brake) << 8 |
+                                  uint32_t(c.throttle) << 16);
+        pad->Write(0x4016, 1);
+        EXPECT_EQ(Serial(0x4017, 0x10), c.first);
+        pad->Write(0x4016, 1);
+        EXPECT_EQ(Serial(0x4017, 0x08), c.second);
+    }
+}
+
 TEST_F(ExpadTest, SpaceShadowGun) {
     Connect(kExpSpaceShadowGun);
     struct Case {
@@ -493,6 +526,12 @@ TEST_F(ExpadTest, MahjangBytes) {
         EXPECT_EQ(Serial(0x4017, 0x02), c.bits) << int(c.write);
     }
     EXPECT_EQ(pad->GetExpansionSyncWord(), 0xC28184u);
+    // Keys 14 and 15 take the third byte's 0x40 and 0x80 in that order.
+    Release();
+    Press(0x40 + 14);
+    pad->PollHost();
+    pad->Write(0x4016, 0x06);
+    EXPECT_EQ(Serial(0x4017, 0x02), 0x40u);
 }
 
 TEST_F(ExpadTest, OekakidsTabletWord) {
@@ -551,10 +590,13 @@ TEST_F(ExpadTest, TurboFileBitByBit) {
     pad->Write(0x4016, 0x07);
     pad->Write(0x4016, 0x03);
     EXPECT_EQ(bank[0], 0);
-    // Bit 1 low: address 0, mask 1. Then 0x07, 0x03 store a 1 and move on.
+    // Bit 1 low: address 0, mask 1. Then 0x07, 0x03 store a 1 and move on:
+    // the mask moves when bit 2 falls, so the stored bit reads back first.
     pad->Write(0x4016, 0x00);
     pad->Write(0x4016, 0x07);
+    EXPECT_EQ(pad->Read(0x4016) & 0x04, 0x04);
     pad->Write(0x4016, 0x03);
+    EXPECT_EQ(pad->Read(0x4016) & 0x04, 0x00);
     EXPECT_EQ(bank[0], 0x01);
     EXPECT_EQ(MemoryMap::expansionRam[0], 0) << "bank 0 untouched";
     // Seven more bits 0,1,0,1,0,1,1 finish the byte and step to the next.
