@@ -11,6 +11,7 @@
 #include "core/cpu.h"
 #include "core/nes.h"
 #include "core/nes_timing.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -137,6 +138,25 @@ void APU::Sync(int cycles) {
 void APU::ClearQueues() {
     internalQueue.Clear();
     expansionQueue.Clear();
+}
+
+void APU::CopySnapshot(SnapshotCopier& copier) {
+    copier.Object(internalQueue);
+    copier.Object(expansionQueue);
+    copier.Object(chipMask);
+    copier.Object(renderClock);
+    copier.Object(lowPass);
+    copier.Object(channelEnable);
+    copier.Object(recentSamples);
+    copier.Base<ApuInternalState>(internal);
+    copier.Base<Vrc6State>(vrc6);
+    copier.Base<Vrc7State>(vrc7);
+    copier.Base<Mmc5State>(mmc5);
+    copier.Base<FdsState>(fds);
+    copier.Base<N106State>(n106);
+    copier.Base<Fme7State>(fme7);
+    // The process-wide DC level is left out: only RenderSamples and a state
+    // load move it, never a frame.
 }
 
 // ------------------------------------------------------------------- queues

@@ -25,6 +25,7 @@
 #include "core/apu_vrc7.h"
 
 class NES;
+class SnapshotCopier;
 
 // One queued register write.
 struct ApuWriteEntry {
@@ -158,6 +159,11 @@ public:
     void SaveState(uint8_t* dst) { SaveState(dst, kStateSize, nullptr); }
     void LoadState(const uint8_t* src) { LoadState(src, kStateSize, nullptr); }
     void ClearQueues();
+
+    // Run-ahead: visits what running changes of the unit (the queues, the
+    // render clock and filter history, each chip's state block) for a
+    // snapshot to copy.
+    void CopySnapshot(SnapshotCopier& copier);
 
     // Where an expansion chip plugs in (the unit's own chips are plugged in
     // at construction; tests put stand-ins there); null empties the slot.

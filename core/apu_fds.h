@@ -13,12 +13,8 @@
 
 #include "core/apu_interface.h"
 
-class APU_FDS : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 1072;
-    static constexpr int kRecordBytes = 536;
-    static constexpr double kCpuClock = 1789772.5;
-
+// The chip's fields, in one plain block (see core/snapshot_copier.h).
+struct FdsState {
     struct Record {
         uint8_t reg[128];        // last value written to each of $4040-$40BF
         uint8_t volMode;         // $4080 >> 6: 0 down, 1 up, 2-3 no envelope
@@ -48,6 +44,18 @@ public:
         int32_t output;
     };
 
+    int32_t rate = 22050;
+    int32_t previous = 0;  // the smoothing filter's last output
+    Record render = {};
+    Record cpu = {};
+};
+
+class APU_FDS : public APU_INTERFACE, public FdsState {
+public:
+    static constexpr int kStateBytes = 1072;
+    static constexpr int kRecordBytes = 536;
+    static constexpr double kCpuClock = 1789772.5;
+
     APU_FDS();
 
     void ResetChip(float cpuClock, int rate) override;
@@ -67,10 +75,4 @@ public:
 
     const Record& RenderCopy() const { return render; }
     const Record& CpuCopy() const { return cpu; }
-
-private:
-    int32_t rate = 22050;
-    int32_t previous = 0;  // the smoothing filter's last output
-    Record render = {};
-    Record cpu = {};
 };

@@ -7,27 +7,9 @@
 
 #include "core/apu_interface.h"
 
-class APU_FME7 : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 221;
+// The chip's fields, in one plain block (see core/snapshot_copier.h).
+struct Fme7State {
     static constexpr int kVolumeSteps = 32;
-
-    APU_FME7();
-
-    void ResetChip(float cpuClock, int rate) override;
-    void ConfigureRate(float cpuClock, int rate) override;
-    void WriteRegister(uint16_t addr, uint8_t data) override;
-    // Channels 0-2 are the squares; channel 3 advances the noise and the
-    // envelope for the sample and returns 0 (the mixer calls it first).
-    int RenderChannel(int channel) override;
-    int ChannelHz(int channel) override;
-    int StateBytes() override { return kStateBytes; }
-    void SaveState(uint8_t* dst) override;
-    void LoadState(const uint8_t* src) override;
-
-    // The volume table: 0 for entries 0 and 1, 8191 for entry 31, each entry
-    // down to 2 the one above divided by 1.188502227 (1.5 dB).
-    static const int32_t kVolumeTable[kVolumeSteps];
 
     struct Channel {
         uint8_t periodLow;
@@ -42,17 +24,6 @@ public:
         int32_t phase;
         int32_t output;
     };
-
-    const Channel& GetChannel(int n) const { return channel[n % 3]; }
-    int EnvelopeLevel() const { return envLevel; }
-    int EnvelopeShape() const { return envShape; }
-    int EnvelopePosition() const { return envPosition; }
-    uint32_t NoiseRegister() const { return noiseReg; }
-
-private:
-    void WriteSelected(int reg, uint8_t data);
-    void AdvanceShared();
-    int RenderSquare(Channel& ch);
 
     float cpuClock = 1789772.5f;
     int32_t cps = 0;
@@ -73,4 +44,37 @@ private:
 
     Channel channel[3] = {};
     int32_t volume[kVolumeSteps] = {};
+};
+
+class APU_FME7 : public APU_INTERFACE, public Fme7State {
+public:
+    static constexpr int kStateBytes = 221;
+
+    APU_FME7();
+
+    void ResetChip(float cpuClock, int rate) override;
+    void ConfigureRate(float cpuClock, int rate) override;
+    void WriteRegister(uint16_t addr, uint8_t data) override;
+    // Channels 0-2 are the squares; channel 3 advances the noise and the
+    // envelope for the sample and returns 0 (the mixer calls it first).
+    int RenderChannel(int channel) override;
+    int ChannelHz(int channel) override;
+    int StateBytes() override { return kStateBytes; }
+    void SaveState(uint8_t* dst) override;
+    void LoadState(const uint8_t* src) override;
+
+    // The volume table: 0 for entries 0 and 1, 8191 for entry 31, each entry
+    // down to 2 the one above divided by 1.188502227 (1.5 dB).
+    static const int32_t kVolumeTable[kVolumeSteps];
+
+    const Channel& GetChannel(int n) const { return channel[n % 3]; }
+    int EnvelopeLevel() const { return envLevel; }
+    int EnvelopeShape() const { return envShape; }
+    int EnvelopePosition() const { return envPosition; }
+    uint32_t NoiseRegister() const { return noiseReg; }
+
+private:
+    void WriteSelected(int reg, uint8_t data);
+    void AdvanceShared();
+    int RenderSquare(Channel& ch);
 };

@@ -132,7 +132,8 @@ bool ToneData::LoadFile(const std::string& path) {
 
 // ------------------------------------------------------------ chip set-up
 
-APU_INTERNAL::APU_INTERNAL(NES* owner) : nes(owner) {
+APU_INTERNAL::APU_INTERNAL(NES* owner) {
+    nes = owner;
     // A defined, silent state even before the first machine reset.
     ResetChip(static_cast<float>(kNtscTiming.cpuClock), 22050);
 }

@@ -53,43 +53,8 @@ struct ApuFrameSequencer {
     int32_t counter = 0;   // half CPU cycles to the next step
 };
 
-class APU_INTERNAL : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 316;
-    static constexpr int kStepHalfCycles = 14915;  // one step of the 240 Hz sequence
-
-    // Starts in the reset state, silent, before the machine's first reset.
-    explicit APU_INTERNAL(NES* owner);
-
-    // APU_INTERFACE
-    void ResetChip(float cpuClock, int rate) override;
-    void ConfigureRate(float cpuClock, int rate) override;
-    void WriteRegister(uint16_t addr, uint8_t data) override;
-    int RenderChannel(int channel) override;
-    uint8_t ReadRegister(uint16_t addr) override;
-    int AdvanceCpuTime(int cycles) override;
-    int ChannelHz(int channel) override;
-    int StateBytes() override { return kStateBytes; }
-    void SaveState(uint8_t* dst) override;
-    void LoadState(const uint8_t* src) override;
-
-    // One output sample of the five channels, each times its mixer weight:
-    // the same as summing RenderChannel(0..4) * weight[0..4], without the
-    // per-channel dispatch.
-    int64_t MixSample(const int32_t weight[5]);
-
-    // The CPU-side write and read, called by the sound unit's Write and Read.
-    void CpuWrite(uint16_t addr, uint8_t data);
-    uint8_t CpuRead(uint16_t addr);
-
-    ApuFrameSequencer GetFrameSequencer() const;
-    // Values out of range are brought into range.
-    void SetFrameSequencer(const ApuFrameSequencer& seq);
-
-    // Reloaded from the game's tone file at every reset.
-    ToneData& Tones() { return tones; }
-    int32_t CyclesPerSample() const { return cps; }
-
+// The channels' fields, in one plain block (see core/snapshot_copier.h).
+struct ApuInternalState {
     struct Rectangle {
         uint8_t reg[4];
         uint8_t enable;
@@ -184,6 +149,64 @@ public:
         int32_t initialBytes;
     };
 
+    NES* nes = nullptr;
+    float cpuClock = 1789772.5f;
+    int rate = 22050;
+    int32_t cps = 0;  // CPU cycles per output sample, 16.16
+
+    uint8_t reg4015 = 0;     // render side
+    uint8_t cpuReg4015 = 0;  // CPU side
+    int32_t frameCounter = 0;
+    int32_t frameStep = 0;
+    int32_t fiveStep = 0;
+    uint8_t reg4017 = 0xC0;
+    uint8_t frameFlag = 0;
+
+    Rectangle rect[2] = {};
+    Triangle tri = {};
+    Noise noise = {};
+    Dmc dmc = {};
+
+    ToneData tones;
+};
+
+class APU_INTERNAL : public APU_INTERFACE, public ApuInternalState {
+public:
+    static constexpr int kStateBytes = 316;
+    static constexpr int kStepHalfCycles = 14915;  // one step of the 240 Hz sequence
+
+    // Starts in the reset state, silent, before the machine's first reset.
+    explicit APU_INTERNAL(NES* owner);
+
+    // APU_INTERFACE
+    void ResetChip(float cpuClock, int rate) override;
+    void ConfigureRate(float cpuClock, int rate) override;
+    void WriteRegister(uint16_t addr, uint8_t data) override;
+    int RenderChannel(int channel) override;
+    uint8_t ReadRegister(uint16_t addr) override;
+    int AdvanceCpuTime(int cycles) override;
+    int ChannelHz(int channel) override;
+    int StateBytes() override { return kStateBytes; }
+    void SaveState(uint8_t* dst) override;
+    void LoadState(const uint8_t* src) override;
+
+    // One output sample of the five channels, each times its mixer weight:
+    // the same as summing RenderChannel(0..4) * weight[0..4], without the
+    // per-channel dispatch.
+    int64_t MixSample(const int32_t weight[5]);
+
+    // The CPU-side write and read, called by the sound unit's Write and Read.
+    void CpuWrite(uint16_t addr, uint8_t data);
+    uint8_t CpuRead(uint16_t addr);
+
+    ApuFrameSequencer GetFrameSequencer() const;
+    // Values out of range are brought into range.
+    void SetFrameSequencer(const ApuFrameSequencer& seq);
+
+    // Reloaded from the game's tone file at every reset.
+    ToneData& Tones() { return tones; }
+    int32_t CyclesPerSample() const { return cps; }
+
     // Read-only views for tests and tools.
     const Rectangle& Rect(int n) const { return rect[n & 1]; }
     const Triangle& Tri() const { return tri; }
@@ -212,23 +235,4 @@ private:
     int RenderDmc();
     int RectangleHz(const Rectangle& ch) const;
 
-    NES* nes;
-    float cpuClock = 1789772.5f;
-    int rate = 22050;
-    int32_t cps = 0;  // CPU cycles per output sample, 16.16
-
-    uint8_t reg4015 = 0;     // render side
-    uint8_t cpuReg4015 = 0;  // CPU side
-    int32_t frameCounter = 0;
-    int32_t frameStep = 0;
-    int32_t fiveStep = 0;
-    uint8_t reg4017 = 0xC0;
-    uint8_t frameFlag = 0;
-
-    Rectangle rect[2] = {};
-    Triangle tri = {};
-    Noise noise = {};
-    Dmc dmc = {};
-
-    ToneData tones;
 };

@@ -7,27 +7,8 @@
 
 #include "core/apu_interface.h"
 
-class APU_MMC5 : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 116;
-    static constexpr int kFrameCycles = 18642;  // CPU cycles per length clock
-
-    APU_MMC5();
-
-    void ResetChip(float cpuClock, int rate) override;
-    void ConfigureRate(float cpuClock, int rate) override;
-    void WriteRegister(uint16_t addr, uint8_t data) override;
-    int RenderChannel(int channel) override;
-    int AdvanceCpuTime(int cycles) override;
-    int ChannelHz(int channel) override;
-    int StateBytes() override { return kStateBytes; }
-    void SaveState(uint8_t* dst) override;
-    void LoadState(const uint8_t* src) override;
-
-    // The CPU side, called by the sound unit at the moment of the access.
-    void CpuWrite(uint16_t addr, uint8_t data);
-    uint8_t CpuRead(uint16_t addr);
-
+// The chip's fields, in one plain block (see core/snapshot_copier.h).
+struct Mmc5State {
     struct Pulse {
         uint8_t reg[4];
         uint8_t enable;
@@ -51,13 +32,6 @@ public:
         int32_t length;
     };
 
-    const Pulse& GetPulse(int n) const { return pulse[n & 1]; }
-    const CpuPulse& GetCpuPulse(int n) const { return cpuPulse[n & 1]; }
-    uint8_t Pcm() const { return pcm; }
-
-private:
-    int RenderPulse(Pulse& p);
-
     float cpuClock = 1789772.5f;
     int32_t cps = 0;
     // Envelope periods and length loads in the renderer's units, built from
@@ -74,4 +48,33 @@ private:
     uint8_t cpuReg5015 = 0;
     CpuPulse cpuPulse[2] = {};
     int32_t cpuCounter = 0;
+};
+
+class APU_MMC5 : public APU_INTERFACE, public Mmc5State {
+public:
+    static constexpr int kStateBytes = 116;
+    static constexpr int kFrameCycles = 18642;  // CPU cycles per length clock
+
+    APU_MMC5();
+
+    void ResetChip(float cpuClock, int rate) override;
+    void ConfigureRate(float cpuClock, int rate) override;
+    void WriteRegister(uint16_t addr, uint8_t data) override;
+    int RenderChannel(int channel) override;
+    int AdvanceCpuTime(int cycles) override;
+    int ChannelHz(int channel) override;
+    int StateBytes() override { return kStateBytes; }
+    void SaveState(uint8_t* dst) override;
+    void LoadState(const uint8_t* src) override;
+
+    // The CPU side, called by the sound unit at the moment of the access.
+    void CpuWrite(uint16_t addr, uint8_t data);
+    uint8_t CpuRead(uint16_t addr);
+
+    const Pulse& GetPulse(int n) const { return pulse[n & 1]; }
+    const CpuPulse& GetCpuPulse(int n) const { return cpuPulse[n & 1]; }
+    uint8_t Pcm() const { return pcm; }
+
+private:
+    int RenderPulse(Pulse& p);
 };

@@ -9,11 +9,35 @@
 
 #include "core/apu_interface.h"
 
-class APU_N106 : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 451;
+// The chip's fields, in one plain block (see core/snapshot_copier.h).
+struct N106State {
     static constexpr int kChannels = 8;
     static constexpr int kSamples = 256;
+
+    struct Channel {
+        int32_t phase;
+        uint32_t frequency;    // 18 bits
+        uint32_t position;     // nibble index << 18
+        uint32_t waveLength;   // nibbles << 18
+        int32_t output;
+        uint8_t waveAddress;   // in nibbles
+        uint8_t changed;       // the volume was written since the last output
+        uint8_t volume;        // 0-15
+        uint8_t lengthCode;    // 0-7: the wave is 4 x (8 - code) nibbles
+    };
+
+    float cpuClock = 1789772.5f;
+    uint32_t cps = 0;
+    uint8_t autoIncrement = 0;
+    uint8_t address = 0;
+    int activeChannels = 8;
+    Channel channel[kChannels] = {};
+    uint8_t samples[kSamples] = {};  // the sound RAM, low nibble first
+};
+
+class APU_N106 : public APU_INTERFACE, public N106State {
+public:
+    static constexpr int kStateBytes = 451;
     static constexpr uint32_t kUpdateUnits = 1u << 20;  // phase per channel update
     static constexpr int kPositionShift = 18;           // position units per nibble
 
@@ -31,18 +55,6 @@ public:
     void SaveState(uint8_t* dst) override;
     void LoadState(const uint8_t* src) override;
 
-    struct Channel {
-        int32_t phase;
-        uint32_t frequency;    // 18 bits
-        uint32_t position;     // nibble index << 18
-        uint32_t waveLength;   // nibbles << 18
-        int32_t output;
-        uint8_t waveAddress;   // in nibbles
-        uint8_t changed;       // the volume was written since the last output
-        uint8_t volume;        // 0-15
-        uint8_t lengthCode;    // 0-7: the wave is 4 x (8 - code) nibbles
-    };
-
     const Channel& GetChannel(int n) const { return channel[n & 7]; }
     int ActiveChannels() const { return activeChannels; }
     uint8_t Address() const { return address; }
@@ -51,12 +63,4 @@ public:
 
 private:
     int RenderOne(Channel& ch);
-
-    float cpuClock = 1789772.5f;
-    uint32_t cps = 0;
-    uint8_t autoIncrement = 0;
-    uint8_t address = 0;
-    int activeChannels = 8;
-    Channel channel[kChannels] = {};
-    uint8_t samples[kSamples] = {};  // the sound RAM, low nibble first
 };

@@ -8,21 +8,8 @@
 
 #include "core/apu_interface.h"
 
-class APU_VRC6 : public APU_INTERFACE {
-public:
-    static constexpr int kStateBytes = 72;
-
-    APU_VRC6();
-
-    void ResetChip(float cpuClock, int rate) override;
-    void ConfigureRate(float cpuClock, int rate) override;
-    void WriteRegister(uint16_t addr, uint8_t data) override;
-    int RenderChannel(int channel) override;
-    int ChannelHz(int channel) override;
-    int StateBytes() override { return kStateBytes; }
-    void SaveState(uint8_t* dst) override;
-    void LoadState(const uint8_t* src) override;
-
+// The chip's fields, in one plain block (see core/snapshot_copier.h).
+struct Vrc6State {
     struct Pulse {
         uint8_t reg0;
         uint8_t periodLow;
@@ -49,6 +36,27 @@ public:
         uint8_t rate;         // register 0 & 0x3F
     };
 
+    float cpuClock = 1789772.5f;
+    int32_t cps = 0;
+    Pulse pulse[2] = {};
+    Sawtooth saw = {};
+};
+
+class APU_VRC6 : public APU_INTERFACE, public Vrc6State {
+public:
+    static constexpr int kStateBytes = 72;
+
+    APU_VRC6();
+
+    void ResetChip(float cpuClock, int rate) override;
+    void ConfigureRate(float cpuClock, int rate) override;
+    void WriteRegister(uint16_t addr, uint8_t data) override;
+    int RenderChannel(int channel) override;
+    int ChannelHz(int channel) override;
+    int StateBytes() override { return kStateBytes; }
+    void SaveState(uint8_t* dst) override;
+    void LoadState(const uint8_t* src) override;
+
     const Pulse& GetPulse(int n) const { return pulse[n & 1]; }
     const Sawtooth& GetSawtooth() const { return saw; }
     int32_t CyclesPerSample() const { return cps; }
@@ -56,9 +64,4 @@ public:
 private:
     int RenderPulse(Pulse& p);
     int RenderSawtooth();
-
-    float cpuClock = 1789772.5f;
-    int32_t cps = 0;
-    Pulse pulse[2] = {};
-    Sawtooth saw = {};
 };

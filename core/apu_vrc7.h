@@ -8,7 +8,14 @@
 #include "core/apu_interface.h"
 #include "core/opll.h"
 
-class APU_VRC7 : public APU_INTERFACE {
+// The chip's fields, in one plain block (see core/snapshot_copier.h). The
+// FM core lives here rather than on the heap so that it is part of it.
+struct Vrc7State {
+    OpllCore core;
+    uint8_t index = 0;
+};
+
+class APU_VRC7 : public APU_INTERFACE, public Vrc7State {
 public:
     static constexpr int kMasterVolume = 128;
 
@@ -25,10 +32,4 @@ public:
 
     const OpllCore& Core() const { return core; }
     uint8_t SelectedRegister() const { return index; }
-
-private:
-    // Kept inside the chip (not on the heap) so that the sound unit is plain
-    // data to a run-ahead snapshot.
-    OpllCore core;
-    uint8_t index = 0;
 };

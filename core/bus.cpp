@@ -28,7 +28,8 @@ uint8_t NES::ReadBus(uint16_t addr) {
         }
         if (addr == 0x4017) {
             if (rom->header[7] & 0x01) return pad->Read(addr);
-            return pad->Read(addr) | apu->Read(addr);
+            const uint8_t sequence = pad->byteSequence ? static_cast<uint8_t>(ReadSequenceBit()) : 0;
+            return pad->Read(addr) | apu->Read(addr) | sequence;
         }
         return apu->Read(addr);
     case 3:

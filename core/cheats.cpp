@@ -101,7 +101,9 @@ void NES::ApplyCheats() {
             break;
         case kCheatOnce:
             WriteCheatValue(c.size, c.address, c.data);
-            c.flags = 0;
+            // A frame run ahead is taken back, so it must leave the code for
+            // the real frame to apply.
+            if (!runningAhead) c.flags = 0;
             break;
         case kCheatGreater:
             if (ReadCheatValue(c.size, c.address) > c.data) WriteCheatValue(c.size, c.address, c.data);

@@ -12,16 +12,6 @@
 
 namespace {
 
-// The tape and barcode clock of the machine. Until the machine declares
-// NES::ClockTape the hand-off does nothing; once it does, this picks it up
-// without a change here.
-template <class Machine>
-auto ClockTapeOf(Machine* machine, int cycles, int) -> decltype(machine->ClockTape(cycles)) {
-    return machine->ClockTape(cycles);
-}
-template <class Machine>
-void ClockTapeOf(Machine*, int, long) {}
-
 struct MachineHost {
     NES* nes;
     Mapper* mapper;
@@ -31,7 +21,7 @@ struct MachineHost {
     void WriteBus(uint16_t addr, uint8_t data) { nes->WriteBus(addr, data); }
     void OnRomRead(uint16_t addr, uint8_t data) { mapper->OnRomRead(addr, data); }
     void OnCpuCycles(int cycles) { mapper->OnCpuCycles(cycles); }
-    void ClockTape(int cycles) { ClockTapeOf(nes, cycles, 0); }
+    void ClockTape(int cycles) { nes->ClockTape(cycles); }
     void Sync(int cycles) { apu->Sync(cycles); }
     // A netplay session must never hang one side on a bad opcode.
     bool JamContinues() { return config.emulation.IllegalOp != 0 && nes->netplayMode == 0; }

@@ -50,7 +50,21 @@ enum CpuFlag : uint8_t {
     kFlagN = 0x80,
 };
 
-class CPU {
+// Everything of the processor that running changes, in one plain block: a
+// run-ahead snapshot copies it out and back (the rest of CPU is fixed once
+// the machine is built).
+struct CpuState {
+    uint16_t PC = 0;
+    uint8_t A = 0, P = 0x22, X = 0, Y = 0, S = 0xFF;
+
+    uint8_t irqRequest = 0;  // IrqSource bits
+    uint32_t cycleCount = 0; // since the last reset, stalls included; wraps
+    int32_t dmaCycles = 0;   // stall cycles still to be consumed
+
+    uint32_t tapeClockOn = 0;  // hand cycles to the tape/barcode clock
+};
+
+class CPU : public CpuState {
 public:
     explicit CPU(NES* owner) : nes(owner), stack(MemoryMap::ram + 0x100) {
         for (int v = 0; v < 256; v++)
@@ -111,15 +125,6 @@ public:
     APU* apu = nullptr;
     Mapper* mapper = nullptr;
 
-    uint16_t PC = 0;
-    uint8_t A = 0, P = 0x22, X = 0, Y = 0, S = 0xFF;
-
-    uint8_t irqRequest = 0;  // IrqSource bits
-    uint32_t cycleCount = 0; // since the last reset, stalls included; wraps
-    int32_t dmaCycles = 0;   // stall cycles still to be consumed
-
     uint8_t* stack;          // MemoryMap::ram + $100, indexed by S
     uint8_t nzTable[256];    // N and Z flags of each byte value
-
-    uint32_t tapeClockOn = 0;  // hand cycles to the tape/barcode clock
 };

@@ -7,6 +7,7 @@
 
 class NES;
 class PAD;
+class SnapshotCopier;
 
 enum ExpansionDeviceType : int {
     kExpNone = 0,
@@ -47,6 +48,9 @@ public:
     // the field's range.
     virtual void SetSyncField(int field, int32_t value) {}
     virtual int32_t GetSyncField(int field) { return 0; }
+    // Run-ahead: visits every field of the device (core/snapshot_copier.h).
+    // Each device names its own, so none is forgotten by default.
+    virtual void CopySnapshot(SnapshotCopier& copier) = 0;
 
 protected:
     PAD& Pad() const;

@@ -5,6 +5,7 @@
 #include "core/expad.h"
 #include "core/expad_devices.h"
 #include "core/pad.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ public:
         if (field == 0) sticks = uint8_t(value);
     }
     int32_t GetSyncField(int field) override { return field == 0 ? sticks : 0; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(sticks);
+    }
 
 private:
     uint8_t sticks = 0;

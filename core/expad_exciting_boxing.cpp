@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "core/expad.h"
 #include "core/expad_devices.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ public:
         if (field == 0) buttons = uint8_t(value);
     }
     int32_t GetSyncField(int field) override { return field == 0 ? buttons : 0; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(buttons);
+        copier.Object(value);
+    }
 
 private:
     uint8_t buttons = 0;

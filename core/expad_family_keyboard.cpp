@@ -5,6 +5,7 @@
 #include "core/expad.h"
 #include "core/expad_devices.h"
 #include "core/expad_keyboard.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ public:
         if (row > kRows) return 0x1E;
         const MatrixRow& keys = kKeys[row - 1];
         return uint8_t(0x1E & ~PressedMatrixBits(column ? keys.column1 : keys.column0, kanaLock));
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(row);
+        copier.Object(column);
+        copier.Object(kanaLock);
     }
 
 private:

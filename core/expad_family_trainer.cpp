@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "core/expad.h"
 #include "core/expad_devices.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ public:
         if (field == 0) buttons = uint32_t(value) & 0xFFF;
     }
     int32_t GetSyncField(int field) override { return field == 0 ? int32_t(buttons) : 0; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(buttons);
+        copier.Object(value);
+    }
 
 private:
     const uint32_t* bits;

@@ -7,6 +7,7 @@
 #include "core/expad_devices.h"
 #include "core/memory_map.h"
 #include "core/pad.h"
+#include "core/snapshot_copier.h"
 #include "core/zapper_link.h"
 
 namespace {
@@ -67,6 +68,11 @@ public:
     int32_t GetSyncField(int field) override {
         if (field != 0) return 0;
         return int32_t(buffer | uint32_t(buttons) << 16 | count << 24);
+    }
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(buffer);
+        copier.Object(count);
+        copier.Object(buttons);
     }
 
 private:

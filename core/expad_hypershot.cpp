@@ -4,6 +4,7 @@
 #include "core/expad.h"
 #include "core/expad_devices.h"
 #include "core/pad.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ public:
         value = uint8_t((Pad().port1 & 3) * 2 | (Pad().port2 & 3) * 8);
     }
     uint8_t ReadPort2() override { return value; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(value);
+    }
 
 private:
     uint8_t value = 0;

@@ -4,6 +4,7 @@
 
 #include "core/expad.h"
 #include "core/host_mouse.h"
+#include "core/snapshot_copier.h"
 
 class LightGun : public EXPAD {
 public:
@@ -25,6 +26,11 @@ public:
         if (field == 1) return y;
         if (field == 2) return buttons;
         return 0;
+    }
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(x);
+        copier.Object(y);
+        copier.Object(buttons);
     }
 
 protected:

@@ -4,6 +4,7 @@
 #include "base/config.h"
 #include "core/expad.h"
 #include "core/expad_devices.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ public:
         if (field == 0) keys = uint32_t(value) & 0xFFFFFF;
     }
     int32_t GetSyncField(int field) override { return field == 0 ? int32_t(keys) : 0; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(keys);
+        copier.Object(shift);
+    }
 
 private:
     uint32_t keys = 0;

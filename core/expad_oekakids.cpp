@@ -6,6 +6,7 @@
 #include "core/expad_devices.h"
 #include "core/host_mouse.h"
 #include "core/zapper_link.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -49,6 +50,15 @@ public:
         if (field == 1) return y;
         if (field == 2) return button;
         return 0;
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(x);
+        copier.Object(y);
+        copier.Object(button);
+        copier.Object(last);
+        copier.Object(output);
+        copier.Object(reg);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/expad.h"
 #include "core/expad_devices.h"
 #include "core/host_mouse.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ public:
         if (field == 0) return x;
         if (field == 2) return button;
         return 0;
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(buttonFlag);
+        copier.Object(shift);
+        copier.Object(last);
+        copier.Object(x);
+        copier.Object(button);
     }
 
 private:

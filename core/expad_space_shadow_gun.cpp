@@ -5,6 +5,7 @@
 #include "core/expad_devices.h"
 #include "core/expad_light_gun.h"
 #include "core/pad.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ public:
         uint8_t value = (buttons & 1) ? 0x10 : 0;
         if (!SeesLight(kLightThreshold)) value |= 0x08;
         return value;
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        LightGun::CopySnapshot(copier);
+        copier.Object(shift);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/expad.h"
 #include "core/expad_devices.h"
 #include "core/expad_keyboard.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ public:
         if (row < 1 || row > kRows) return 0xFF;
         const MatrixRow& keys = kKeys[row - 1];
         return uint8_t(0xFF & ~PressedMatrixBits(column ? keys.column1 : keys.column0, false));
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(row);
+        copier.Object(column);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "core/expad.h"
 #include "core/expad_devices.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -81,6 +82,15 @@ public:
         if (field != 0) return 0;
         return int32_t((uint32_t(steering) & 0xFF) | uint32_t(brake) << 8 | uint32_t(throttle) << 16 |
                        uint32_t(flags) << 24);
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(steering);
+        copier.Object(brake);
+        copier.Object(throttle);
+        copier.Object(flags);
+        copier.Object(first);
+        copier.Object(second);
     }
 
 private:

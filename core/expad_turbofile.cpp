@@ -7,6 +7,7 @@
 #include "core/expad_devices.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ public:
         last = data;
     }
     uint8_t ReadPort1() override { return readBit; }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        copier.Object(address);
+        copier.Object(mask);
+        copier.Object(last);
+        copier.Object(readBit);
+    }
 
 private:
     int address = 0;  // 13 bits

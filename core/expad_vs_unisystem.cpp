@@ -21,6 +21,8 @@ public:
         return value;
     }
     uint8_t ReadPort2() override { return nes->vsDipSwitches & 0xFC; }
+    // The switches and coins are read where they live; nothing to copy.
+    void CopySnapshot(SnapshotCopier&) override {}
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/expad_devices.h"
 #include "core/expad_light_gun.h"
 #include "core/nes.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ public:
             shift1 = uint8_t(value >> 8);
             shift2 = uint8_t(value >> 16);
         }
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        LightGun::CopySnapshot(copier);
+        copier.Object(shift1);
+        copier.Object(shift2);
+        copier.Object(offScreen);
     }
 
 private:

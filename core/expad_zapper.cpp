@@ -3,6 +3,7 @@
 
 #include "core/expad_devices.h"
 #include "core/expad_light_gun.h"
+#include "core/snapshot_copier.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ public:
         if (offScreen) value |= kNoLight;
         if (buttons & 1) offScreen = 0;
         return value;
+    }
+
+    void CopySnapshot(SnapshotCopier& copier) override {
+        LightGun::CopySnapshot(copier);
+        copier.Object(offScreen);
     }
 
 private:

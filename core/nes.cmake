@@ -3,7 +3,7 @@
 qx_add_component(NAME nes
   SOURCES core/nes.cpp core/bus.cpp core/frame_loop.cpp core/cheats.cpp core/movie.cpp
           core/nes_screenshot.cpp core/state_file.cpp core/chat_log.cpp
-          core/movie_overlay.cpp
+          core/movie_overlay.cpp core/run_ahead.cpp core/tape.cpp
   DEPS cpu ppu apu pad backup rom mappers game_options vs_dip messages config memory_map archive
        genie screenshot paths file_util)
 qx_add_test(NAME nes_test SOURCES tests/core/nes_test.cpp DEPS nes WHERE both)
@@ -18,3 +18,4 @@ qx_add_fuzz(NAME state_fuzz SOURCES tests/core/state_fuzz.cpp DEPS nes SECONDS 2
 qx_add_test(NAME frame_loop_test SOURCES tests/core/frame_loop_test.cpp core/frame_loop.cpp
             core/movie_overlay.cpp DEPS mappers memory_map config WHERE both)
 qx_add_fuzz(NAME movie_fuzz SOURCES tests/core/movie_fuzz.cpp DEPS nes SECONDS 20 INPUT_TIMEOUT 10)
+qx_add_test(NAME run_ahead_test SOURCES tests/core/run_ahead_test.cpp DEPS nes)

@@ -139,6 +139,11 @@ NES::~NES() {
         StopMovie();
     } catch (...) {
     }
+    // A recording that cannot be finished here stays in its temporary file.
+    try {
+        StopTape();
+    } catch (...) {
+    }
     try {
         SaveBatteryRam();
     } catch (...) {

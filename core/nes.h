@@ -20,6 +20,7 @@ class APU;
 class ROM;
 class PAD;
 class Mapper;
+class SnapshotCopier;
 struct VsDipTable;
 
 // Numbered machine commands shared by the emulation thread, netplay, the
@@ -47,6 +48,9 @@ struct VsGameSettings {
 };
 // The settings of the game with this game CRC; null for any other game.
 const VsGameSettings* FindVsGame(uint32_t gameCrc);
+
+// The longest barcode the reader takes (EAN-13).
+constexpr int kBarcodeMaxDigits = 13;
 
 class NES {
 public:
@@ -156,6 +160,31 @@ public:
     // stateLoadError holds the refusal's text ("" for a missing file).
     int LoadStateFile(const char* path);
 
+    // Run-ahead: runs `count` frames with the given pad words, drawing into
+    // the PPU's buffers, then puts the machine back exactly where it was
+    // (the store, owned by the caller and reused, holds the copy). False,
+    // with nothing done, when count is not positive, a light gun is
+    // connected, or the tape, barcode or byte-sequence reader runs. When a
+    // frame throws, the machine is put back before the exception leaves.
+    bool RunAheadFrames(const uint32_t* words, int count, std::vector<uint8_t>& store);
+    // The two halves of it: every block of machine state a frame can change,
+    // copied into the store (resized to fit) and back.
+    void SaveRunAheadSnapshot(std::vector<uint8_t>& store);
+    void LoadRunAheadSnapshot(const std::vector<uint8_t>& store);
+
+    // Tape recorder, barcode and byte-sequence readers (core/tape.cpp).
+    // Starting gives 1, or 0 when the file cannot be opened or the image is
+    // a tune. A recording is written beside the tape and replaces it when it
+    // stops; StopTape throws message 6 when that fails (the recording then
+    // stays in the temporary file). A write error stops the recording at
+    // once, and ClockTape throws the same text out of the frame.
+    int StartTapePlay(const char* path);
+    int StartTapeRecord(const char* path);
+    void StopTape();
+    void ClockTape(int cycles);
+    void SetBarcode(const char* digits, int length);
+    int ReadSequenceBit();
+
     // Backups.
     void LoadBatteryRam();
     void SaveBatteryRam();
@@ -211,7 +240,9 @@ public:
     int lastCommand = 0;
     char stateLoadError[256] = {};
     int tapePlay = 0, tapeRecord = 0;
-    FILE* tapeFile = nullptr;
+    FILE* tapeFile = nullptr;  // while recording, the temporary file beside tapePath
+    std::string tapePath;
+    int tapeWriteFailed = 0;
     double tapeTimer = 0;
     uint8_t port4016Out = 0;
     uint8_t tapeInputBit = 0;
@@ -244,6 +275,9 @@ private:
     long StartStateOffset() const;
     void RecordFrame();
     void PlayFrame();
+    // Visits every block of machine state a frame can change, for the
+    // run-ahead snapshot.
+    void CopyRunState(SnapshotCopier& copier);
     // The hard reset without the backup writes.
     void ResetHardware();
     void DeleteParts();

@@ -28,7 +28,27 @@ constexpr uint8_t kMicrophoneBit = 0x04;
 using PadSyncWord = uint32_t;
 using ExpansionSyncWord = uint32_t;
 
-class PAD {
+// The hub's own state, in one plain block that a run-ahead snapshot copies
+// out and back.
+struct PadState {
+    // -1 use the "FourPlayer" setting, 0 off, 1 on.
+    int fourPlayerOverride = -1;
+    // Shift registers, read least significant bit first.
+    uint32_t port1 = 0, port2 = 0, pad3Reg = 0, pad4Reg = 0;
+    uint8_t pads[4] = {};
+    uint8_t microphone = 0;
+    uint8_t latched[4] = {};
+    uint8_t latchedMicrophone = 0;
+    int expansionType = 0;
+    uint8_t rapidCount[4][2] = {};
+    uint8_t strobe = 0;
+    int lightGun = 0;
+    int vsLayout = 0;
+    int byteSequence = 0;
+    uint8_t nsfKeys = 0;
+};
+
+class PAD : public PadState {
 public:
     explicit PAD(NES* owner);
     virtual ~PAD();
@@ -48,23 +68,10 @@ public:
     uint8_t Read(uint16_t addr);
     int IsFourPlayer() const;
 
-    // -1 use the "FourPlayer" setting, 0 off, 1 on.
-    int fourPlayerOverride = -1;
-    // Shift registers, read least significant bit first.
-    uint32_t port1 = 0, port2 = 0, pad3Reg = 0, pad4Reg = 0;
     NES* nes;
+    // Owned; its state lives on the heap, so run-ahead refuses to run while
+    // one is connected.
     EXPAD* device = nullptr;
-    uint8_t pads[4] = {};
-    uint8_t microphone = 0;
-    uint8_t latched[4] = {};
-    uint8_t latchedMicrophone = 0;
-    int expansionType = 0;
-    uint8_t rapidCount[4][2] = {};
-    uint8_t strobe = 0;
-    int lightGun = 0;
-    int vsLayout = 0;
-    int byteSequence = 0;
-    uint8_t nsfKeys = 0;
 
 private:
     void Latch();

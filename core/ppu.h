@@ -6,8 +6,7 @@
 // fixed points of each scanline. Registers, latches, sprite memory and
 // palettes live in the MemoryMap, so the save state needs nothing from here.
 //
-// The object is plain data (no heap, no owned pointers): run-ahead copies it
-// whole and copies it back.
+// The object owns no heap memory; run-ahead copies its PpuState block.
 
 #include <cstdint>
 
@@ -31,7 +30,31 @@ constexpr uint8_t kLineMonochrome = 0x80;
 constexpr int kVsPaletteCount = 5;
 extern const uint8_t VsPaletteTable[kVsPaletteCount][64];
 
-class PPU {
+// What running changes of the picture processor beside the memory map, in
+// one plain block that a run-ahead snapshot copies out and back. (The
+// colour and sprite tables of PPU are caches that check their source on
+// every use, so they need no copy.)
+struct PpuState {
+    // Set by boards in Mapper::Reset (after PPU::Reset cleared them).
+    uint32_t extendedFetchMode = 0;
+    uint32_t chrLatchMode = 0;
+    uint32_t liveAddressMode = 0;
+
+    uint16_t fineY = 0;      // bits 12-14 of loopyV at the last line boundary
+    uint16_t lineFineX = 0;  // loopyX as copied at the start of the line
+
+    uint8_t* screenBuffer = nullptr;
+    uint8_t* currentRow = nullptr;
+    int currentLine = 0;
+    uint8_t* lineAttributes = nullptr;
+
+    // VS System: set by the machine for listed games.
+    int32_t vsMode = 0;
+    uint8_t vsStatusValue = 0;
+    int32_t vsPaletteIndex = -1;
+};
+
+class PPU : public PpuState {
 public:
     explicit PPU(NES* owner);
     virtual ~PPU();
@@ -66,25 +89,7 @@ public:
 
     NES* owner;
 
-    // Set by boards in Mapper::Reset (after PPU::Reset cleared them).
-    uint32_t extendedFetchMode = 0;
-    uint32_t chrLatchMode = 0;
-    uint32_t liveAddressMode = 0;
-
-    uint16_t fineY = 0;      // bits 12-14 of loopyV at the last line boundary
-    uint16_t lineFineX = 0;  // loopyX as copied at the start of the line
-
-    uint8_t* screenBuffer = nullptr;
-    uint8_t* currentRow = nullptr;
-    int currentLine = 0;
-    uint8_t* lineAttributes = nullptr;
-
     uint8_t bitReverse[256];
-
-    // VS System: set by the machine for listed games.
-    int32_t vsMode = 0;
-    uint8_t vsStatusValue = 0;
-    int32_t vsPaletteIndex = -1;
 
 private:
     // The colours of the four palettes of a palette RAM half, each byte

@@ -4,12 +4,11 @@
 // inherits the rest. Boards switch banks through the setters of
 // core/memory_map.h and raise interrupts through CPU::RaiseIrq/ClearIrq.
 //
-// A board is plain data. Run-ahead snapshots a board by copying its first
-// objectBytes bytes and copying them back, so every register, counter and
-// latch must live inside the object, and the object may point only at memory
-// that never changes while a game runs (the ROM image) or that the snapshot
-// restores itself (the memory map). NewBoard below checks this at compile
-// time for every board class.
+// A board is plain data. Run-ahead snapshots a board by copying its fields
+// (regsBlock) and copying them back, so every register, counter and latch
+// must live there, and may point only at memory that never changes while a
+// game runs (the ROM image) or that the snapshot restores itself (the memory
+// map). NewBoard below checks this at compile time for every board class.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +98,10 @@ public:
     NES* const owner;
     // Size of the whole board object; set by MakeMapper.
     int32_t objectBytes = 0;
+    // The board's own fields (its `Regs r`, see below): what a run-ahead
+    // snapshot copies. Set by NewBoard; none for a board made otherwise.
+    void* regsBlock = nullptr;
+    int32_t regsBytes = 0;
 
 protected:
     // Sampled clips (core/clip_player.h) sound only when "ExtraSoundEnable"
@@ -178,5 +181,7 @@ Mapper* NewBoard(NES* nes) {
     T* board = new T(nes);
     board->r = typename T::Regs{};
     board->objectBytes = static_cast<int32_t>(sizeof(T));
+    board->regsBlock = &board->r;
+    board->regsBytes = static_cast<int32_t>(sizeof(typename T::Regs));
     return board;
 }

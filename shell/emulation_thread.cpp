@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "base/archive.h"
@@ -39,32 +38,6 @@ constexpr const char* kDiskSideText[8] = {
     "Change Disk1 SideA.", "Change Disk1 SideB.", "Change Disk2 SideA.", "Change Disk2 SideB.",
     "Change Disk3 SideA.", "Change Disk3 SideB.", "Change Disk4 SideA.", "Change Disk4 SideB.",
 };
-
-// Parts of the machine that are still being written (tape, barcode) are
-// reached through these calls: each calls the
-// NES operation of that name when the machine has it, and otherwise does
-// nothing and reports failure, so the commands work as soon as the
-// operation is there.
-#define QX_MACHINE_OPERATION(Call, Operation, Fallback)                                   \
-  template <class M, class... A>                                                         \
-  auto Call##Impl(int, M& m, A&&... a) -> decltype(m.Operation(std::forward<A>(a)...)) { \
-    return m.Operation(std::forward<A>(a)...);                                           \
-  }                                                                                      \
-  template <class M, class... A>                                                         \
-  auto Call##Impl(long, M&, A&&...) {                                                    \
-    return Fallback;                                                                     \
-  }                                                                                      \
-  template <class... A>                                                                  \
-  auto Call(NES& m, A&&... a) {                                                          \
-    return Call##Impl(0, m, std::forward<A>(a)...);                                      \
-  }
-
-QX_MACHINE_OPERATION(StartTapePlay, StartTapePlay, 0)
-QX_MACHINE_OPERATION(StartTapeRecord, StartTapeRecord, 0)
-QX_MACHINE_OPERATION(StopTape, StopTape, void())
-QX_MACHINE_OPERATION(SetBarcode, SetBarcode, void())
-
-#undef QX_MACHINE_OPERATION
 
 // Stand-ins for the parts a host leaves out.
 class NullFrameSink final : public FrameSink {
@@ -494,19 +467,22 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       Show("Wave recording stop.");
       break;
     case kEmuTapePlay:
-      if (nes && !busy && StartTapePlay(*nes, c.Text())) Show("Tape play.");
+      if (nes && !busy && nes->StartTapePlay(c.Text())) Show("Tape play.");
       break;
     case kEmuTapeRecord:
-      if (nes && !busy && StartTapeRecord(*nes, c.Text())) Show("Tape record.");
+      if (nes && !busy && nes->StartTapeRecord(c.Text())) Show("Tape record.");
       break;
     case kEmuTapeStop:
-      if (nes && !busy) StopTape(*nes);
+      if (nes && !busy) nes->StopTape();
       break;
-    case kEmuBarcode:
-      if (!nes || busy) break;
+    case kEmuBarcode: {
+      if (!nes || busy || !c.Text()) break;
       StopAutomaticMovie();
-      SetBarcode(*nes, c.Text(), c.integer);
+      // The count never reaches past the text the window sent.
+      const int length = static_cast<int>(strnlen(c.Text(), kBarcodeMaxDigits));
+      nes->SetBarcode(c.Text(), c.integer < length ? c.integer : length);
       break;
+    }
     case kEmuTurboFileBank:
       if (!nes || busy) break;
       StopAutomaticMovie();

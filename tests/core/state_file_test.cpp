@@ -328,6 +328,7 @@ public:
         if (f >= 0 && f < 3) field[f] = v;
     }
     int32_t GetSyncField(int f) override { return f >= 0 && f < 3 ? field[f] : 0; }
+    void CopySnapshot(SnapshotCopier&) override {}
     int32_t field[3] = {-1, -1, 0};
 };
 

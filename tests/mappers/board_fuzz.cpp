@@ -180,15 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Drive(m, ops, half);
     TouchPages();
 
-    // Run-ahead: copy the object out, run more traffic, copy it back; the
-    // board's state block must be what it was.
+    // Run-ahead: copy the board's fields out, run more traffic, copy them
+    // back; the board's state block must be what it was.
     MapperStateBlock before{}, after{};
     SaveMapperState(*m.board, before);
-    std::vector<uint8_t> snapshot(static_cast<size_t>(m.board->objectBytes));
-    std::memcpy(snapshot.data(), static_cast<void*>(m.board.get()), snapshot.size());
+    std::vector<uint8_t> snapshot(static_cast<size_t>(m.board->regsBytes));
+    std::memcpy(snapshot.data(), m.board->regsBlock, snapshot.size());
     Drive(m, ops + half * 4, count - half);
     TouchPages();
-    std::memcpy(static_cast<void*>(m.board.get()), snapshot.data(), snapshot.size());
+    std::memcpy(m.board->regsBlock, snapshot.data(), snapshot.size());
     SaveMapperState(*m.board, after);
     if (std::memcmp(before.bytes, after.bytes, sizeof before.bytes) != 0) __builtin_trap();
     return 0;

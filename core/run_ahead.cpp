@@ -1,0 +1,107 @@
+// Run-ahead: frames run on predicted input and then taken back, for the
+// netplay mode that shows the game ahead of the peers' input.
+
+#include <vector>
+
+#include "core/apu.h"
+#include "core/cpu.h"
+#include "core/expad.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "core/snapshot_copier.h"
+#include "mappers/mapper.h"
+
+// What a frame can change. Left out, because frames never change them or
+// because they cannot be taken back: the ROM image (the disk board keeps
+// what it would write there to itself while runningAhead is set), the bank
+// bases and counts, the screen buffers' contents, and the movie, tape,
+// cheat and chat state.
+void NES::CopyRunState(SnapshotCopier& copier) {
+    copier.Base<CpuState>(*cpu);
+    copier.Base<PpuState>(*ppu);
+    copier.Base<PadState>(*pad);
+    if (pad->device) pad->device->CopySnapshot(copier);
+    apu->CopySnapshot(copier);
+    if (mapper->regsBlock) copier.Bytes(mapper->regsBlock, static_cast<size_t>(mapper->regsBytes));
+
+    copier.Object(MemoryMap::cpuPages);
+    copier.Object(MemoryMap::cpuPageTypes);
+    copier.Object(MemoryMap::cpuPageBanks);
+    copier.Object(MemoryMap::cpuPagePlaced);
+    copier.Object(MemoryMap::ppuPages);
+    copier.Object(MemoryMap::ppuPageTypes);
+    copier.Object(MemoryMap::ppuPageBanks);
+    copier.Object(MemoryMap::chrRamBlockUsed);
+    copier.Object(MemoryMap::ram);
+    copier.Object(MemoryMap::workRam);
+    copier.Object(MemoryMap::diskRam);
+    copier.Object(MemoryMap::dummyBank);
+    copier.Object(MemoryMap::expansionRam);
+    copier.Object(MemoryMap::chrRam);
+    copier.Object(MemoryMap::nameTableRam);
+    copier.Object(MemoryMap::spriteRam);
+    copier.Object(MemoryMap::bgPalette);
+    copier.Object(MemoryMap::spritePalette);
+    copier.Object(MemoryMap::ppuRegs);
+    copier.Object(MemoryMap::ppuToggle);
+    copier.Object(MemoryMap::ppuReadBuffer);
+    copier.Object(MemoryMap::loopyT);
+    copier.Object(MemoryMap::loopyV);
+    copier.Object(MemoryMap::loopyX);
+
+    copier.Object(ioRegisters);
+    copier.Object(masterCycles);
+    copier.Object(cpuCycles);
+    copier.Object(currentLine);
+    copier.Object(zapperLineHit);
+    copier.Object(port4016Out);
+    copier.Object(runningAhead);
+    // Besides: the disk board turns the access flag on and off, and the NSF
+    // driver clears its init request inside a frame.
+    copier.Object(diskAccess);
+    copier.Object(lastCommand);
+    copier.Object(nsfPlaying);
+    copier.Object(nsfInitRequest);
+    copier.Object(nsfSong);
+    copier.Object(nsfPal);
+}
+
+void NES::SaveRunAheadSnapshot(std::vector<uint8_t>& store) {
+    SnapshotCopier measure = SnapshotCopier::Measurer();
+    CopyRunState(measure);
+    store.resize(measure.size());
+    SnapshotCopier save = SnapshotCopier::Saver(store.data());
+    CopyRunState(save);
+}
+
+void NES::LoadRunAheadSnapshot(const std::vector<uint8_t>& store) {
+    SnapshotCopier measure = SnapshotCopier::Measurer();
+    CopyRunState(measure);
+    // A store of another machine's shape (or none yet) holds nothing to load.
+    if (store.size() != measure.size()) return;
+    SnapshotCopier load = SnapshotCopier::Loader(store.data());
+    CopyRunState(load);
+}
+
+bool NES::RunAheadFrames(const uint32_t* words, int count, std::vector<uint8_t>& store) {
+    if (count <= 0 || !words || !cpu || !ppu || !apu || !pad || !mapper) return false;
+    // Their state lives outside the snapshot: a light gun senses the picture
+    // the host shows, the tape and the readers are fed from outside.
+    if (pad->lightGun || tapePlay || tapeRecord || barcodeActive || seqActive) return false;
+
+    SaveRunAheadSnapshot(store);
+    runningAhead = 1;
+    try {
+        for (int i = 0; i < count; i++) {
+            pad->SetSyncWord(words[i]);
+            RunFrame(1);
+        }
+    } catch (...) {
+        LoadRunAheadSnapshot(store);
+        throw;
+    }
+    LoadRunAheadSnapshot(store);
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Copies the machine's mutable state into a byte store and back, block by
+// block, for run-ahead (NES::RunAheadFrames).
+//
+// A block is a plain-data object: a trivially copyable struct, array or
+// scalar. Each part keeps what running changes in such blocks (CpuState,
+// PpuState, PadState, the sound chips' states, a board's Regs, NesRunState,
+// the memory map's arrays) and names them; nothing relies on how the blocks
+// lie in memory next to each other. A part's other fields are fixed while a
+// game runs, or are caches that check their source on every use.
+//
+// A walk visits the same blocks in the same order in each of its three
+// modes: measuring the store, saving into it, loading from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+class SnapshotCopier {
+public:
+    enum Mode { kMeasure, kSave, kLoad };
+
+    // The store must hold the measured size.
+    static SnapshotCopier Measurer() { return SnapshotCopier(kMeasure, nullptr, nullptr); }
+    static SnapshotCopier Saver(uint8_t* store) { return SnapshotCopier(kSave, store, nullptr); }
+    static SnapshotCopier Loader(const uint8_t* store) { return SnapshotCopier(kLoad, nullptr, store); }
+
+    // A block that is an object of its own (a variable, an array, a member
+    // that is not a base class): copied in place.
+    template <class T>
+    void Object(T& object) {
+        static_assert(std::is_trivially_copyable_v<T>, "a snapshot block is plain data");
+        switch (mode_) {
+        case kMeasure: break;
+        case kSave: std::memcpy(out_ + size_, &object, sizeof(T)); break;
+        case kLoad: std::memcpy(&object, in_ + size_, sizeof(T)); break;
+        }
+        size_ += sizeof(T);
+    }
+
+    // A block that is a base class of a part (CPU derives from CpuState):
+    // copied by assignment through a whole object, since the bytes of a
+    // base may share their tail with the part's own fields.
+    template <class T, class Part>
+    void Base(Part& part) {
+        static_assert(std::is_base_of_v<T, Part>, "the block is a base of the part");
+        static_assert(std::is_trivially_copyable_v<T>, "a snapshot block is plain data");
+        T& block = part;
+        switch (mode_) {
+        case kMeasure: break;
+        case kSave: {
+            const T copy = block;
+            std::memcpy(out_ + size_, &copy, sizeof(T));
+            break;
+        }
+        case kLoad: {
+            T copy;
+            std::memcpy(&copy, in_ + size_, sizeof(T));
+            block = copy;
+            break;
+        }
+        }
+        size_ += sizeof(T);
+    }
+
+    // `bytes` bytes of memory that is itself a block (a board's Regs).
+    void Bytes(void* at, size_t bytes) {
+        switch (mode_) {
+        case kMeasure: break;
+        case kSave: std::memcpy(out_ + size_, at, bytes); break;
+        case kLoad: std::memcpy(at, in_ + size_, bytes); break;
+        }
+        size_ += bytes;
+    }
+
+    Mode mode() const { return mode_; }
+    // The bytes visited so far.
+    size_t size() const { return size_; }
+
+private:
+    SnapshotCopier(Mode mode, uint8_t* out, const uint8_t* in) : mode_(mode), out_(out), in_(in) {}
+
+    Mode mode_;
+    uint8_t* out_;
+    const uint8_t* in_;
+    size_t size_ = 0;
+};

@@ -1,0 +1,357 @@
+// Run-ahead: frames run on predicted input and taken back leave no trace in
+// the frames that follow, on every board.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "base/crc32.h"
+#include "base/messages.h"
+#include "core/apu.h"
+#include "core/clip_player.h"
+#include "core/cpu.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "mappers/mapper.h"
+#include "mappers/mapper_factory.h"
+#include "tests/core/machine_fixture.h"
+#include "tests/core/stub_game.h"
+#include "tests/core/test_program.h"
+
+namespace {
+
+constexpr int kSamplesPerFrame = 735;  // 44100 Hz
+
+// What one real frame leaves behind.
+struct FrameRecord {
+    uint32_t picture = 0;
+    uint32_t sound = 0;
+    uint32_t memory = 0;  // every memory array and the page tables' banks and types
+    uint32_t state = 0;   // the save-state stream: registers, board block, sound chips
+    bool operator==(const FrameRecord& o) const {
+        return picture == o.picture && sound == o.sound && memory == o.memory && state == o.state;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameRecord& r) {
+    return out << std::hex << "{picture " << r.picture << ", sound " << r.sound << ", memory "
+               << r.memory << ", state " << r.state << "}";
+}
+
+uint32_t MemoryCrc() {
+    using namespace MemoryMap;
+    uint32_t crc = 0;
+    auto add = [&crc](const void* p, size_t n) { crc = crc * 31 + Crc32(n, p); };
+    add(ram, sizeof ram);
+    add(workRam, sizeof workRam);
+    add(diskRam, sizeof diskRam);
+    add(dummyBank, sizeof dummyBank);
+    add(expansionRam, sizeof expansionRam);
+    add(chrRam, sizeof chrRam);
+    add(nameTableRam, sizeof nameTableRam);
+    add(spriteRam, sizeof spriteRam);
+    add(bgPalette, sizeof bgPalette);
+    add(spritePalette, sizeof spritePalette);
+    add(cpuPageTypes, sizeof cpuPageTypes);
+    add(cpuPageBanks, sizeof cpuPageBanks);
+    add(ppuPageTypes, sizeof ppuPageTypes);
+    add(ppuPageBanks, sizeof ppuPageBanks);
+    add(chrRamBlockUsed, sizeof chrRamBlockUsed);
+    return crc;
+}
+
+// The pads of real frame f, and a prediction that is always wrong.
+PadSyncWord PadsAt(int f) { return (f % 3 == 1) ? kPadBitA | kPadBitRight : kPadBitStart; }
+PadSyncWord WrongGuess(int f) { return ~PadsAt(f) & 0xFF; }
+
+class RunAheadTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        config.sound.Enable = 1;
+        config.sound.SamplingRate = 44100;
+        config.sound.SamplingBits = 16;
+        config.sound.FilterType = 4;
+        // A board that maps something else at $E000 may send the game into
+        // a halting opcode; it must stay there, not throw.
+        config.emulation.IllegalOp = 1;
+        LoadBuiltInMessageTexts();
+    }
+
+    NES& BuildGame(const std::string& name, const std::vector<uint8_t>& image) {
+        nes.reset();  // one machine at a time: they share the memory map
+        // The output filter's DC level is one for the process: each run
+        // starts from the same one.
+        APU::SetDcLevel(0);
+        return Build(name, image);
+    }
+
+    FrameRecord Frame(int f) {
+        nes->pad->SetSyncWord(PadsAt(f));
+        nes->RunFrame(1);
+        int16_t samples[kSamplesPerFrame];
+        nes->apu->RenderSamples(samples, sizeof samples);
+        FrameRecord r;
+        for (int y = 0; y < kScreenLines; y++)
+            r.picture = r.picture * 31 + Crc32(kScreenWidth, screen + y * kScreenPitch + kScreenLeft);
+        r.sound = Crc32(sizeof samples, samples);
+        r.memory = MemoryCrc();
+        std::vector<uint8_t> image;
+        nes->WriteStateImage(image);
+        r.state = Crc32(image.size(), image.data());
+
+        return r;
+    }
+
+    // Frames `from`..`from + count - 1`; with `ahead` frames of wrong guesses
+    // run ahead before each one.
+    std::vector<FrameRecord> Run(int from, int count, int ahead) {
+        std::vector<FrameRecord> out;
+        std::vector<PadSyncWord> guesses(size_t(ahead > 0 ? ahead : 1));
+        for (int f = from; f < from + count; f++) {
+            if (ahead > 0) {
+                for (int i = 0; i < ahead; i++) guesses[size_t(i)] = WrongGuess(f + i);
+                EXPECT_TRUE(nes->RunAheadFrames(guesses.data(), ahead, store));
+            }
+            out.push_back(Frame(f));
+        }
+        return out;
+    }
+
+    std::vector<uint8_t> store;
+};
+
+// The frames after run-ahead are the frames of a machine that never ran
+// ahead, board by board.
+class EveryBoardTest : public RunAheadTest, public ::testing::WithParamInterface<int> {};
+
+std::vector<int> BuiltBoards() {
+    std::vector<int> numbers;
+    for (int i = 0; i < kBoardTableSize; i++) {
+        const int n = kBoardTable[i].number;
+        // The disk system and the tune player need images of their own kind.
+        if (kBoardTable[i].create && n != 20 && n != kNsfBoardNumber) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+TEST_P(EveryBoardTest, NextFramesAreThoseOfAMachineThatNeverRanAhead) {
+    const int board = GetParam();
+    const std::vector<uint8_t> image = stub_game::MakeGame(board, stub_game::TrafficLoop());
+    const std::string name = "qx_ahead" + std::to_string(board) + ".nes";
+    constexpr int kWarmUp = 6, kFrames = 3;
+
+    BuildGame(name, image);
+    Run(0, kWarmUp, 0);
+    const std::vector<FrameRecord> straight = Run(kWarmUp, kFrames, 0);
+
+    BuildGame(name, image);
+    Run(0, kWarmUp, 0);
+    const std::vector<FrameRecord> ahead = Run(kWarmUp, kFrames, 2);
+    EXPECT_EQ(ahead, straight);
+    EXPECT_EQ(nes->runningAhead, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, EveryBoardTest, ::testing::ValuesIn(BuiltBoards()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Board" + std::to_string(info.param);
+                         });
+
+// The expansion devices keep their fields in the snapshot too (the light
+// guns, which sense the host's picture, are refused instead).
+TEST_F(RunAheadTest, DevicesGoOnAsBefore) {
+    const std::vector<uint8_t> image = stub_game::MakeGame(0, stub_game::TrafficLoop(), 2, 1);
+    for (int type : {kExpPaddle, kExpHyperShot, kExpKeyboard, kExpCrazyClimber, kExpToprider,
+                     kExpFamilyTrainerA, kExpFamilyTrainerB, kExpExcitingBoxing, kExpMahjang,
+                     kExpOekakidsTablet, kExpTurboFile, kExpVsUnisystem, kExpGyromite,
+                     kExpSuporKeyboard}) {
+        SCOPED_TRACE("device " + std::to_string(type));
+        auto start = [&] {
+            BuildGame("qx_ahead_device.nes", image);
+            nes->ExecuteCommandArg(kCmdSetExpansion, type);
+            nes->pad->SetExpansionSyncWord(0x00013020);
+            Run(0, 4, 0);
+        };
+        start();
+        const std::vector<FrameRecord> straight = Run(4, 3, 0);
+        start();
+        EXPECT_EQ(Run(4, 3, 2), straight);
+    }
+}
+
+// Games with CHR-RAM, whose pattern bytes the frames rewrite.
+TEST_F(RunAheadTest, ChrRamGoesOnAsBefore) {
+    for (int board : {0, 2, 13}) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        const std::vector<uint8_t> image = stub_game::MakeGame(board, stub_game::TrafficLoop(), 8, 0);
+        BuildGame("qx_ahead_chrram.nes", image);
+        Run(0, 4, 0);
+        const std::vector<FrameRecord> straight = Run(4, 3, 0);
+        BuildGame("qx_ahead_chrram.nes", image);
+        Run(0, 4, 0);
+        EXPECT_EQ(Run(4, 3, 2), straight);
+    }
+}
+
+// The generated game with sound, DMC, sprite DMA, scrolling, bank switches
+// and (board 4) scanline interrupts: sound rendered after the call goes on
+// from where it was, and the run-ahead frames themselves repeat.
+TEST_F(RunAheadTest, SoundAndInterruptsGoOnAsBefore) {
+    constexpr int kWarmUp = 20, kFrames = 10;
+    for (int board : {0, 1, 4}) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        const std::vector<uint8_t> image = MakeTestGame(board);
+        BuildGame("qx_ahead_game.nes", image);
+        Run(0, kWarmUp, 0);
+        const std::vector<FrameRecord> straight = Run(kWarmUp, kFrames, 0);
+
+        BuildGame("qx_ahead_game.nes", image);
+        Run(0, kWarmUp, 0);
+        EXPECT_EQ(Run(kWarmUp, kFrames, 3), straight);
+    }
+}
+
+TEST_F(RunAheadTest, SameWordsDrawTheSamePictures) {
+    BuildGame("qx_ahead_repeat.nes", MakeTestGame(4));
+    Run(0, 12, 0);
+    const PadSyncWord words[2] = {kPadBitA, kPadBitB | kPadBitLeft};
+    auto picture = [this] {
+        uint32_t crc = 0;
+        for (int y = 0; y < kScreenLines; y++)
+            crc = crc * 31 + Crc32(kScreenWidth, screen + y * kScreenPitch + kScreenLeft);
+        return crc;
+    };
+    ASSERT_TRUE(nes->RunAheadFrames(words, 2, store));
+    const uint32_t first = picture();
+    std::memset(screen, 0, sizeof screen);
+    ASSERT_TRUE(nes->RunAheadFrames(words, 2, store));
+    EXPECT_EQ(picture(), first);
+}
+
+// Refusals leave the machine and the store as they were.
+TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
+    struct Case {
+        const char* name;
+        int count;
+        void (*prepare)(NES&);
+    };
+    const Case cases[] = {
+        {"no frames", 0, [](NES&) {}},
+        {"negative count", -1, [](NES&) {}},
+        {"zapper", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpZapper); }},
+        {"gun", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpSpaceShadowGun); }},
+        {"tape playing", 1, [](NES& m) { m.tapePlay = 1; }},
+        {"tape recording", 1, [](NES& m) { m.tapeRecord = 1; }},
+        {"barcode", 1, [](NES& m) { m.SetBarcode("4901234567894", 13); }},
+        {"byte sequence", 1, [](NES& m) { m.seqActive = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildGame("qx_ahead_refuse.nes", MakeTestGame(0));
+        Run(0, 5, 0);
+        c.prepare(*nes);
+        std::vector<uint8_t> before, after;
+        nes->WriteStateImage(before);
+        const uint32_t memory = MemoryCrc();
+        store.assign(3, 0x77);
+        const PadSyncWord words[1] = {kPadBitStart};
+        EXPECT_FALSE(nes->RunAheadFrames(words, c.count, store));
+        nes->WriteStateImage(after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(MemoryCrc(), memory);
+        EXPECT_EQ(store, std::vector<uint8_t>(3, 0x77));
+        nes->tapePlay = nes->tapeRecord = 0;
+    }
+}
+
+// A frame that throws (a halting opcode, here when the guessed pad presses
+// B, which the real pads never do) leaves the machine where it was before
+// the exception leaves.
+TEST_F(RunAheadTest, ThrowingFrameStillPutsTheMachineBack) {
+    ProgramAssembler loop(stub_game::kLoopAddress);
+    const uint16_t top = loop.Here();
+    loop.Op(0xE6, 0x10);  // INC $10
+    loop.LdaZp(0x05);     // the pad byte the NMI read
+    loop.Op(0x29, 0x04);  // AND #$04 (B: the second of the four bits read)
+    loop.Op(0xF0, 0x01);  // BEQ +1
+    loop.Op(0x02);        // JAM
+    loop.OpAbs(0x4C, top);
+    const std::vector<uint8_t> image = stub_game::MakeGame(0, loop.Bytes(), 2, 1);
+    config.emulation.IllegalOp = 0;
+
+    BuildGame("qx_ahead_throw.nes", image);
+    Run(0, 4, 0);
+    const std::vector<FrameRecord> straight = Run(4, 3, 0);
+
+    BuildGame("qx_ahead_throw.nes", image);
+    Run(0, 4, 0);
+    const PadSyncWord words[2] = {0, kPadBitB};
+    EXPECT_THROW(nes->RunAheadFrames(words, 2, store), const char*);
+    EXPECT_EQ(nes->runningAhead, 0);
+    EXPECT_EQ(Run(4, 3, 0), straight);
+}
+
+// Board 092 says a phrase on every loop; frames run ahead stay silent.
+TEST_F(RunAheadTest, BoardsPlayNoClipsWhileRunningAhead) {
+    struct Clips : ClipPlayer {
+        int played = 0;
+        int PlayClip(int) override { return ++played; }
+        int LoopClip(int) override { return 1; }
+        int StopClip(int) override { return 1; }
+        void StopAllClips() override {}
+    } clips;
+    SetClipPlayer(&clips);
+    config.sound.ExtraSoundEnable = 1;
+    ProgramAssembler loop(stub_game::kLoopAddress);
+    const uint16_t top = loop.Here();
+    loop.Store(0x80C4, 0x20);
+    loop.OpAbs(0x4C, top);
+    BuildGame("qx_ahead_clips.nes", stub_game::MakeGame(92, loop.Bytes(), 8, 16));
+    const PadSyncWord words[1] = {0};
+    EXPECT_TRUE(nes->RunAheadFrames(words, 1, store));
+    EXPECT_EQ(clips.played, 0);
+    nes->RunFrame(0);
+    EXPECT_GT(clips.played, 0);
+    SetClipPlayer(nullptr);
+}
+
+// A "once" cheat applied in a frame run ahead is still there for the real
+// frame.
+TEST_F(RunAheadTest, OnceCheatWaitsForTheRealFrame) {
+    BuildGame("qx_ahead_cheat.nes", LoopingInes(2, 1));
+    CheatCode code{};
+    code.flags = kCheatEnabled;
+    code.type = kCheatOnce;
+    code.size = 0;  // one byte
+    code.address = 0x0123;
+    code.data = 0x42;
+    nes->AppendCheat(code);
+    const PadSyncWord words[1] = {0};
+    ASSERT_TRUE(nes->RunAheadFrames(words, 1, store));
+    EXPECT_EQ(MemoryMap::ram[0x123], 0);
+    nes->RunFrame(0);
+    EXPECT_EQ(MemoryMap::ram[0x123], 0x42);
+    CheatCode after{};
+    ASSERT_EQ(nes->CopyCheat(0, after), 1);
+    EXPECT_EQ(after.flags, 0);
+}
+
+// The store takes its exact size and is reused.
+TEST_F(RunAheadTest, StoreIsReused) {
+    BuildGame("qx_ahead_store.nes", LoopingInes(2, 1));
+    std::vector<uint8_t> measured;
+    nes->SaveRunAheadSnapshot(measured);
+    store.assign(measured.size() + 100, 0);
+    const PadSyncWord words[1] = {0};
+    ASSERT_TRUE(nes->RunAheadFrames(words, 1, store));
+    EXPECT_EQ(store.size(), measured.size());
+    const uint8_t* data = store.data();
+    ASSERT_TRUE(nes->RunAheadFrames(words, 1, store));
+    EXPECT_EQ(store.data(), data);
+}
+
+}  // namespace
