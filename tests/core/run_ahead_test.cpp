@@ -2,6 +2,7 @@
 // the frames that follow, on every board.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ protected:
         // The output filter's DC level is one for the process: each run
         // starts from the same one.
         APU::SetDcLevel(0);
+        std::srand(1);  // the tune player's stars
         return Build(name, image);
     }
 
@@ -133,7 +135,8 @@ std::vector<int> BuiltBoards() {
     std::vector<int> numbers;
     for (int i = 0; i < kBoardTableSize; i++) {
         const int n = kBoardTable[i].number;
-        // The disk system and the tune player need images of their own kind.
+        // The disk system and the tune player need images of their own kind
+        // (TuneSongsStartedAheadAreTakenBack, run_ahead_disk_test).
         if (kBoardTable[i].create && n != 20 && n != kNsfBoardNumber) numbers.push_back(n);
     }
     return numbers;
@@ -195,6 +198,49 @@ TEST_F(RunAheadTest, ChrRamGoesOnAsBefore) {
         Run(0, 4, 0);
         EXPECT_EQ(Run(4, 3, 2), straight);
     }
+}
+
+// A tune: a song started in frames run ahead (its init request, the sound
+// unit's reset) is taken back with them.
+TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
+    std::vector<uint8_t> tune(128, 0);
+    std::memcpy(tune.data(), "NESM\x1A\x01", 6);
+    tune[6] = 3;  // songs
+    tune[7] = 1;  // first song
+    tune[0x09] = 0x80;  // load and init at $8000, play at $8017
+    tune[0x0B] = 0x80;
+    tune[0x0C] = 0x17;
+    tune[0x0D] = 0x80;
+    const uint8_t program[] = {0x0A, 0x0A, 0x09, 0x40, 0x8D, 0x02, 0x40,  // the song sets the pitch
+                               0xA9, 0x01, 0x8D, 0x15, 0x40,              // LDA #1, STA $4015
+                               0xA9, 0xBF, 0x8D, 0x00, 0x40,              // LDA #$BF, STA $4000
+                               0xA9, 0x08, 0x8D, 0x03, 0x40,              // LDA #8, STA $4003
+                               0x60,                                      // RTS
+                               0xE6, 0x20, 0x60};                         // play: INC $20, RTS
+    tune.insert(tune.end(), program, program + sizeof program);
+
+    auto run = [&](bool ahead) {
+        BuildGame("qx_ahead_tune.nsf", tune);
+        nes->pad->nsfKeys = 0x01;  // play
+        Run(0, 1, 0);
+        nes->pad->nsfKeys = 0;
+        Run(1, 5, 0);
+        if (ahead) {
+            // One frame each, so that the driver's requests are still
+            // pending when the frames are taken back.
+            const PadSyncWord words[1] = {0};
+            const int song = nes->nsfSong;
+            for (uint8_t keys : {0x08 | 0x01, 0x02}) {  // next song and play; stop
+                nes->pad->nsfKeys = keys;
+                EXPECT_TRUE(nes->RunAheadFrames(words, 1, store));
+            }
+            EXPECT_EQ(nes->nsfSong, song);
+            nes->pad->nsfKeys = 0;
+        }
+        return Run(6, 4, 0);
+    };
+    const std::vector<FrameRecord> straight = run(false);
+    EXPECT_EQ(run(true), straight);
 }
 
 // The generated game with sound, DMC, sprite DMA, scrolling, bank switches

@@ -60,4 +60,11 @@ if(TARGET nes_disk_bios AND TARGET nes_disk_game)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/programs/check_disk.sh $<TARGET_FILE:qxrun>
             ${QX_NES_disk_bios} ${QX_NES_disk_game}
     TIMEOUT 60)
+  # Run-ahead on the same disk: what frames run ahead write stays out of it.
+  qx_add_test(NAME run_ahead_disk_test SOURCES tests/core/run_ahead_disk_test.cpp DEPS nes)
+  if(TARGET run_ahead_disk_test)
+    target_compile_definitions(run_ahead_disk_test PRIVATE
+      QX_DISK_BIOS="${QX_NES_disk_bios}" QX_DISK_GAME="${QX_NES_disk_game}")
+    add_dependencies(run_ahead_disk_test nes_disk_bios nes_disk_game)
+  endif()
 endif()
