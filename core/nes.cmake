@@ -20,3 +20,5 @@ qx_add_test(NAME frame_loop_test SOURCES tests/core/frame_loop_test.cpp core/fra
 qx_add_fuzz(NAME movie_fuzz SOURCES tests/core/movie_fuzz.cpp DEPS nes SECONDS 20 INPUT_TIMEOUT 10)
 qx_add_test(NAME run_ahead_test SOURCES tests/core/run_ahead_test.cpp DEPS nes)
 qx_add_test(NAME tape_test SOURCES tests/core/tape_test.cpp DEPS nes file_util WHERE both)
+qx_add_bench(NAME run_ahead_bench SOURCES tests/core/run_ahead_bench.cpp DEPS nes)
+qx_add_fuzz(NAME barcode_fuzz SOURCES tests/core/barcode_fuzz.cpp DEPS nes SECONDS 10)

@@ -296,6 +296,13 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
       return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
     }
+    case kQueryTape: {
+      if (nes == nullptr) return -1;
+      emulationThread.Pause();
+      const int tape = nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
+      emulationThread.Resume();
+      return tape;
+    }
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();

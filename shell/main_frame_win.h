@@ -56,6 +56,8 @@ enum MainFrameQuery : int {
   // The sound stream: rate * 1000 + bits * 10 + 1 while it plays; 0 without
   // a stream buffer.
   kQuerySoundStream = 12,
+  // The data recorder: 0 idle, 1 playing, 2 recording (-1 without a machine).
+  kQueryTape = 13,
   // The byte at CPU address lParam as the running machine's bus reads it
   // (the game paused meanwhile); -1 without a machine.
   kQueryReadBus = 20,

@@ -28,7 +28,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kMovies, true, "movies"},
     {Feature::kScreenshots, true, "screenshots"},
     {Feature::kCheats, true, "cheat list operations and Game Genie files"},
-    {Feature::kTape, false, "data recorder tapes"},
+    {Feature::kTape, true, "data recorder tapes"},
     {Feature::kExpansion, true, "expansion controllers"},
     {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, true, "AVI conversion"},

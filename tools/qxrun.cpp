@@ -20,7 +20,10 @@
 //           the save folder are looked for; default: the runner's own folder),
 //           --backups (write battery RAM and ".dsv" disk changes beside the
 //           image when the run ends, and read them from there; without it
-//           nothing is written)
+//           nothing is written),
+//           --run-ahead N (after each frame, run N frames ahead with the
+//           frame's input held and take them back: the frames themselves run
+//           undrawn and make the sound, the picture is the one N frames on)
 //   save states (with --frames): --state-load FILE loads a state before the
 //           first frame; --state-save FRAME:FILE saves one once FRAME frames
 //           have run and adds the audio CRC of the frames after it, which a
@@ -90,6 +93,7 @@ struct Options {
     std::string stateLoadPath;
     std::string movieRecordPath;
     std::string moviePlayPath;
+    int runAhead = 0;
 };
 
 void Usage() {
@@ -99,7 +103,7 @@ void Usage() {
                  "             [--press FRAME:BUTTONS]... [--pal] [--dump FILE] [--snapshot FILE]\n"
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
                  "             [--state-save FRAME:FILE] [--state-load FILE]\n"
-                 "             [--program-folder DIR] [--backups]\n"
+                 "             [--program-folder DIR] [--backups] [--run-ahead N]\n"
                  "             [--movie-record FILE] [--movie-play FILE]\n");
 }
 
@@ -210,6 +214,9 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             o->programFolder = v;
         } else if (a == "--backups") {
             o->backups = true;
+        } else if (a == "--run-ahead") {
+            if (!next(&v) || !ParseInt(v, &o->runAhead) || o->runAhead < 0 || o->runAhead > 60)
+                return false;
         } else if (a == "--pal") {
             o->pal = true;
         } else if (a == "--press") {
@@ -312,7 +319,17 @@ public:
         uint8_t word[4];
         for (int i = 0; i < 4; i++) word[i] = uint8_t(nes.pad->GetSyncWord() >> (8 * i));
         padsCrc = uint32_t(crc32(padsCrc, word, 4));
-        nes.RunFrame(draw ? 1 : 0);
+        if (o.runAhead > 0) {
+            nes.RunFrame(0);
+            guesses.assign(size_t(o.runAhead), nes.pad->GetSyncWord());
+            if (!nes.RunAheadFrames(guesses.data(), o.runAhead, runAheadStore) && !refusedShown) {
+                // A light gun or the tape: the picture is the last one drawn.
+                std::fprintf(stderr, "qxrun: run-ahead refused from frame %d\n", frame);
+                refusedShown = true;
+            }
+        } else {
+            nes.RunFrame(draw ? 1 : 0);
+        }
         if (sound) {
             const int bytes = kSampleRate / 60 * 2;
             samples.resize(size_t(bytes));
@@ -377,6 +394,9 @@ public:
     // Of the frames since the state was saved.
     uint32_t audioCrcSince = uint32_t(crc32(0, nullptr, 0));
     WaveWriter wave;
+    std::vector<uint32_t> guesses;
+    std::vector<uint8_t> runAheadStore;
+    bool refusedShown = false;
 };
 
 bool HasSignature(NES& nes) {

@@ -34,7 +34,8 @@ endif()
 
 # Save, load, run on: a state saved during a run and loaded by a second run
 # gives the pictures and the sound of a run that never stopped (boards 0, 1,
-# 2, 3 and 4).
+# 2, 3 and 4). And run-ahead: frames run ahead after every frame change
+# neither the sound nor the pictures that follow.
 if(TARGET qxrun)
   set(QX_TR ${QX_SHARED_DIR}/testroms)
   foreach(row
@@ -55,6 +56,13 @@ if(TARGET qxrun)
       TIMEOUT 300 LABELS testrom)
     if(TEST qxrun_state_${name})
       set_tests_properties(qxrun_state_${name} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+    qx_add_command_test(NAME qxrun_run_ahead_${name}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_run_ahead.sh $<TARGET_FILE:qxrun>
+              ${QX_TR}/${rom} ${frames} ${options}
+      TIMEOUT 300 LABELS testrom)
+    if(TEST qxrun_run_ahead_${name})
+      set_tests_properties(qxrun_run_ahead_${name} PROPERTIES SKIP_RETURN_CODE 77)
     endif()
   endforeach()
 endif()

@@ -641,16 +641,49 @@ TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
   SetProgramFolder(oldProgram.c_str());
 }
 
-TEST_F(EmulationThreadTest, CommandsOfMachinePartsStillToComeAreAcknowledged) {
-  // Tape and barcode: the thread calls the machine's operation when there
-  // is one; here only the round trip through the mailbox is checked.
+// Tape and barcode commands reach the machine: the recorded file appears,
+// the tape plays and stops, the barcode reader starts.
+TEST_F(EmulationThreadTest, TapeAndBarcodeCommandsAct) {
+  LoadBuiltInMessageTexts();
   StartLoop();
-  const std::string missing = TestTempDir() + "qx_thread_no_such_file";
-  const int codes[] = {kEmuTapePlay, kEmuTapeRecord, kEmuTapeStop, kEmuBarcode};
-  for (int code : codes) thread.SendCommand(code, missing.c_str(), 3);
+  const std::string path = TestTempDir() + "qx_thread_tape.qtp";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuTapeRecord, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Tape record.");
+  Passes(2);
+  thread.SendCode(kEmuTapeStop);
+  EXPECT_EQ(video.LastMessage(), "Tape stop.");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(std::fgetc(f), EOF);
+  std::fclose(f);
+
+  thread.SendCommand(kEmuTapePlay, path.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "Tape play.");
+  thread.Pause();
+  EXPECT_EQ(nes->tapePlay, 1);
+  thread.Resume();
+  thread.SendCode(kEmuTapeStop);
+  thread.Pause();
+  EXPECT_EQ(nes->tapePlay, 0);
+  thread.Resume();
+  const size_t shown = video.MessageCount();
+  thread.SendCommand(kEmuTapePlay, (path + ".missing").c_str(), -1);
+  EXPECT_EQ(video.MessageCount(), shown);
+
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
-  thread.Stop();
-  EXPECT_EQ(thread.State(), kEmuStateNone);
+  thread.Pause();
+  EXPECT_EQ(nes->barcodeActive, 1);
+  EXPECT_EQ(nes->barcodeStream[159], 0xFF);
+  nes->barcodeActive = 0;
+  thread.Resume();
+  // A count past the text reads no further than the text.
+  thread.SendCommand(kEmuBarcode, "96385074", 13);
+  thread.Pause();
+  EXPECT_EQ(nes->barcodeActive, 1);
+  EXPECT_EQ(nes->barcodeStream[131], 0xFF);
+  thread.Resume();
+  std::remove(path.c_str());
 }
 
 // The snapshot command saves the picture the renderer shows into the

@@ -9,6 +9,8 @@
 #  - Emulation > Hardware Reset and Software Reset return to the first screen;
 #  - File > Record Wave writes a WAV file that sox reads, with the tone in
 #    it; choosing it again stops the recording;
+#  - Emulation > Tape > Record writes a tape of the game's $4016 levels until
+#    Tape > Stop, and Tape > Play plays it;
 #  - State > Quick Save writes the slot's file in the state folder, and State >
 #    Quick Load after a hardware reset brings the game back past its first
 #    screen; State > Save to Slot > 3 writes slot 3's file;
@@ -78,6 +80,34 @@ if [ -f "$WAV" ] && info=$(soxi "$WAV" 2>&1); then
 else
   fail "no WAV file that sox reads at $WAV: ${info:-missing}"
 fi
+
+# ---- Emulation > Tape: record, stop, play ---------------------------------------------
+TAPE=$WORK/recorded.qtp
+keys alt+e a r
+if drv choose-file "Record Tape" "$(winpath "$TAPE")"; then
+  ok "Emulation > Tape > Record asks for a file"
+else
+  fail "Emulation > Tape > Record showed no file dialog"
+fi
+check "the tape records" drv wait-query 13 2 5000
+sleep 1
+keys alt+e a s
+check "Tape > Stop ends the recording" drv wait-query 13 0 5000
+size=$(stat -c %s "$TAPE" 2>/dev/null || echo 0)
+# One byte per 1/32000 s of game time, each a low (112) or high (144) level.
+[ "$size" -gt 3200 ] && ok "the tape holds $size bytes" || fail "the tape holds $size bytes"
+others=$(od -An -tu1 -v "$TAPE" 2>/dev/null | tr -s ' ' '\n' | grep -cEv '^(112|144|)$')
+[ "$size" -gt 0 ] && [ "$others" = 0 ] && ok "it holds only the two levels" ||
+  fail "$others bytes of the tape are no level"
+keys alt+e a p
+if drv choose-file "Play Tape" "$(winpath "$TAPE")"; then
+  ok "Emulation > Tape > Play asks for a file"
+else
+  fail "Emulation > Tape > Play showed no file dialog"
+fi
+check "the tape plays" drv wait-query 13 1 5000
+keys alt+e a s
+check "Tape > Stop ends the playing" drv wait-query 13 0 5000
 
 # ---- State: quick save, quick load, a slot ---------------------------------------------
 STATES=$APP/state
@@ -197,7 +227,7 @@ for id in 32976 36593; do  # netplay, Kaillera: not in this build
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000; do  # reset, pause, wave, show FPS, states, movies, AVI
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 33152 33153; do  # reset, pause, wave, show FPS, states, movies, AVI, tape
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
