@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "base/config.h"
 #include "core/cpu.h"
@@ -140,9 +141,28 @@ void APU::ClearQueues() {
     expansionQueue.Clear();
 }
 
+// Only the writes waiting in the ring travel, oldest first: a snapshot is
+// taken every frame, and the ring is far larger than a frame's writes. They
+// come back at the start of the ring, which the ring does not notice.
+void APU::CopyQueue(SnapshotCopier& copier, WriteQueue& q) {
+    int32_t count = q.Count();
+    copier.Object(count);
+    if (copier.mode() == SnapshotCopier::kLoad) {
+        if (count < 0 || count >= kQueueSize) count = 0;
+        q.readIndex = 0;
+        q.writeIndex = count;
+        copier.Bytes(q.entries, sizeof(ApuWriteEntry) * size_t(count));
+        return;
+    }
+    const int first = count < kQueueSize - q.readIndex ? count : kQueueSize - q.readIndex;
+    copier.Bytes(&q.entries[q.readIndex], sizeof(ApuWriteEntry) * size_t(first));
+    copier.Bytes(q.entries, sizeof(ApuWriteEntry) * size_t(count - first));
+}
+
 void APU::CopySnapshot(SnapshotCopier& copier) {
-    copier.Object(internalQueue);
-    copier.Object(expansionQueue);
+    static_assert(std::is_trivially_copyable_v<ApuWriteEntry>, "queued writes are plain data");
+    CopyQueue(copier, internalQueue);
+    CopyQueue(copier, expansionQueue);
     copier.Object(chipMask);
     copier.Object(renderClock);
     copier.Object(lowPass);

@@ -181,6 +181,8 @@ public:
     // 32-bit cycle count).
     double GetRenderClock() const { return renderClock; }
     int QueuedWrites() const { return internalQueue.Count() + expansionQueue.Count(); }
+    // The ring slot the console's next queued write takes (tests).
+    int NextInternalSlot() const { return internalQueue.writeIndex; }
 
     // The process-wide DC level of the output filter.
     static double GetDcLevel();
@@ -209,6 +211,7 @@ private:
         void Clear() { readIndex = writeIndex = 0; }
     };
 
+    static void CopyQueue(SnapshotCopier& copier, WriteQueue& q);
     uint32_t CpuCycles() const;
     void Enqueue(bool expansionSide, uint16_t addr, uint8_t data);
     void ApplyInternal(const ApuWriteEntry& e);

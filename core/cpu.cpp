@@ -12,7 +12,12 @@
 
 namespace {
 
+// kTape: the loop hands cycles to the tape and barcode clock. The flag is
+// only turned on between frames, so a slice that starts without it keeps the
+// hand-off out of its loop.
+template <bool kTape>
 struct MachineHost {
+    static constexpr bool kTapeClock = kTape;
     NES* nes;
     Mapper* mapper;
     APU* apu;
@@ -37,16 +42,20 @@ void CPU::Reset() {
 }
 
 int CPU::Execute(int cycles) {
-    MachineHost host{nes, mapper, apu};
+    if (tapeClockOn) {
+        MachineHost<true> host{nes, mapper, apu};
+        return Run(host, cycles);
+    }
+    MachineHost<false> host{nes, mapper, apu};
     return Run(host, cycles);
 }
 
 uint8_t CPU::ReadData(uint16_t addr) {
-    MachineHost host{nes, mapper, apu};
+    MachineHost<false> host{nes, mapper, apu};
     return ReadDataVia(host, addr);
 }
 
 uint16_t CPU::ReadWord(uint16_t addr) {
-    MachineHost host{nes, mapper, apu};
+    MachineHost<false> host{nes, mapper, apu};
     return ReadWordVia(host, addr);
 }

@@ -7,9 +7,20 @@
 // reload after each RAM write.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/cpu.h"
 #include "core/memory_map.h"
+
+// A host may declare `static constexpr bool kTapeClock = false;`: its loop
+// then leaves the tape hand-off out altogether (the machine runs such a host
+// whenever no tape or barcode is fed). Hosts without it are asked every
+// instruction, as tapeClockOn says.
+template <class Host, class = void>
+struct HostClocksTape : std::true_type {};
+template <class Host>
+struct HostClocksTape<Host, std::void_t<decltype(Host::kTapeClock)>>
+    : std::bool_constant<Host::kTapeClock> {};
 
 template <class Host>
 inline uint8_t CPU::ReadDataVia(Host& host, uint16_t addr) {
@@ -283,7 +294,9 @@ int CPU::Run(Host& host, int request) {
                     cycleCount += static_cast<uint32_t>(left);
                     executed += left;
                     host.OnCpuCycles(left);
-                    if (tapeClockOn) host.ClockTape(left);
+                    if constexpr (HostClocksTape<Host>::value) {
+                        if (tapeClockOn) host.ClockTape(left);
+                    }
                     break;
                 }
                 c = dmaCycles;
@@ -646,7 +659,9 @@ int CPU::Run(Host& host, int request) {
             left -= c;
             executed += c;
             host.OnCpuCycles(c);
-            if (tapeClockOn) host.ClockTape(c);
+            if constexpr (HostClocksTape<Host>::value) {
+                if (tapeClockOn) host.ClockTape(c);
+            }
         }
     } catch (...) {
         PC = pc;

@@ -38,7 +38,9 @@ void NES::CopyRunState(SnapshotCopier& copier) {
     copier.Object(MemoryMap::workRam);
     copier.Object(MemoryMap::diskRam);
     copier.Object(MemoryMap::dummyBank);
-    copier.Object(MemoryMap::expansionRam);
+    // The TurboFile is the only writer of its store while frames run (the
+    // device block above came back first, so both walks agree).
+    if (pad->expansionType == kExpTurboFile) copier.Object(MemoryMap::expansionRam);
     copier.Object(MemoryMap::chrRam);
     copier.Object(MemoryMap::nameTableRam);
     copier.Object(MemoryMap::spriteRam);
@@ -77,11 +79,9 @@ void NES::SaveRunAheadSnapshot(std::vector<uint8_t>& store) {
 }
 
 void NES::LoadRunAheadSnapshot(const std::vector<uint8_t>& store) {
-    SnapshotCopier measure = SnapshotCopier::Measurer();
-    CopyRunState(measure);
-    // A store of another machine's shape (or none yet) holds nothing to load.
-    if (store.size() != measure.size()) return;
-    SnapshotCopier load = SnapshotCopier::Loader(store.data());
+    // A store never saved into holds nothing to load.
+    if (store.empty()) return;
+    SnapshotCopier load = SnapshotCopier::Loader(store.data(), store.size());
     CopyRunState(load);
 }
 

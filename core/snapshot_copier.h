@@ -10,7 +10,9 @@
 // game runs, or are caches that check their source on every use.
 //
 // A walk visits the same blocks in the same order in each of its three
-// modes: measuring the store, saving into it, loading from it.
+// modes: measuring the store, saving into it, loading from it. A block may
+// differ in size from one snapshot to the next (the sound unit's queued
+// writes) when the walk saves its size first and reads it back on loading.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +26,18 @@ public:
     // The store must hold the measured size.
     static SnapshotCopier Measurer() { return SnapshotCopier(kMeasure, nullptr, nullptr); }
     static SnapshotCopier Saver(uint8_t* store) { return SnapshotCopier(kSave, store, nullptr); }
-    static SnapshotCopier Loader(const uint8_t* store) { return SnapshotCopier(kLoad, nullptr, store); }
+    static SnapshotCopier Loader(const uint8_t* store, size_t size) {
+        SnapshotCopier c(kLoad, nullptr, store);
+        c.capacity_ = size;
+        return c;
+    }
 
     // A block that is an object of its own (a variable, an array, a member
     // that is not a base class): copied in place.
     template <class T>
     void Object(T& object) {
         static_assert(std::is_trivially_copyable_v<T>, "a snapshot block is plain data");
+        if (!Fits(sizeof(T))) return;
         switch (mode_) {
         case kMeasure: break;
         case kSave: std::memcpy(out_ + size_, &object, sizeof(T)); break;
@@ -47,6 +54,7 @@ public:
         static_assert(std::is_base_of_v<T, Part>, "the block is a base of the part");
         static_assert(std::is_trivially_copyable_v<T>, "a snapshot block is plain data");
         T& block = part;
+        if (!Fits(sizeof(T))) return;
         switch (mode_) {
         case kMeasure: break;
         case kSave: {
@@ -66,6 +74,7 @@ public:
 
     // `bytes` bytes of memory that is itself a block (a board's Regs).
     void Bytes(void* at, size_t bytes) {
+        if (!Fits(bytes)) return;
         switch (mode_) {
         case kMeasure: break;
         case kSave: std::memcpy(out_ + size_, at, bytes); break;
@@ -77,12 +86,22 @@ public:
     Mode mode() const { return mode_; }
     // The bytes visited so far.
     size_t size() const { return size_; }
+    // False once a load ran past the end of its store (a store that another
+    // walk wrote); nothing past that point was loaded.
+    bool complete() const { return complete_; }
 
 private:
     SnapshotCopier(Mode mode, uint8_t* out, const uint8_t* in) : mode_(mode), out_(out), in_(in) {}
+
+    bool Fits(size_t n) {
+        if (mode_ == kLoad && (!complete_ || n > capacity_ - size_)) complete_ = false;
+        return complete_;
+    }
 
     Mode mode_;
     uint8_t* out_;
     const uint8_t* in_;
     size_t size_ = 0;
+    size_t capacity_ = 0;
+    bool complete_ = true;
 };

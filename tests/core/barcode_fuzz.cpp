@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fwrite(image.data(), 1, image.size(), fp);
     std::fclose(fp);
     machine = std::make_unique<NES>(path.c_str(), true);
+    machine->RunFrame(0);
     streamGameCrc = machine->rom->gameCrc;
     std::filesystem::remove_all(folder);
     return 0;

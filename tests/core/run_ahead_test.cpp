@@ -92,35 +92,35 @@ protected:
         return Build(name, image);
     }
 
-    FrameRecord Frame(int f) {
+    // Frame f; with `ahead` frames of wrong guesses run ahead after it,
+    // before its sound is rendered (so the sound unit still holds the frame's
+    // writes when the snapshot is taken).
+    FrameRecord Frame(int f, int ahead = 0) {
         nes->pad->SetSyncWord(PadsAt(f));
         nes->RunFrame(1);
-        int16_t samples[kSamplesPerFrame];
-        nes->apu->RenderSamples(samples, sizeof samples);
         FrameRecord r;
         for (int y = 0; y < kScreenLines; y++)
             r.picture = r.picture * 31 + Crc32(kScreenWidth, screen + y * kScreenPitch + kScreenLeft);
+        if (ahead > 0) {
+            std::vector<PadSyncWord> guesses;
+            for (int i = 1; i <= ahead; i++) guesses.push_back(WrongGuess(f + i));
+            EXPECT_TRUE(nes->RunAheadFrames(guesses.data(), ahead, store));
+        }
+        int16_t samples[kSamplesPerFrame];
+        nes->apu->RenderSamples(samples, sizeof samples);
         r.sound = Crc32(sizeof samples, samples);
         r.memory = MemoryCrc();
         std::vector<uint8_t> image;
         nes->WriteStateImage(image);
         r.state = Crc32(image.size(), image.data());
-
         return r;
     }
 
-    // Frames `from`..`from + count - 1`; with `ahead` frames of wrong guesses
-    // run ahead before each one.
+    // Frames `from`..`from + count - 1`, each followed by `ahead` frames run
+    // ahead.
     std::vector<FrameRecord> Run(int from, int count, int ahead) {
         std::vector<FrameRecord> out;
-        std::vector<PadSyncWord> guesses(size_t(ahead > 0 ? ahead : 1));
-        for (int f = from; f < from + count; f++) {
-            if (ahead > 0) {
-                for (int i = 0; i < ahead; i++) guesses[size_t(i)] = WrongGuess(f + i);
-                EXPECT_TRUE(nes->RunAheadFrames(guesses.data(), ahead, store));
-            }
-            out.push_back(Frame(f));
-        }
+        for (int f = from; f < from + count; f++) out.push_back(Frame(f, ahead));
         return out;
     }
 
@@ -259,6 +259,25 @@ TEST_F(RunAheadTest, SoundAndInterruptsGoOnAsBefore) {
         Run(0, kWarmUp, 0);
         EXPECT_EQ(Run(kWarmUp, kFrames, 3), straight);
     }
+}
+
+// The sound unit's ring of queued writes, its live part running across the
+// ring's end when the snapshot is taken.
+TEST_F(RunAheadTest, QueuedWritesAcrossTheRingsEnd) {
+    auto run = [&](int ahead) {
+        BuildGame("qx_ahead_ring.nes", MakeTestGame(0));
+        Run(0, 3, 0);
+        // Written and rendered, so the ring's next write lands just before
+        // its end: the next frame's writes run across it.
+        int16_t samples[kSamplesPerFrame];
+        const int writes = (APU::kQueueSize - 5 - nes->apu->NextInternalSlot()) & (APU::kQueueSize - 1);
+        for (int i = 0; i < writes; i++) nes->WriteBus(0x4011, uint8_t(i & 0x7F));
+        nes->apu->RenderSamples(samples, sizeof samples);
+        EXPECT_EQ(nes->apu->NextInternalSlot(), APU::kQueueSize - 5);
+        return Run(3, 6, ahead);
+    };
+    const std::vector<FrameRecord> straight = run(0);
+    EXPECT_EQ(run(1), straight);
 }
 
 TEST_F(RunAheadTest, SameWordsDrawTheSamePictures) {
