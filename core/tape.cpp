@@ -13,7 +13,7 @@
 #include "core/cpu.h"
 #include "core/nes.h"
 #include "core/rom.h"
-#include "core/tape_link.h"
+#include "core/movie_link.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ int NES::StartTapeRecord(const char* path) {
 void NES::StopTape() {
     const bool ran = tapePlay || tapeRecord;
     const bool recorded = tapeRecord != 0;
-    if (ran) GetTapeLink().ShowMessage("Tape stop.");
+    // The movies' link to the program carries the machine's on-screen texts.
+    if (ran) GetMovieLink().ShowMessage("Tape stop.");
     if (cpu && !barcodeActive) cpu->tapeClockOn = 0;
     tapePlay = 0;
     tapeRecord = 0;

@@ -13,7 +13,7 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/rom.h"
-#include "core/tape_link.h"
+#include "core/movie_link.h"
 #include "tests/core/machine_fixture.h"
 #include "tests/core/test_images.h"
 
@@ -32,9 +32,13 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return data;
 }
 
-struct Messages : TapeLink {
+struct Messages : MovieLink {
     std::vector<std::string> shown;
     void ShowMessage(const char* text) override { shown.push_back(text); }
+    void SetChatText(const char*) override {}
+    void PushChatDisplayLine(const char*) override {}
+    void ClearChatDisplay() override {}
+    void ChatLinesReady() override {}
 };
 
 class TapeTest : public MachineTest {
@@ -42,10 +46,10 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         LoadBuiltInMessageTexts();
-        SetTapeLink(&messages);
+        SetMovieLink(&messages);
     }
     void TearDown() override {
-        SetTapeLink(nullptr);
+        SetMovieLink(nullptr);
         MachineTest::TearDown();
     }
     NES& Looping(int board = 0) {
