@@ -14,6 +14,20 @@ constexpr int32_t kMaxPeriod = 2048 << 16;
 constexpr int32_t kEnvelopeStep = 20;  // envelope phase units per sample
 constexpr int32_t kLengthStep = 5;     // length units per sample
 
+// A $5015 write, the same on both sides: bits 0 and 1 enable the pulses; a
+// clear bit also empties that pulse's length.
+template <class PulseSide>
+void WriteStatus(PulseSide (&pulses)[2], uint8_t data) {
+    for (int n = 0; n < 2; n++) {
+        if (data & (1 << n)) {
+            pulses[n].enable = 0xFF;
+        } else {
+            pulses[n].enable = 0;
+            pulses[n].length = 0;
+        }
+    }
+}
+
 }  // namespace
 
 APU_MMC5::APU_MMC5() { ResetChip(static_cast<float>(kNtscTiming.cpuClock), 22050); }
@@ -74,14 +88,7 @@ void APU_MMC5::WriteRegister(uint16_t addr, uint8_t data) {
         pcm = data;
     } else if (addr == 0x5015) {
         reg5015 = data;
-        for (int n = 0; n < 2; n++) {
-            if (data & (1 << n)) {
-                pulse[n].enable = 0xFF;
-            } else {
-                pulse[n].enable = 0;
-                pulse[n].length = 0;
-            }
-        }
+        WriteStatus(pulse, data);
     }
 }
 
@@ -132,14 +139,7 @@ void APU_MMC5::CpuWrite(uint16_t addr, uint8_t data) {
         }
     } else if (addr == 0x5015) {
         cpuReg5015 = data;
-        for (int n = 0; n < 2; n++) {
-            if (data & (1 << n)) {
-                cpuPulse[n].enable = 0xFF;
-            } else {
-                cpuPulse[n].enable = 0;
-                cpuPulse[n].length = 0;
-            }
-        }
+        WriteStatus(cpuPulse, data);
     }
 }
 
