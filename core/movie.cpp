@@ -230,6 +230,7 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
     if (moviePadMask & kMovieFourPlayerSet) {
         savedFourPlayer = pad->fourPlayerOverride;
         pad->fourPlayerOverride = (moviePadMask & kMovieFourPlayerOn) ? 1 : 0;
+        movieHoldsFourPlayer = 1;
     }
     chatLog.Open(path, false);
     moviePlay = 1;
@@ -308,8 +309,8 @@ void NES::CloseMovieFile() {
 int NES::StopMovie() {
     autoMovie = 0;
     movieMessageEnd = 0;
-    if (moviePlay && (moviePadMask & kMovieFourPlayerSet) && pad)
-        pad->fourPlayerOverride = savedFourPlayer;
+    if (movieHoldsFourPlayer && pad) pad->fourPlayerOverride = savedFourPlayer;
+    movieHoldsFourPlayer = 0;
     if (!movieFile && !moviePlay && !movieRecord) return 0;
     GetMovieLink().ShowMessage("Movie stop.");
 

@@ -315,6 +315,43 @@ TEST_F(MovieTest, HandOverFrameLimits) {
     EXPECT_EQ(nes->movieFrame, 10);
 }
 
+// A movie that dictates the four-player adapter gives the machine its own
+// setting back when it stops, also after a state turned it into a recording.
+TEST_F(MovieTest, FourPlayerOverrideComesBackAfterAHandOver) {
+    const std::string path = Path("qx_movie_four.qmv");
+    Build(0);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 1), 1);  // automatic: the adapter dictated
+    Record(0, 10);
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    Record(10, 10);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    std::vector<uint8_t> movie = ReadFile(path);
+    const uint32_t flags = GetLe32(&movie[kMovieHeadFlags]);
+    ASSERT_TRUE(flags & kMovieFourPlayerSet);
+    const int dictated = (flags & kMovieFourPlayerOn) ? 1 : 0;
+    PutLe32(&movie[kMovieHeadFlags], GetLe32(&movie[kMovieHeadFlags]) | kMovieRerecord);
+    Reseal(movie);
+    WriteFile(path, movie);
+
+    for (bool handOver : {false, true}) {
+        SCOPED_TRACE(handOver);
+        Build(0);
+        nes->pad->fourPlayerOverride = -1;
+        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+        EXPECT_EQ(nes->pad->fourPlayerOverride, dictated);
+        Play(15);
+        if (handOver) {
+            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+            ASSERT_EQ(nes->movieRecord, 1);
+            EXPECT_EQ(nes->pad->fourPlayerOverride, dictated);  // the recording goes on as the movie says
+            Record(10, 3);
+        }
+        ASSERT_EQ(nes->StopMovie(), 1);
+        EXPECT_EQ(nes->pad->fourPlayerOverride, -1);
+    }
+}
+
 // The header carries the machine options a movie was made with; playback
 // takes them and stopping gives the machine its own back.
 TEST_F(MovieTest, HeaderOptionsApplyWhilePlaying) {
