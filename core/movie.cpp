@@ -230,8 +230,8 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
     if (moviePadMask & kMovieFourPlayerSet) {
         savedFourPlayer = pad->fourPlayerOverride;
         pad->fourPlayerOverride = (moviePadMask & kMovieFourPlayerOn) ? 1 : 0;
-        movieHoldsFourPlayer = 1;
     }
+    movieFromPlayback = 1;
     chatLog.Open(path, false);
     moviePlay = 1;
     movieReadOnly = readOnly ? 1 : 0;
@@ -309,8 +309,20 @@ void NES::CloseMovieFile() {
 int NES::StopMovie() {
     autoMovie = 0;
     movieMessageEnd = 0;
-    if (movieHoldsFourPlayer && pad) pad->fourPlayerOverride = savedFourPlayer;
-    movieHoldsFourPlayer = 0;
+    const bool fromPlayback = movieFromPlayback != 0;
+    movieFromPlayback = 0;
+    if (fromPlayback && (moviePadMask & kMovieFourPlayerSet) && pad)
+        pad->fourPlayerOverride = savedFourPlayer;
+    // The options a played movie set; a recording that began as a playback
+    // keeps them until its end state is written.
+    auto restoreOptions = [this, fromPlayback] {
+        if (!fromPlayback) return;
+        renderMethod = savedOptions[0];
+        irqType = savedOptions[1];
+        frameIrq = savedOptions[2];
+        moviePlay = 0;
+        SetPalMode(savedOptions[3]);
+    };
     if (!movieFile && !moviePlay && !movieRecord) return 0;
     GetMovieLink().ShowMessage("Movie stop.");
 
@@ -328,22 +340,19 @@ int NES::StopMovie() {
                 Fail(kMsgWriteFailed);
         } catch (...) {
             CloseMovieFile();
+            restoreOptions();
             throw;
         }
         const bool closed = std::fclose(movieFile) == 0;
         movieFile = nullptr;
+        restoreOptions();
         chatLog.TruncateFrom(movieFrame);
         if (!chatLog.Save()) GetMovieLink().ShowMessage("Could not save movie chat.");
         if (!closed) Fail(kMsgWriteFailed);
     } else {
         CloseMovieFile();
-        if (moviePlay) {
-            renderMethod = savedOptions[0];
-            irqType = savedOptions[1];
-            frameIrq = savedOptions[2];
-            moviePlay = 0;
-            SetPalMode(savedOptions[3]);
-        }
+        restoreOptions();
+        moviePlay = 0;
     }
     if (!movieReadOnly) GetMovieLink().ChatLinesReady();
     movieReadOnly = 0;

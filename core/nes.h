@@ -226,9 +226,11 @@ public:
     int netplayMode = 0;
     int noBackupWrites = 0;
     int savedFourPlayer = -1;
-    // A played movie set the PAD's four-player override: given back when the
-    // movie stops, also after a loaded state turned it into a recording.
-    int movieHoldsFourPlayer = 0;
+    // The running movie began as a playback, which set the machine options
+    // (and the PAD's four-player override) from its header: they are given
+    // back when it stops, also after a loaded state turned it into a
+    // recording.
+    int movieFromPlayback = 0;
     uint32_t autoMovieRetryTick = 0;
     int movieRecord = 0;
     int movieVersion = 0;

@@ -381,25 +381,38 @@ TEST_F(MovieTest, HeaderOptionsApplyWhilePlaying) {
         set(c.recorded);
         ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
         Record(0, 3);
+        std::vector<uint8_t> state;
+        nes->WriteStateImage(state);
+        Record(3, 3);
         ASSERT_EQ(nes->StopMovie(), 1);
         const std::vector<uint8_t> movie = ReadFile(path);
         EXPECT_EQ(std::vector<uint8_t>(movie.begin() + 32, movie.begin() + 36),
                   std::vector<uint8_t>(c.bytes, c.bytes + 4));
 
-        const Options own{3, 1 - c.recorded.irqType, 1 - c.recorded.frameIrq, 1 - c.recorded.palMode};
-        set(own);
-        ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 1), 1);
-        const Options playing = get();
-        EXPECT_EQ(playing.renderMethod, c.recorded.renderMethod);
-        EXPECT_EQ(playing.irqType, c.recorded.irqType);
-        EXPECT_EQ(playing.frameIrq, c.recorded.frameIrq);
-        EXPECT_EQ(playing.palMode, c.recorded.palMode);
-        ASSERT_EQ(nes->StopMovie(), 1);
-        const Options after = get();
-        EXPECT_EQ(after.renderMethod, own.renderMethod);
-        EXPECT_EQ(after.irqType, own.irqType);
-        EXPECT_EQ(after.frameIrq, own.frameIrq);
-        EXPECT_EQ(after.palMode, own.palMode);
+        // Played to its end, or turned into a recording by a state on the way.
+        for (bool handOver : {false, true}) {
+            SCOPED_TRACE(handOver);
+            const Options own{3, 1 - c.recorded.irqType, 1 - c.recorded.frameIrq, 1 - c.recorded.palMode};
+            set(own);
+            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), handOver ? 0 : 1), 1);
+            Play(4);
+            if (handOver) {
+                ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+                ASSERT_EQ(nes->movieRecord, 1);
+                Record(3, 2);
+            }
+            const Options playing = get();
+            EXPECT_EQ(playing.renderMethod, c.recorded.renderMethod);
+            EXPECT_EQ(playing.irqType, c.recorded.irqType);
+            EXPECT_EQ(playing.frameIrq, c.recorded.frameIrq);
+            EXPECT_EQ(playing.palMode, c.recorded.palMode);
+            ASSERT_EQ(nes->StopMovie(), 1);
+            const Options after = get();
+            EXPECT_EQ(after.renderMethod, own.renderMethod);
+            EXPECT_EQ(after.irqType, own.irqType);
+            EXPECT_EQ(after.frameIrq, own.frameIrq);
+            EXPECT_EQ(after.palMode, own.palMode);
+        }
     }
 }
 
