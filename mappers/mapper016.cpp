@@ -153,8 +153,10 @@ public:
         r.highOuterOrControl = b.bytes[1];
         r.innerBank = b.bytes[2];
         r.irqEnabled = b.bytes[3];
-        r.counter = static_cast<int32_t>(b.Get32(4));
-        r.latch = b.Get32(8);
+        // Both are 16-bit while the game runs; larger values from a file
+        // would overflow the counter's next step.
+        r.counter = b.GetCount(4, 1 << 16);
+        r.latch = b.Get32(8) & 0xFFFF;
         switch (r.kind) {
         case kEeprom128: Load128(b, 16); break;
         case kEeprom256: Load256(b, 16); break;

@@ -1,5 +1,7 @@
 // Board 040: a pirate conversion with a fixed layout, one switchable 8 KB
 // bank at $C000 and a 37-line countdown that keeps asserting once it ends.
+#include <cstdint>
+
 #include "mappers/irq_board.h"
 
 class Mapper040 final : public Mapper {
@@ -37,7 +39,11 @@ public:
 
     void OnScanline(int) override {
         if (!r.enable) return;
-        if (--r.counter <= 0) irqboard::Raise(owner);
+        // Past its end the count runs on below zero, where only the
+        // comparison reads it; it stops at the bottom of its range instead
+        // of overflowing.
+        if (r.counter > INT32_MIN) r.counter--;
+        if (r.counter <= 0) irqboard::Raise(owner);
     }
 
     bool HasState() const override { return true; }

@@ -69,7 +69,9 @@ public:
     }
     void LoadState(const MapperStateBlock& b) override {
         r.enable = b.bytes[0];
-        r.counter = static_cast<int32_t>(b.Get32(1));
+        // A running count stays below 12288; one from a file could overflow
+        // the next line's step.
+        r.counter = b.GetCount(1, 1 << 16);
     }
 
 private:

@@ -278,6 +278,23 @@ TEST(Board016Test, HostileStateBlockStaysInBounds) {
     EXPECT_LT(Saved(m).bytes[28], 0x80);
 }
 
+// Counter and latch from a block at the ends of the 32-bit range: the next
+// cycles and the reload of an enable write stay within range (the sanitizers
+// stop the test otherwise), and the counter still fires.
+TEST(Board016Test, CounterFromABlockAtTheEndsOfItsRange) {
+    BoardMachine m(Img(16, 8, 1));  // counting CPU cycles
+    MapperStateBlock b = Saved(m);
+    b.bytes[3] = 1;  // enabled
+    b.Put32(4, 0x80000000);
+    b.Put32(8, 0x80000000);
+    LoadMapperState(*m.board, b);
+    m.board->OnCpuCycles(7);
+    EXPECT_TRUE(m.cpu.irqRequest & kIrqMapper);
+    m.Write(0x800A, 1);  // enable: counter = latch
+    m.board->OnCpuCycles(7);
+    EXPECT_EQ(Saved(m).Get32(8), 0u);
+}
+
 TEST(Board016Test, RunContinuesAfterStateReload) {
     const std::vector<uint16_t> ports = {0x8000, 0x8003, 0x8008, 0x8009, 0x800A, 0x800B,
                                          0x800C, 0x800D, 0x6000, 0x6100};

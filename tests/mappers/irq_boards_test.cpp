@@ -398,6 +398,32 @@ TEST(IrqBoardsTest, Board090StateLayout) {
     EXPECT_EQ(std::memcmp(b.bytes, again.bytes, sizeof b.bytes), 0);
 }
 
+// A counter loaded from a block holds any 32-bit value; the next lines must
+// neither overflow it (the sanitizers stop the test) nor lose the interrupt
+// that a count past the end means.
+TEST(IrqBoardsTest, CountersFromABlockAtTheEndsOfTheirRange) {
+    struct Row {
+        const char* name;
+        ImageSpec image;
+        uint32_t counter;  // at bytes 1-4
+        Lines fired;       // in the next two lines
+    };
+    const Row rows[] = {
+        {"006 at the top", Img(6, 8, 0), 0x7FFFFFFF, {0}},
+        {"043 at the top", Img(43, 8, 1), 0x7FFFFFFF, {0}},
+        {"040 at the bottom", Img(40, 4, 1), 0x80000000, {0, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoardMachine m(row.image);
+        MapperStateBlock b = Saved(m);
+        b.bytes[0] = 1;  // enabled
+        b.Put32(1, row.counter);
+        LoadMapperState(*m.board, b);
+        EXPECT_EQ(IrqLines(m, 0, 2), row.fired);
+    }
+}
+
 TEST(IrqBoardsTest, Board142StateKeepsCommandAndEnableApart) {
     BoardMachine m(Img(142, 8, 1));
     Play(m, {{0xE000, 4}, {0xC000, 9}});
