@@ -12,8 +12,9 @@ public:
     void WriteRomSpace(uint16_t a, uint8_t) override {
         const int mode = a & 0x30;
         if (mode == 0x10 || mode == 0x20) {
-            // Address bit 5 lands on bank bit 1, so the bank is always even.
-            const int32_t x = (((a & 15) << 1) + ((a >> 4) & 2)) & 0x1E;
+            // Address bit 5 lands on bank bit 1 (ORed in, so it never
+            // carries into the next game), and the bank is always even.
+            const int32_t x = (((a & 15) << 1) | ((a >> 4) & 2)) & 0x1E;
             SetPrgBank16K(4, x);
             SetPrgBank16K(6, x);
         } else {

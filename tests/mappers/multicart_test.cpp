@@ -82,7 +82,9 @@ const Case kCases[] = {
 
     {"061 power-on", Img(61, 32, 0), {}, Prg(0, 1, 62, 63), kAnyChr, H},
     {"061 $8013 16K bank 6", Img(61, 32, 0), {{0x8013, 0}}, Prg(12, 13, 12, 13), kAnyChr, V},
-    {"061 $8023 adds bit 5 at bit 1", Img(61, 32, 0), {{0x8023, 0}}, Prg(16, 17, 16, 17),
+    {"061 $8023: bit 5 lands on bank bit 1, already set", Img(61, 32, 0), {{0x8023, 0}},
+     Prg(12, 13, 12, 13), kAnyChr, V},
+    {"061 $8020: bit 5 alone is bank bit 1", Img(61, 32, 0), {{0x8020, 0}}, Prg(4, 5, 4, 5),
      kAnyChr, V},
     {"061 $8033 32K", Img(61, 32, 0), {{0x8033, 0}}, Prg(12, 13, 14, 15), kAnyChr, V},
     {"061 bit 7 horizontal", Img(61, 32, 0), {{0x8083, 0}}, Prg(12, 13, 14, 15), kAnyChr, H},
