@@ -155,6 +155,8 @@ const BankCase kCases[] = {
      Chr(kChrRam, kChrRam + 1, 2, 3, 4, 5, 6, 7), H},
     {"074 high-values game: 8 is ROM, 0x85 is CHR-RAM", Game(Img(74, 16, 32), 0x37AE04A8),
      Bank(2, 8) + Bank(3, 0x85), Prg(0, 1, 30, 31), Chr(0, 1, 2, 3, 8, kChrRam + 5, 6, 7), H},
+    {"074 high-values game: 0x80 is the first CHR-RAM value", Game(Img(74, 16, 32), 0x37AE04A8),
+     Bank(4, 0x80) + Bank(5, 0x7F), Prg(0, 1, 30, 31), Chr(0, 1, 2, 3, 4, 5, kChrRam + 0, 0x7F), H},
     {"074 PRG and mirroring", Img(74, 16, 32), Bank(0x46, 3) + Writes{{0xA000, 0}},
      Prg(30, 1, 3, 31), Chr8(0), V},
     {"074 four-screen image ignores $A000", Img(74, 16, 32, 0x08), {{0xA000, 1}},
@@ -217,6 +219,10 @@ const BankCase kCases[] = {
     {"115 no CHR-ROM keeps CHR-RAM", Img(115, 16, 0), Writes{{0x6001, 1}} + Bank(2, 9),
      Prg(0, 1, 30, 31), kRam0, H},
     {"115 16 KB PRG", Img(115, 1, 64), {{0x6000, 0x81}}, Prg(0, 1, 0, 1), Chr8(0), H},
+    {"115 the override takes bits 0-3 only", Img(115, 64, 64), {{0x6000, 0x91}}, Prg(2, 3, 4, 5),
+     Chr8(0), H},
+    {"115 R1 even: its second page is the next bank", Img(115, 16, 64), Bank(1, 0x0A),
+     Prg(0, 1, 30, 31), Chr(0, 1, 0x0A, 0x0B, 4, 5, 6, 7), H},
 
     // 116: 256 KB PRG, 512 KB CHR.
     {"116 power-on", Img(116, 16, 64), {}, Prg(0, 1, 30, 31, kWorkRam), Chr(4, 5, 6, 7, 0, 1, 2, 3), H},
@@ -272,8 +278,8 @@ const BankCase kCases[] = {
     {"198 R6 0x7F", Img(198, 40, 16), Bank(6, 0x7F), Prg(79, 1, 78, 79), Chr8(0), H},
     {"198 R6 0x9A", Img(198, 40, 16), Bank(6, 0x9A), Prg(10, 1, 78, 79), Chr8(0), H},
     {"198 R7 is not reduced", Img(198, 40, 16), Bank(7, 0x55), Prg(0, 5, 78, 79), Chr8(0), H},
-    {"198 4 KB of own RAM, mirrored", Img(198, 40, 16), {{0x6123, 0x5A}}, Prg(0, 1, 78, 79, kWorkRam),
-     Chr8(0), H, {{0x7123, 0x5A}, {0x6124, 0}}},
+    {"198 4 KB of own RAM, mirrored", Img(198, 40, 16), {{0x6123, 0x5A}, {0x6923, 0x3C}},
+     Prg(0, 1, 78, 79, kWorkRam), Chr8(0), H, {{0x7123, 0x5A}, {0x6124, 0}, {0x7923, 0x3C}}},
     {"198 $4100-$5FFF reach CPU page 2", Img(198, 40, 16), {{0x5123, 0x77}}, Prg(0, 1, 78, 79),
      Chr8(0), H, {{0x5123, 0x77}, {0x4123, 0}}},
     {"198 CHR and mirroring", Img(198, 40, 16), Bank(0x82, 9) + Writes{{0xA000, 0}},
@@ -330,6 +336,9 @@ const BankCase kCases[] = {
      Prg(0, 1, 62, 63), Chr(0, 1, 2, 3, 1, 6, 0xA0, 0x50), H},
     {"249 each PRG bit", Img(249, 32, 32), Writes{{0x5000, 2}} + Bank(6, 0x0B) + Bank(7, 0x14),
      Prg(13, 18, 62, 63), Chr8(0), H},
+    {"249 single bits: CHR 0x40 is 0x10, PRG 2 is 8 and 8 is 4", Img(249, 32, 32),
+     Writes{{0x5000, 2}} + Bank(2, 0x40) + Bank(6, 0x02) + Bank(7, 0x08), Prg(8, 4, 62, 63),
+     Chr(0, 1, 2, 3, 0x10, 5, 6, 7), H},
     {"249 $5000 = 1 keeps, = 0 clears", Img(249, 32, 32),
      Writes{{0x5000, 2}, {0x5000, 1}} + Bank(2, 0x80) + Writes{{0x5000, 0}} + Bank(3, 0x80),
      Prg(0, 1, 62, 63), Chr(0, 1, 2, 3, 8, 128, 6, 7), H},
@@ -551,6 +560,10 @@ TEST(Mmc3RelativesTest, RaisedFlagIsSaved) {
         const MapperStateBlock b = Saved(m);
         EXPECT_EQ(b.bytes[19], 0xFF);
         EXPECT_EQ(b.bytes[17], 9);
+        // Loaded back, the flag still holds the counter until acknowledged.
+        BoardMachine loaded(Img(number, 16, 32));
+        LoadMapperState(*loaded.board, b);
+        for (BoardMachine* x : {&m, &loaded}) EXPECT_EQ(RunLines(*x, {}, 6, 30, {}), std::vector<int>{});
     }
 }
 
