@@ -141,13 +141,17 @@ void Drive(BoardMachine& m, const uint8_t* ops, size_t count) {
             b.CommandExternal(1 + (data >> 7), op[1] % 10);
             if (data & 2) {
                 // A state block from elsewhere: this board's own, with one
-                // byte or one 32-bit value replaced.
+                // byte or one 32-bit value (at any offset) replaced: a
+                // repeated byte, or one next to the ends of the signed range.
                 MapperStateBlock block;
                 SaveMapperState(b, block);
-                if (data & 4)
-                    block.Put32(op[1] & 0xFC, uint32_t(op[2]) * 0x01010101u ^ uint32_t(data >> 3));
-                else
+                if (data & 4) {
+                    const uint32_t v = (data & 8) ? (uint32_t(op[2]) << 24) | (0x00FFFFFFu * ((data >> 4) & 1))
+                                                  : uint32_t(op[2]) * 0x01010101u ^ uint32_t(data >> 3);
+                    block.Put32(op[1] % (MapperStateBlock::kSize - 3), v);
+                } else {
                     block.bytes[op[1]] = op[2];
+                }
                 LoadMapperState(b, block);
             }
             break;
