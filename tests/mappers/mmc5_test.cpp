@@ -142,6 +142,8 @@ TEST(Mapper005Test, ExtraRamAndMultiplier) {
     m.board->OnScanline(0);  // in frame
     m.Write(0x5C10, 0x77);
     EXPECT_EQ(exRam[0x10], 0x77);
+    m.Write(0x5104, 1);
+    EXPECT_EQ(m.Read(0x5C10), 0x5C);
     m.Write(0x5104, 2);
     m.Write(0x5FFF, 0x66);
     EXPECT_EQ(m.Read(0x5FFF), 0x66);

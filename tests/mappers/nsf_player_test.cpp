@@ -95,6 +95,12 @@ TEST_F(NsfPlayerTest, BankedTuneLoadsPagesAndZeroFillsPastTheData) {
     nes->WriteBus(0x5FF6, 1);  // $6000 too
     EXPECT_EQ(nes->ReadBus(0x6000), 0x11);
 
+    // A disk-system tune also banks $6000 and $7000, from the last two bytes.
+    const uint8_t diskBanks[8] = {0, 1, 2, 0, 0, 0, 1, 2};
+    Build("disk.nsf", Tune(1, 1, data, 0x8000, 0x04, diskBanks));
+    EXPECT_EQ(nes->ReadBus(0x6000), 0x11);
+    EXPECT_EQ(nes->ReadBus(0x7000), 0x12);
+
     // A load address inside a page shifts the banks by its offset.
     Build("offset.nsf", Tune(1, 1, data, 0x8100, 0, banks));
     EXPECT_EQ(nes->ReadBus(0x8000), 0x00);
@@ -118,6 +124,13 @@ TEST_F(NsfPlayerTest, BusRegisters) {
     EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
     EXPECT_EQ(nes->ReadBus(0x4800), 0x22);
     EXPECT_EQ(nes->ReadBus(0x4800), 0x00);  // copy[7]: the register reached $87
+    nes->WriteBus(0xF800, 0xFF);  // the increment wraps to 0 and keeps going
+    nes->WriteBus(0x4800, 0x33);
+    nes->WriteBus(0x4800, 0x44);
+    nes->WriteBus(0x4800, 0x55);
+    nes->WriteBus(0xF800, 0x80);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x44);
+    EXPECT_EQ(nes->ReadBus(0x4800), 0x55);
     nes->WriteBus(0xF800, 0x05);  // without auto-increment
     EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
     EXPECT_EQ(nes->ReadBus(0x4800), 0x11);
@@ -152,8 +165,11 @@ TEST_F(NsfPlayerTest, HeldKeysRepeatSongKeysOnly) {
     Frames(1 + 20 + 8 + 8, 0x08);  // at once, after 20 frames, then every 8
     Frames(1, 0);
     EXPECT_EQ(PlayedSong(), 4);
+    Frames(1, 0x01);
+    MemoryMap::ram[0x10] = 0x5A;  // a start again would clear the RAM
     Frames(40, 0x01);  // play held: starts once
     EXPECT_EQ(nes->nsfSong, 4);
+    EXPECT_EQ(MemoryMap::ram[0x10], 0x5A);
     Frames(1, 0x02);
     EXPECT_EQ(nes->nsfPlaying, 0);
 }
