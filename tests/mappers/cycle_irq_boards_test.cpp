@@ -321,6 +321,8 @@ TEST(Mapper064Test, Banks) {
         {"commands 8 and 9: pages 1 and 3 either way", K256(64),
          {{0x8000, 8}, {0x8001, 30}, {0x8000, 0x89}, {0x8001, 31}}, Prg(31, 31, 31, 31),
          ChrBanks({0, 30, 2, 31, 4, 5, 6, 7}), H},
+        {"command 9 without CHR inversion", K256(64), {{0x8000, 9}, {0x8001, 31}},
+         Prg(31, 31, 31, 31), ChrBanks({0, 1, 2, 31, 4, 5, 6, 7}), H},
         {"commands 10-14 do nothing", K256(64),
          {{0x8000, 10}, {0x8001, 9}, {0x8000, 12}, {0x8001, 9}, {0x8000, 14}, {0x8001, 9}},
          Prg(31, 31, 31, 31), kChr0, H},

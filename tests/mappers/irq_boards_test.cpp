@@ -192,6 +192,10 @@ TEST_F(IrqBoardsTiming, RenderedLineCounters) {
     EXPECT_EQ(IrqLines(b33, 238, 10, kIrqMapperTaken), (Lines{239}));  // 240-247 not counted
     Play(b33, {{0xC000, 0xFE}, {0xC002, 0}});
     EXPECT_EQ(IrqLines(b33, 0, 5, kIrqMapperTaken, 0x00), Lines{});  // screen off
+    Play(b33, {{0xC000, 0xFE}, {0xC002, 0}});
+    EXPECT_EQ(IrqLines(b33, 0, 1, kIrqMapperTaken), Lines{});
+    b33.Write(0xC001, 0);  // back to the latch: two more lines
+    EXPECT_EQ(IrqLines(b33, 1, 3, kIrqMapperTaken), (Lines{2}));
 
     BoardMachine b48(Img(48, 8, 1));
     b48.Write(0xC001, 0xFE);
@@ -205,6 +209,8 @@ TEST_F(IrqBoardsTiming, RenderedLineCounters) {
     Play(b117, {{0xC001, 100}, {0xE000, 1}});
     EXPECT_EQ(IrqLines(b117, 0, 262, kIrqMapperTaken), (Lines{100}));
     EXPECT_EQ(IrqLines(b117, 0, 1, kIrqMapperTaken), (Lines{0}));  // target now 0
+    Play(b117, {{0xC001, 50}, {0xE000, 2}});  // only bit 0 enables
+    EXPECT_EQ(IrqLines(b117, 0, 262, kIrqMapperTaken), Lines{});
 
     BoardMachine b190(Img(190, 8, 1));
     Play(b190, {{0xC000, 5}, {0xE001, 0}});
@@ -271,6 +277,8 @@ TEST(IrqBoardsTest, Board160TitleScreenBanks) {
     m.board->OnScanline(0);
     EXPECT_EQ(m.ChrAt(0), 0x78);
     m.Write(0x9002, 0x01);
+    m.board->OnScanline(0);  // mode 0 now: line 0 switches nothing
+    EXPECT_EQ(m.ChrAt(2), 0x01);
     m.Write(0x9000, 0x11);
     m.board->OnScanline(0);
     EXPECT_EQ(m.ChrAt(0), 0x11);
@@ -332,6 +340,8 @@ TEST(IrqBoardsTest, Board090NameTablesFromChrRom) {
 TEST(IrqBoardsTest, Board090ScrambledReload) {
     BoardMachine variant(Game(Img(90, 8, 1), 0x2A268152));
     Play(variant, {{0xC006, 0x81}, {0xC005, 0x0F}});
+    EXPECT_EQ(Saved(variant).bytes[30], 0x8E);
+    Play(variant, {{0xC006, 0x80}, {0xC005, 0x0F}});  // bit 0 of the scramble value is set first
     EXPECT_EQ(Saved(variant).bytes[30], 0x8E);
     Play(variant, {{0xC006, 0x27}, {0xC005, 0x40}});
     EXPECT_EQ(Saved(variant).bytes[30], 0x67);

@@ -157,6 +157,8 @@ const BankCase kCases[] = {
     {"134 command 4", Img(134, 16, 32), Join({Cmd(0, 0), Cmd(4, 5)}), Prg(0, 1, 2, 3), Chr8(23), H},
     {"134 command 5", Img(134, 16, 32), Cmd(5, 6), Prg(24, 25, 26, 27), Chr8(0), H},
     {"134 command 6", Img(134, 16, 32), Join({Cmd(4, 1), Cmd(6, 2)}), Prg(0, 1, 2, 3), Chr8(6), H},
+    {"134 command 6 keeps bits 2-4", Img(134, 16, 32), Join({Cmd(4, 4), Cmd(6, 1)}), Prg(0, 1, 2, 3),
+     Chr8(17), H},
     {"134 command 7 mirroring", Img(134, 16, 32), Cmd(7, 1), Prg(0, 1, 2, 3), Chr8(0), H},
     {"134 decode by a & $4101", Img(134, 16, 32), {{0x6100, 5}, {0x7FFF, 6}}, Prg(24, 25, 26, 27),
      Chr8(0), H},
@@ -413,6 +415,12 @@ TEST(RegisterFileTest, Board164FetchesTheBackground) {
     EXPECT_EQ(low, 0xA1);
     EXPECT_EQ(high, 0xB2);
     EXPECT_EQ(attr, 1 << 2);
+    // Row 2 of the same attribute square takes bits 6-7.
+    MemoryMap::ppuPages[8][0x46] = 0x12;
+    MemoryMap::loopyV = 2 << 5;
+    m.board->FetchTileExtended(0x2046, low, high, attr);
+    EXPECT_EQ(attr, 3 << 2);
+    MemoryMap::loopyV = 0;
 
     m.Write(0x5000, 0x80);  // 1-bit mode: bit 3 of the address from the column parity
     m.board->OnTileColumn(7);
