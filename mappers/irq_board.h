@@ -3,6 +3,8 @@
 // visible-line test of the counters that count rendered lines, and the
 // mirroring registers of the two disk-copier boards.
 
+#include <cstdint>
+
 #include "core/cpu.h"
 #include "core/nes.h"
 #include "mappers/latch_board.h"
@@ -28,6 +30,35 @@ inline bool WriteFfeMirroring(uint16_t a, uint8_t d) {
     }
     return false;
 }
+
+// The enable byte and 32-bit counter of boards 006, 040 and 043, kept in
+// state-block byte 0 and bytes 1-4.
+struct EnableAndCounter {
+    uint8_t enable;
+    int32_t counter;
+
+    // One line of the boards that count up: while enabled, `step` is added;
+    // once the counter reaches `top` it starts again from 0 and the line
+    // raises the interrupt (true).
+    bool CountUp(int32_t step, int32_t top) {
+        if (!enable) return false;
+        counter += step;
+        if (counter < top) return false;
+        counter = 0;
+        return true;
+    }
+
+    void Save(MapperStateBlock& b) const {
+        b.bytes[0] = enable;
+        b.Put32(1, static_cast<uint32_t>(counter));
+    }
+    // A block from a file can hold any count; `limit` keeps it to what the
+    // board's own arithmetic takes without overflowing.
+    void Load(const MapperStateBlock& b, int32_t limit) {
+        enable = b.bytes[0];
+        counter = b.GetCount(1, limit);
+    }
+};
 
 // A register whose low nibble and high part are written at two addresses.
 struct NibblePair {

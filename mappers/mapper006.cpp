@@ -5,10 +5,7 @@
 class Mapper006 final : public Mapper {
 public:
     using Mapper::Mapper;
-    struct Regs {
-        uint8_t enable;
-        int32_t counter;
-    };
+    using Regs = irqboard::EnableAndCounter;
     Regs r;
 
     void Reset() override {
@@ -46,25 +43,13 @@ public:
     }
 
     void OnScanline(int) override {
-        if (!r.enable) return;
-        r.counter += 133;
-        if (r.counter >= 65535) {
-            r.counter = 0;
-            irqboard::Raise(owner);
-        }
+        if (r.CountUp(133, 65535)) irqboard::Raise(owner);
     }
 
     bool HasState() const override { return true; }
-    void SaveState(MapperStateBlock& b) const override {
-        b.bytes[0] = r.enable;
-        b.Put32(1, static_cast<uint32_t>(r.counter));
-    }
-    void LoadState(const MapperStateBlock& b) override {
-        r.enable = b.bytes[0];
-        // A running count stays below 65535; one from a file could overflow
-        // the next line's step.
-        r.counter = b.GetCount(1, 1 << 16);
-    }
+    void SaveState(MapperStateBlock& b) const override { r.Save(b); }
+    // A running count stays below 65535.
+    void LoadState(const MapperStateBlock& b) override { r.Load(b, 1 << 16); }
 };
 
 Mapper* CreateMapper006(NES* nes) { return NewBoard<Mapper006>(nes); }

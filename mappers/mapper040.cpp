@@ -7,10 +7,7 @@
 class Mapper040 final : public Mapper {
 public:
     using Mapper::Mapper;
-    struct Regs {
-        uint8_t enable;
-        int32_t counter;
-    };
+    using Regs = irqboard::EnableAndCounter;
     Regs r;
 
     void Reset() override {
@@ -47,14 +44,10 @@ public:
     }
 
     bool HasState() const override { return true; }
-    void SaveState(MapperStateBlock& b) const override {
-        b.bytes[0] = r.enable;
-        b.Put32(1, static_cast<uint32_t>(r.counter));
-    }
-    void LoadState(const MapperStateBlock& b) override {
-        r.enable = b.bytes[0];
-        r.counter = static_cast<int32_t>(b.Get32(1));
-    }
+    void SaveState(MapperStateBlock& b) const override { r.Save(b); }
+    // Below zero the count runs on for as long as the game leaves it, so
+    // only the very ends of the range are cut.
+    void LoadState(const MapperStateBlock& b) override { r.Load(b, INT32_MAX); }
 };
 
 Mapper* CreateMapper040(NES* nes) { return NewBoard<Mapper040>(nes); }

@@ -6,10 +6,7 @@
 class Mapper043 final : public Mapper {
 public:
     using Mapper::Mapper;
-    struct Regs {
-        uint8_t enable;
-        int32_t counter;
-    };
+    using Regs = irqboard::EnableAndCounter;
     Regs r;
 
     void Reset() override {
@@ -54,25 +51,13 @@ public:
 
     void OnScanline(int) override {
         irqboard::Clear(owner);
-        if (!r.enable) return;
-        r.counter += 341;
-        if (r.counter >= 12288) {
-            r.counter = 0;
-            irqboard::Raise(owner);
-        }
+        if (r.CountUp(341, 12288)) irqboard::Raise(owner);
     }
 
     bool HasState() const override { return true; }
-    void SaveState(MapperStateBlock& b) const override {
-        b.bytes[0] = r.enable;
-        b.Put32(1, static_cast<uint32_t>(r.counter));
-    }
-    void LoadState(const MapperStateBlock& b) override {
-        r.enable = b.bytes[0];
-        // A running count stays below 12288; one from a file could overflow
-        // the next line's step.
-        r.counter = b.GetCount(1, 1 << 16);
-    }
+    void SaveState(MapperStateBlock& b) const override { r.Save(b); }
+    // A running count stays below 12288.
+    void LoadState(const MapperStateBlock& b) override { r.Load(b, 1 << 16); }
 
 private:
     static void MapUpperBank(uint8_t d) {

@@ -129,6 +129,8 @@ TEST_F(IrqBoardsTiming, CpuCycleApproximations) {
     Play(b6, {{0x4502, 0x00}, {0x4503, 0xFF}});
     EXPECT_EQ(IrqLines(b6, 0, 2), (Lines{1}));
     EXPECT_EQ(IrqLines(b6, 2, 493), (Lines{232}));  // 493 lines on: line 494 of the wrapped count
+    Play(b6, {{0x4502, 0x7A}, {0x4503, 0xFF}});  // 65535 - 133: the top itself fires
+    EXPECT_EQ(IrqLines(b6, 0, 1), (Lines{0}));
 
     BoardMachine b17(Img(17, 8, 1));
     Play(b17, {{0x4502, 0x8E}, {0x4503, 0xFF}});
@@ -448,19 +450,12 @@ TEST(IrqBoardsTest, Board142StateKeepsCommandAndEnableApart) {
 // Whatever is written, every board keeps ROM in every PRG page and, without
 // CHR-ROM, CHR-RAM in every pattern page.
 TEST(IrqBoardsTest, SmallImagesStayMapped) {
-    std::mt19937 rng(2468);
-    for (int number : kIrqBoards) {
-        for (int prg16k : {1, 2, 3}) {
-            SCOPED_TRACE(std::to_string(number) + " prg16k " + std::to_string(prg16k));
-            BoardMachine m(Img(number, prg16k, 0));
-            for (int i = 0; i < 400; i++) {
-                const uint16_t addr = static_cast<uint16_t>(0x4018 + rng() % 0xBFE8);
-                m.Write(addr, static_cast<uint8_t>(rng()));
-                if (i % 3 == 0) m.board->OnScanline(static_cast<int>(rng() % 262));
-            }
-            ExpectRomAndChrRamMapped(m);
-        }
-    }
+    AfterRandomWritesOnSmallImages(
+        kIrqBoards, 2468, 0x4018, 400,
+        [](BoardMachine& m, std::mt19937& rng, int i) {
+            if (i % 3 == 0) m.board->OnScanline(static_cast<int>(rng() % 262));
+        },
+        [](const BoardMachine& m, int) { ExpectRomAndChrRamMapped(m); });
 }
 
 }  // namespace
@@ -503,10 +498,7 @@ TEST(IrqBoardsTest, RunContinuesAfterStateReload) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardMachine m(row.image);
-        Steps before = EveryPort(row.ports, 52);
-        const Steps traffic = Traffic(row.ports, 400, 53);
-        before.insert(before.end(), traffic.begin(), traffic.end());
-        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 600, 54));
+        ExpectContinuesAfterReload(m, LeadIn(row.ports, 400, 52), Traffic(row.ports, 600, 54));
     }
 }
 
