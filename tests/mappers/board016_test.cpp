@@ -301,10 +301,7 @@ TEST(Board016Test, RunContinuesAfterStateReload) {
     for (uint32_t crc : {0u, 0x1D6F27F7u, 0x0BE0A328u}) {
         SCOPED_TRACE(crc);
         BoardMachine m(Game(Img(16, 8, 16), crc));
-        Steps before = EveryPort(ports, 82);
-        const Steps traffic = Traffic(ports, 400, 83);
-        before.insert(before.end(), traffic.begin(), traffic.end());
-        ExpectContinuesAfterReload(m, before, Traffic(ports, 500, 84));
+        ExpectContinuesAfterReload(m, LeadIn(ports, 400, 82), Traffic(ports, 500, 84));
     }
 }
 

@@ -444,6 +444,13 @@ inline std::vector<std::string> Observe(BoardMachine& m, const Steps& steps) {
     return seen;
 }
 
+// What leads up to the save of a continued run: a write to every port, then
+// `count` steps of traffic, then `arm` (writes that leave a counter running);
+// the same for the same seed.
+inline Steps LeadIn(const std::vector<uint16_t>& ports, int count, uint32_t seed, const Writes& arm = {}) {
+    return Then(Then(EveryPort(ports, seed), Traffic(ports, count, seed + 1)), AsSteps(arm));
+}
+
 // Plays `before`, saves the board's block and what the memory-map block of
 // a save state restores (page tables, work RAM), and the CPU's IRQ lines;
 // runs `after`; then resets the board, puts everything back as loading the
@@ -515,6 +522,27 @@ inline void ExpectRomAndChrRamMapped(const BoardMachine& m) {
     for (int p = 0; p < 8; p++) {
         const int at = m.ChrAt(p);
         EXPECT_TRUE(at >= kChrRam && at < kChrRam + 32) << "PPU page " << p << ": " << at;
+    }
+}
+
+// Random writes of `first`-$FFFF on every board of `boards`, each on images of
+// 16, 32 and 48 KB of PRG without CHR-ROM; `between`(m, rng, i) runs after
+// write i, and `check`(m, number) looks at the pages after the last.
+template <size_t N, class Between, class Check>
+void AfterRandomWritesOnSmallImages(const int (&boards)[N], uint32_t seed, uint16_t first, int writes,
+                                    Between between, Check check) {
+    std::mt19937 rng(seed);
+    for (int number : boards) {
+        for (int prg16k : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(number) + " prg16k " + std::to_string(prg16k));
+            BoardMachine m(Img(number, prg16k, 0));
+            for (int i = 0; i < writes; i++) {
+                const uint16_t addr = static_cast<uint16_t>(first + rng() % (0x10000u - first));
+                m.Write(addr, static_cast<uint8_t>(rng()));
+                between(m, rng, i);
+            }
+            check(m, number);
+        }
     }
 }
 

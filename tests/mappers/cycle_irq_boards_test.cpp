@@ -785,10 +785,7 @@ TEST(CycleIrqBoardsTest, ContinuesAfterSaveAndLoad) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardMachine m(row.image);
-        Steps before = EveryPort(row.ports, 42);
-        for (const Steps& more : {Traffic(row.ports, 400, 43), AsSteps(row.arm)})
-            before.insert(before.end(), more.begin(), more.end());
-        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 600, 44));
+        ExpectContinuesAfterReload(m, LeadIn(row.ports, 400, 42, row.arm), Traffic(row.ports, 600, 44));
     }
 }
 

@@ -247,15 +247,9 @@ TEST(LatchBoardsTest, NoStateBlock) {
 // Whatever is written, a latch board keeps ROM in every PRG page and, on an
 // image without CHR-ROM, CHR-RAM in every pattern page (board 185 may hide it).
 TEST(LatchBoardsTest, SmallImagesStayMapped) {
-    std::mt19937 rng(1234);
-    for (int number : kLatchBoards) {
-        for (int prg16k : {1, 2, 3}) {
-            SCOPED_TRACE(std::to_string(number) + " prg16k " + std::to_string(prg16k));
-            BoardMachine m(Img(number, prg16k, 0));
-            for (int i = 0; i < 300; i++) {
-                const uint16_t addr = static_cast<uint16_t>(0x4100 + rng() % 0xBF00);
-                m.Write(addr, static_cast<uint8_t>(rng()));
-            }
+    AfterRandomWritesOnSmallImages(
+        kLatchBoards, 1234, 0x4100, 300, [](BoardMachine&, std::mt19937&, int) {},
+        [](const BoardMachine& m, int number) {
             for (uint16_t a = 0x8000; a >= 0x8000; a += 0x2000)
                 EXPECT_GE(m.PrgAt(a), 0) << std::hex << a;
             for (int p = 0; p < 8; p++) {
@@ -264,8 +258,7 @@ TEST(LatchBoardsTest, SmallImagesStayMapped) {
                                 (number == 185 && at == kNameTable + 2);
                 EXPECT_TRUE(ok) << "PPU page " << p << " shows " << at;
             }
-        }
-    }
+        });
 }
 
 TEST(LatchBoardsTest, Board000RenderMethodGames) {

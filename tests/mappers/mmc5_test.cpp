@@ -362,10 +362,7 @@ TEST(Mapper005Test, RunContinuesAfterStateReload) {
                                          0x5123, 0x5127, 0x5128, 0x512B, 0x5200, 0x5201, 0x5202,
                                          0x5203, 0x5204, 0x5205, 0x5206, 0x5C00, 0x6000};
     BoardMachine m(k256);
-    Steps before = EveryPort(ports, 92);
-    const Steps traffic = Traffic(ports, 500, 93);
-    before.insert(before.end(), traffic.begin(), traffic.end());
-    ExpectContinuesAfterReload(m, before, Traffic(ports, 600, 94));
+    ExpectContinuesAfterReload(m, LeadIn(ports, 500, 92), Traffic(ports, 600, 94));
 }
 
 }  // namespace

@@ -345,16 +345,12 @@ TEST(MulticartTest, BoardsWithoutFieldsKeepNoStateBlock) {
 // Whatever is written, every board keeps ROM (or, for 235, its open-bus
 // page) in every PRG page and, without CHR-ROM, CHR-RAM in the pattern pages.
 TEST(MulticartTest, SmallImagesStayMapped) {
-    std::mt19937 rng(4321);
-    for (int number : kMulticartBoards) {
-        for (int prg16k : {1, 2, 3}) {
-            SCOPED_TRACE(std::to_string(number) + " prg16k " + std::to_string(prg16k));
-            BoardMachine m(Img(number, prg16k, 0));
-            for (int i = 0; i < 300; i++) {
-                const uint16_t addr = static_cast<uint16_t>(0x4020 + rng() % 0xBFE0);
-                m.Write(addr, static_cast<uint8_t>(rng()));
-                if (i % 7 == 0) m.board->OnRomRead(0xFF80 + rng() % 0x80, static_cast<uint8_t>(rng()));
-            }
+    AfterRandomWritesOnSmallImages(
+        kMulticartBoards, 4321, 0x4020, 300,
+        [](BoardMachine& m, std::mt19937& rng, int i) {
+            if (i % 7 == 0) m.board->OnRomRead(0xFF80 + rng() % 0x80, static_cast<uint8_t>(rng()));
+        },
+        [](const BoardMachine& m, int number) {
             for (uint16_t a = 0x8000; a >= 0x8000; a += 0x2000) {
                 const bool blank = number == 235 && MemoryMap::cpuPages[a >> 13] == MemoryMap::diskRam;
                 if (!blank) EXPECT_GE(m.PrgAt(a), 0) << std::hex << a;
@@ -363,8 +359,7 @@ TEST(MulticartTest, SmallImagesStayMapped) {
                 const int at = m.ChrAt(p);
                 EXPECT_TRUE(at >= kChrRam && at < kChrRam + 32) << "PPU page " << p << ": " << at;
             }
-        }
-    }
+        });
 }
 
 }  // namespace
@@ -393,10 +388,7 @@ TEST(MulticartTest, RunContinuesAfterStateReload) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardMachine m(row.image);
-        Steps before = EveryPort(row.ports, 72);
-        const Steps traffic = Traffic(row.ports, 300, 73);
-        before.insert(before.end(), traffic.begin(), traffic.end());
-        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 400, 74));
+        ExpectContinuesAfterReload(m, LeadIn(row.ports, 300, 72), Traffic(row.ports, 400, 74));
     }
 }
 

@@ -482,19 +482,12 @@ TEST(RegisterFileTest, BoardsWithoutFieldsKeepNoStateBlock) {
 // Whatever is written, every board keeps ROM in every PRG page and, without
 // CHR-ROM, CHR-RAM in every pattern page.
 TEST(RegisterFileTest, SmallImagesStayMapped) {
-    std::mt19937 rng(98765);
-    for (int number : kRegisterFileBoards) {
-        for (int prg16k : {1, 2, 3}) {
-            SCOPED_TRACE(std::to_string(number) + " prg16k " + std::to_string(prg16k));
-            BoardMachine m(Img(number, prg16k, 0));
-            for (int i = 0; i < 400; i++) {
-                const uint16_t addr = static_cast<uint16_t>(0x4018 + rng() % 0xBFE8);
-                m.Write(addr, static_cast<uint8_t>(rng()));
-                if (i % 5 == 0) m.board->OnPpuAddress(static_cast<uint16_t>(rng()));
-            }
-            ExpectRomAndChrRamMapped(m);
-        }
-    }
+    AfterRandomWritesOnSmallImages(
+        kRegisterFileBoards, 98765, 0x4018, 400,
+        [](BoardMachine& m, std::mt19937& rng, int i) {
+            if (i % 5 == 0) m.board->OnPpuAddress(static_cast<uint16_t>(rng()));
+        },
+        [](const BoardMachine& m, int) { ExpectRomAndChrRamMapped(m); });
 }
 
 }  // namespace
@@ -530,10 +523,7 @@ TEST(RegisterFileTest, RunContinuesAfterStateReload) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardMachine m(row.image);
-        Steps before = EveryPort(row.ports, 62);
-        const Steps traffic = Traffic(row.ports, 300, 63);
-        before.insert(before.end(), traffic.begin(), traffic.end());
-        ExpectContinuesAfterReload(m, before, Traffic(row.ports, 400, 64));
+        ExpectContinuesAfterReload(m, LeadIn(row.ports, 300, 62), Traffic(row.ports, 400, 64));
     }
 }
 

@@ -675,11 +675,7 @@ TEST(VrcBoardsTest, ContinuesAfterSaveAndLoad) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoardMachine m(row.image);
-        Steps before = EveryPort(row.ports, 32);
-        for (const Steps& more : {Traffic(row.ports, 400, 33), AsSteps(row.arm)})
-            before.insert(before.end(), more.begin(), more.end());
-        const Steps after = Traffic(row.ports, 600, 34);
-        ExpectContinuesAfterReload(m, before, after);
+        ExpectContinuesAfterReload(m, LeadIn(row.ports, 400, 32, row.arm), Traffic(row.ports, 600, 34));
     }
 }
 
