@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -86,7 +87,7 @@ public:
                 break;
             case kChr:
                 vrc::WriteNibble(r.chr[row.index], row.high, d);
-                SetChrRomBank1K(row.index, r.chr[row.index]);
+                latch::MapChr1K(row.index, r.chr[row.index]);
                 break;
             case kReloadNibble: {
                 const int shift = 4 * row.index;

@@ -10,6 +10,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -99,7 +100,7 @@ public:
         case kChrHigh: {
             const bool noRam = kOps[slot] == kChrLow ? r.lowDisable : r.highDisable;
             if (d < 0xE0 || noRam)
-                SetChrRomBank1K(slot, d);
+                latch::MapChr1K(slot, d);
             else
                 SetChrRamBank1K(slot, d & 0x1F);
             break;
@@ -107,7 +108,7 @@ public:
         case kNameTable:
             if (r.mode != kModeNameTables) break;
             if (d < 0xE0)
-                SetChrRomBank1K(slot, d);
+                latch::MapChr1K(slot, d);
             else
                 SetNameTablePage(slot, d & 1);
             break;

@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -63,7 +64,7 @@ public:
         r.mask = kFullMask;
         const int32_t last = MemoryMap::prgBanks8K - 1;
         SetPrgBanks8x4(0, 1, last - 1, last);
-        SetChrRomBank8K(0);
+        latch::MapChr8K(0);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc)) {
             r.mask = game->mask;
             if (game->renderMethod >= 0) owner->renderMethod = game->renderMethod;

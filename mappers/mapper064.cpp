@@ -6,6 +6,7 @@
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -73,11 +74,11 @@ public:
             const CommandRow& c = kCommands[r.command & 0x0F];
             switch (c.target) {
             case kChr2K:
-                SetChrRomBank1K(r.chrInversion ? c.swappedPage : c.page, d);
-                SetChrRomBank1K((r.chrInversion ? c.swappedPage : c.page) + 1, d + 1);
+                latch::MapChr1K(r.chrInversion ? c.swappedPage : c.page, d);
+                latch::MapChr1K((r.chrInversion ? c.swappedPage : c.page) + 1, d + 1);
                 break;
             case kChr1K:
-                SetChrRomBank1K(r.chrInversion ? c.swappedPage : c.page, d);
+                latch::MapChr1K(r.chrInversion ? c.swappedPage : c.page, d);
                 break;
             case kPrg8K:
                 SetPrgBank8K(r.prgMode ? c.swappedPage : c.page, d);

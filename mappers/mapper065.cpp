@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -72,7 +73,7 @@ public:
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
         if (a >= 0xB000 && a <= 0xB007) {
-            SetChrRomBank1K(a & 7, d);
+            latch::MapChr1K(a & 7, d);
             return;
         }
         for (const Row& row : kRows) {

@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -35,8 +36,8 @@ public:
         r = Regs{};
         const int32_t last = MemoryMap::prgBanks8K - 1;
         SetPrgBanks8x4(0, 1, last - 1, last);
-        SetChrRomBank4K(0, 0);
-        SetChrRomBank4K(4, MemoryMap::chrBanks4K - 1);
+        latch::MapChr4K(0, 0);
+        latch::MapChr4K(4, MemoryMap::chrBanks4K - 1);
         if (owner->rom->gameCrc == kRenderMethod1) owner->renderMethod = 1;
     }
 
@@ -46,7 +47,7 @@ public:
         case 0x9800:
         case 0xA800:
         case 0xB800:
-            SetChrRomBank2K(((a & kMask) - 0x8800) >> 11, d);
+            latch::MapChr2K(((a & kMask) - 0x8800) >> 11, d);
             break;
         case 0xC800:
             r.fired = 0;

@@ -9,6 +9,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -116,7 +117,7 @@ private:
         const CommandRow& c = kCommands[r.command & 0x0F];
         switch (c.op) {
         case kChr:
-            SetChrRomBank1K(c.page, d);
+            latch::MapChr1K(c.page, d);
             break;
         case kPrg6000:
             // Bit 6 selects RAM, which leaves the page as it is.

@@ -5,6 +5,7 @@
 
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -33,14 +34,14 @@ public:
         r = Regs{};
         r.lastSpeech = 0xFF;
         SetPrgBanks8x4(0, 1, 2, 3);
-        SetChrRomBank8K(0);
+        latch::MapChr8K(0);
     }
 
     // Only the two registers answer; the rest of $6000-$7FFF takes no writes.
     void WriteCartSpace(uint16_t a, uint8_t d) override {
         if (a == kBankReg) {
             SetPrgBank32K((d >> 4) & 3);
-            SetChrRomBank8K(((d >> 4) & 4) | (d & 3));
+            latch::MapChr8K(((d >> 4) & 4) | (d & 3));
         } else if (a == kSpeechReg) {
             // A phrase starts on a rising bit 4.
             const bool start = !(r.lastSpeech & 0x10) && (d & 0x10);

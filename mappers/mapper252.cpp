@@ -5,6 +5,7 @@
 
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -46,7 +47,7 @@ public:
         for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
         const int32_t last = MemoryMap::prgBanks8K - 1;
         SetPrgBanks8x4(0, 1, last - 1, last);
-        SetChrRomBank8K(0);
+        latch::MapChr8K(0);
         owner->renderMethod = 2;
     }
 

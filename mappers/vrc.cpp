@@ -4,6 +4,7 @@
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 
 namespace vrc {
 
@@ -158,7 +159,7 @@ bool Vrc4Core::Write(const IrqWiring& w, Register r, uint8_t data, CPU& cpu) {
     case kChrLow:
     case kChrHigh:
         WriteNibble(chr[r.chr], r.op == kChrHigh, data);
-        SetChrRomBank1K(r.chr, chr[r.chr]);
+        latch::MapChr1K(r.chr, chr[r.chr]);
         return true;
     case kLatchLow:
     case kLatchHigh:
@@ -233,7 +234,7 @@ void WriteVrc6(Irq& irq, uint16_t reg, uint8_t data, NES& nes) {
             nes.apu->QueueExpansionWrite(reg, data);
             break;
         case kVrc6Chr:
-            SetChrRomBank1K(row.page, data);
+            latch::MapChr1K(row.page, data);
             break;
         case kVrc6Latch:
             irq.WriteLatch(kVrc6Irq, data, *nes.cpu);

@@ -23,7 +23,6 @@ using namespace board_test;
 
 const ChrView kChr0 = Chr8(0);
 const ChrView kRam0 = Ram(Chr8(0));
-const ChrView kBlank = {kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther};
 
 ImageSpec K256(int number, uint8_t flags6 = 0) { return Img(number, 16, 32, flags6); }
 ImageSpec Small(int number) { return Img(number, 1, 0); }
@@ -138,9 +137,8 @@ TEST(Mapper019Test, Banks) {
         {"mode 1: $C000-$D800 do nothing", mode1, {{0xC000, 0xE1}, {0xC800, 0xE1}},
          Prg(0, 1, 30, 31), kChrLast, H},
         {"16 KB, no CHR-ROM: power-on keeps CHR-RAM", Small(19), {}, Prg(0, 1, 0, 1), kRam0, H},
-        {"16 KB, no CHR-ROM: CHR-RAM above $E0", Small(19), {{0x8000, 0xE5}, {0x8800, 5}},
-         Prg(0, 1, 0, 1), ChrBanks({kChrRam + 5, kOther, kChrRam + 2, kChrRam + 3, kChrRam + 4,
-                               kChrRam + 5, kChrRam + 6, kChrRam + 7}), H},
+        {"16 KB, no CHR-ROM: CHR-RAM above $E0; below, the page keeps its CHR-RAM", Small(19),
+         {{0x8000, 0xE5}, {0x8800, 5}}, Prg(0, 1, 0, 1), WithPage(kRam0, 0, kChrRam + 5), H},
     });
 }
 
@@ -477,7 +475,7 @@ TEST(Mapper067Test, Banks) {
         {"$F800 16 KB", k, {{0xFFFF, 3}}, Prg(6, 7, 14, 15), power, H},
         {"mirroring 0 vertical", k, {{0xE800, 0}}, Prg(0, 1, 14, 15), power, V},
         {"mirroring 3 single high", k, {{0xEFFF, 7}}, Prg(0, 1, 14, 15), power, H1},
-        {"16 KB, no CHR-ROM: the 4 KB ROM banks are blank", Small(67), {}, Prg(0, 1, 0, 1), kBlank, H},
+        {"16 KB, no CHR-ROM keeps CHR-RAM", Small(67), {{0x8800, 3}}, Prg(0, 1, 0, 1), kRam0, H},
     });
 }
 
@@ -670,8 +668,7 @@ TEST(Mapper252Test, Banks) {
          WithPage(kChr0, 1, 0x23), H},
         {"CHR registers start at 0..7", k, {{0xE00C, 1}}, Prg(0, 1, 14, 15), WithPage(kChr0, 7, 0x17), H},
         {"mask 0xF00C: $C0F1 is $C000", k, {{0xC0F1, 9}}, Prg(0, 1, 14, 15), WithPage(kChr0, 2, 9), H},
-        {"16 KB, no CHR-ROM: CHR ROM bank 0 maps blank pages", Small(252), {}, Prg(0, 1, 0, 1), kBlank,
-         H},
+        {"16 KB, no CHR-ROM keeps CHR-RAM", Small(252), {{0xB000, 3}}, Prg(0, 1, 0, 1), kRam0, H},
     });
     BoardMachine m(k);
     EXPECT_EQ(m.nes.renderMethod, 2);
@@ -749,6 +746,16 @@ TEST(CycleIrqBoardsTest, StateBlocks) {
          {9, 1, 2, 3, 4, 5, 6, 0x27, 0, 3, 0xA6, 0xA5, 6}, 120},
     };
     for (const StateCase& c : cases) CheckStateCase(c);
+}
+
+// Whatever is written, an image without CHR-ROM keeps CHR-RAM in every
+// pattern page (the CHR registers select ROM banks only) and ROM in every
+// PRG page.
+TEST(CycleIrqBoardsTest, ImagesWithoutChrRomKeepChrRam) {
+    const int boards[] = {18, 19, 64, 65, 67, 69, 86, 252};
+    AfterRandomWritesOnSmallImages(
+        boards, 5151, 0x4018, 600, [](BoardMachine&, std::mt19937&, int) {},
+        [](const BoardMachine& m, int) { ExpectRomAndChrRamMapped(m); });
 }
 
 TEST(CycleIrqBoardsTest, ContinuesAfterSaveAndLoad) {

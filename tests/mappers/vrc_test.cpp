@@ -66,8 +66,8 @@ TEST(Mapper021Test, Banks) {
          WithPage(kChr0, 7, 0xF7 % 128), H},
         {"$B008 is nothing", K128(21), {{0xB008, 5}}, Prg(0, 1, 14, 15), kChr0, H},
         {"16 KB, no CHR-ROM: power-on", Small(21), {}, Prg(0, 1, 0, 1), kRam0, H},
-        {"16 KB, no CHR-ROM: a CHR write maps a blank ROM page", Small(21), {{0xB000, 3}},
-         Prg(0, 1, 0, 1), WithPage(kRam0, 0, kOther), H},
+        {"16 KB, no CHR-ROM: a CHR write keeps CHR-RAM", Small(21), {{0xB000, 3}},
+         Prg(0, 1, 0, 1), kRam0, H},
     });
 }
 
@@ -103,8 +103,7 @@ TEST(Mapper023Test, Banks) {
         {"masked game: $B00D is $B00C", masked, {{0xB00D, 1}}, Prg(0, 1, 30, 31),
          WithPage(kChr0, 1, 0x11), H},
         {"masked game: $8FF3 is $8000", masked, {{0x8FF3, 4}}, Prg(4, 1, 30, 31), kChr0, H},
-        {"16 KB, no CHR-ROM: CHR ROM bank 0 maps blank pages", Small(23), {}, Prg(0, 1, 0, 1),
-         ChrBanks({kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther}), H},
+        {"16 KB, no CHR-ROM keeps CHR-RAM", Small(23), {{0xB000, 3}}, Prg(0, 1, 0, 1), kRam0, H},
     });
 }
 
@@ -643,6 +642,16 @@ TEST(VrcBoardsTest, LoadedPrescalerIsKeptInRange) {
             m.board->OnCpuCycles(7);
         }
     }
+}
+
+// Whatever is written, an image without CHR-ROM keeps CHR-RAM in every
+// pattern page (the CHR registers select ROM banks only) and ROM in every
+// PRG page.
+TEST(VrcBoardsTest, ImagesWithoutChrRomKeepChrRam) {
+    const int boards[] = {21, 23, 24, 25, 26, 73, 85};
+    AfterRandomWritesOnSmallImages(
+        boards, 5150, 0x4018, 600, [](BoardMachine&, std::mt19937&, int) {},
+        [](const BoardMachine& m, int) { ExpectRomAndChrRamMapped(m); });
 }
 
 // A run saved mid-game and loaded continues exactly as the original.
