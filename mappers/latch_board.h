@@ -21,7 +21,8 @@ inline int32_t PrgBanks8K() { return MemoryMap::prgBanks8K; }
 
 inline bool HasChrRom() { return MemoryMap::chrBanks1K != 0; }
 
-// The first 16 KB at $8000 and the last 16 KB at $C000.
+// The first 16 KB at $8000 and the last 16 KB at $C000: also the power-on
+// layout of most boards with 8 KB PRG registers.
 inline void MapPrgFirstAndLast() {
     const int32_t n = PrgBanks8K();
     SetPrgBanks8x4(0, 1, std::max(n - 2, 0), std::max(n - 1, 0));

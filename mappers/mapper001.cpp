@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/mmc1_serial.h"
@@ -87,8 +88,7 @@ public:
             SetPrgBank16K(6, 15);
             r.largePrgMode = kLargePrgOn;
         } else {
-            const int32_t n = MemoryMap::prgBanks8K;
-            SetPrgBanks8x4(0, 1, n - 2, n - 1);
+            latch::MapPrgFirstAndLast();
         }
         const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc);
         if (!game) return;

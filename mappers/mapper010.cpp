@@ -6,6 +6,7 @@
 #include "core/nes.h"
 #include "core/ppu.h"
 #include "mappers/chr_latch.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -16,8 +17,7 @@ public:
     Regs r;
 
     void Reset() override {
-        const int32_t n = MemoryMap::prgBanks8K;
-        SetPrgBanks8x4(0, 1, n - 2, n - 1);
+        latch::MapPrgFirstAndLast();
         r.PowerOn();
         owner->ppu->chrLatchMode = 1;
     }

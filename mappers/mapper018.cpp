@@ -72,7 +72,7 @@ public:
         r.prg[2] = static_cast<uint8_t>(last - 1);
         r.reload = 0xFFFF;
         r.counter = 0xFFFF;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         for (uint32_t crc : kRenderMethod1)
             if (owner->rom->gameCrc == crc) owner->renderMethod = 1;
     }

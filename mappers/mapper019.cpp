@@ -82,8 +82,7 @@ public:
     void Reset() override {
         r = Regs{};
         r.soundFlag = 0xFF;
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         if (MemoryMap::chrBanks8K >= 1) SetChrRomBank8K(MemoryMap::chrBanks8K - 1);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc)) {
             r.mode = game->mode;

@@ -7,6 +7,7 @@
 
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -44,8 +45,7 @@ public:
     void Reset() override {
         r = Regs{};
         for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {

@@ -62,8 +62,7 @@ public:
         for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
         r.core.irq.control = 1;
         r.mask = kFullMask;
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         latch::MapChr8K(0);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc)) {
             r.mask = game->mask;

@@ -8,6 +8,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -59,8 +60,8 @@ public:
         r = Regs{};
         const int32_t last = MemoryMap::prgBanks8K - 1;
         r.prgC000 = static_cast<uint8_t>(last - 1);
-        SetPrgBanks8x4(0, 1, last - 1, last);
-        if (MemoryMap::chrBanks1K) SetChrRomBank8K(0);
+        latch::MapPrgFirstAndLast();
+        latch::MapChr8K(0);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc))
             owner->renderMethod = game->renderMethod;
     }

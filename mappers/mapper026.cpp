@@ -7,6 +7,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -57,9 +58,8 @@ public:
 
     void Reset() override {
         r = Regs{};
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
-        if (MemoryMap::chrBanks1K) SetChrRomBank8K(0);
+        latch::MapPrgFirstAndLast();
+        latch::MapChr8K(0);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc))
             owner->renderMethod = game->renderMethod;
         owner->apu->SelectExpansionChips(kChipVrc6);

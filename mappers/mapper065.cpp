@@ -66,9 +66,8 @@ public:
     void Reset() override {
         r = Regs{};
         r.scanlineGame = owner->rom->gameCrc == kScanlineGame;
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
-        if (MemoryMap::chrBanks1K) SetChrRomBank8K(0);
+        latch::MapPrgFirstAndLast();
+        latch::MapChr8K(0);
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {

@@ -34,8 +34,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         latch::MapChr4K(0, 0);
         latch::MapChr4K(4, MemoryMap::chrBanks4K - 1);
         if (owner->rom->gameCrc == kRenderMethod1) owner->renderMethod = 1;

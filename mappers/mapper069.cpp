@@ -60,9 +60,8 @@ public:
 
     void Reset() override {
         r = Regs{};
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
-        if (MemoryMap::chrBanks1K) SetChrRomBank8K(0);
+        latch::MapPrgFirstAndLast();
+        latch::MapChr8K(0);
         owner->apu->SelectExpansionChips(kChipFme7);
         owner->irqType = 1;
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc)) {

@@ -6,6 +6,7 @@
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 
@@ -33,8 +34,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {

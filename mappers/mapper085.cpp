@@ -7,6 +7,7 @@
 #include "core/apu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -51,8 +52,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         if (MemoryMap::chrBanks1K)
             SetChrRomBank8K(0);
         else

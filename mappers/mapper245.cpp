@@ -8,6 +8,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/mmc3_core.h"
@@ -23,9 +24,8 @@ public:
     Regs r;
 
     void Reset() override {
-        const int32_t n = MemoryMap::prgBanks8K;
-        SetPrgBanks8x4(0, 1, n - 2, n - 1);
-        if (mmc3::HasChrRom()) SetChrRomBank8K(0);
+        latch::MapPrgFirstAndLast();
+        latch::MapChr8K(0);
         std::fill(r.copies, r.copies + 8, 0);
         r.prg6 = 0;
         r.prg7 = 1;

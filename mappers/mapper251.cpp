@@ -6,6 +6,7 @@
 
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/mmc3_core.h"
@@ -23,8 +24,7 @@ public:
     Regs r;
 
     void Reset() override {
-        const int32_t n = MemoryMap::prgBanks8K;
-        SetPrgBanks8x4(0, 1, n - 2, n - 1);
+        latch::MapPrgFirstAndLast();
         SetMirroring(kMirrorVertical);
         r = Regs{};
     }

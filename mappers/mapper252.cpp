@@ -45,8 +45,7 @@ public:
     void Reset() override {
         r = Regs{};
         for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
-        const int32_t last = MemoryMap::prgBanks8K - 1;
-        SetPrgBanks8x4(0, 1, last - 1, last);
+        latch::MapPrgFirstAndLast();
         latch::MapChr8K(0);
         owner->renderMethod = 2;
     }
