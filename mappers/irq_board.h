@@ -1,7 +1,7 @@
 #pragma once
 // What the boards with counters of their own share: the interrupt line, the
 // visible-line test of the counters that count rendered lines, and the
-// mirroring registers of the two disk-copier boards.
+// mirroring registers of the two disk-copier boards and of Taito's two.
 
 #include <cstdint>
 
@@ -29,6 +29,12 @@ inline bool WriteFfeMirroring(uint16_t a, uint8_t d) {
         return true;
     }
     return false;
+}
+
+// The mirroring bit of boards 033 and 048 (bit 6 of $8000 and $E000): set
+// horizontal, clear vertical.
+inline void WriteBit6Mirroring(uint8_t d) {
+    SetMirroring((d & 0x40) ? kMirrorHorizontal : kMirrorVertical);
 }
 
 // The enable byte and 32-bit counter of boards 006, 040 and 043, kept in

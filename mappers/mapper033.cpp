@@ -39,7 +39,7 @@ public:
         switch (a) {
         case 0x8000:
             if (r.variant) {
-                MirroringFromBit6(d);
+                irqboard::WriteBit6Mirroring(d);
                 SetPrgBank8K(4, d & 0x1F);
             } else {
                 SetPrgBank8K(4, d);
@@ -56,7 +56,7 @@ public:
         case 0xC001: r.counter = r.latch; return;
         case 0xC002: r.enable = 1; return;
         case 0xC003: r.enable = 0; return;
-        case 0xE000: MirroringFromBit6(d); return;
+        case 0xE000: irqboard::WriteBit6Mirroring(d); return;
         }
     }
 
@@ -85,9 +85,6 @@ public:
     }
 
 private:
-    static void MirroringFromBit6(uint8_t d) {
-        SetMirroring((d & 0x40) ? kMirrorHorizontal : kMirrorVertical);
-    }
     void UpdateChr() {
         latch::MapChr2K(0, r.chr[0]);
         latch::MapChr2K(2, r.chr[1]);

@@ -22,7 +22,7 @@ public:
     void WriteRomSpace(uint16_t a, uint8_t d) override {
         switch (a) {
         case 0x8000:
-            if (!r.mirroringLock) MirroringFromBit6(d);
+            if (!r.mirroringLock) irqboard::WriteBit6Mirroring(d);
             SetPrgBank8K(4, d);
             return;
         case 0x8001: SetPrgBank8K(5, d); return;
@@ -34,7 +34,7 @@ public:
         case 0xC000: r.enable = 0; r.counter = d; return;
         case 0xC001: r.enable = 1; r.counter = d; return;
         case 0xE000:
-            MirroringFromBit6(d);
+            irqboard::WriteBit6Mirroring(d);
             r.mirroringLock = 1;
             return;
         }
@@ -56,11 +56,6 @@ public:
         r.mirroringLock = b.bytes[0];
         r.enable = b.bytes[1];
         r.counter = b.bytes[2];
-    }
-
-private:
-    static void MirroringFromBit6(uint8_t d) {
-        SetMirroring((d & 0x40) ? kMirrorHorizontal : kMirrorVertical);
     }
 };
 
