@@ -79,7 +79,7 @@ enum Op : int {
   AND_IMM = 0x29, ORA_IMM = 0x09, ORA_ZP = 0x05, EOR_ZP = 0x45, LSR_A = 0x4A, ROR_ZP = 0x66, INC_ZP = 0xE6,
   CMP_IMM = 0xC9, INC_ABS = 0xEE,
   INX = 0xE8, INY = 0xC8, DEX = 0xCA, TXA = 0x8A, TXS = 0x9A,
-  CPX_IMM = 0xE0, CPY_IMM = 0xC0, BPL = 0x10, BNE = 0xD0,
+  CPX_IMM = 0xE0, CPY_IMM = 0xC0, CMP_ZP = 0xC5, BPL = 0x10, BNE = 0xD0, BEQ = 0xF0,
   BIT_ABS = 0x2C, JMP_ABS = 0x4C, RTI = 0x40, SEI = 0x78, CLD = 0xD8,
 };
 
@@ -112,8 +112,9 @@ void SetBackdropAndReturn(Program& p, int zeroPage) {
   p.B({RTI});
 }
 
-std::vector<uint8_t> Image(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr) {
-  const uint8_t header[16] = {'N', 'E', 'S', 0x1A, 1, 1};
+std::vector<uint8_t> Image(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
+                           uint8_t flags6 = 0, uint8_t flags7 = 0) {
+  const uint8_t header[16] = {'N', 'E', 'S', 0x1A, 1, 1, flags6, flags7};
   std::vector<uint8_t> image(sizeof header + prg.size() + chr.size());
   std::copy(header, header + sizeof header, image.begin());
   std::copy(prg.begin(), prg.end(), image.begin() + sizeof header);
@@ -274,6 +275,28 @@ std::vector<uint8_t> CounterRom() {
   SetBackdropAndReturn(p, kCounterBackdropByte);
   std::vector<uint8_t> prg = p.Finish("reset", "nmi");
   return Image(prg, std::vector<uint8_t>(kChrSize, 0));
+}
+
+std::vector<uint8_t> BarcodeReaderRom() {
+  Program p;
+  StartUp(p);
+  p.Abs(LDA_ABS, 0x6000).B({AND_IMM, 0x08, STA_ZP, 0x01});
+  p.Label("watch");
+  p.Abs(LDA_ABS, 0x6000).B({AND_IMM, 0x08, CMP_ZP, 0x01}).Branch(BEQ, "watch");
+  p.B({STA_ZP, 0x01}).Abs(INC_ABS, kBarcodeChangesAddress);
+  p.AbsLabel(JMP_ABS, "watch");
+  std::vector<uint8_t> prg = p.Finish("reset", nullptr);
+  return Image(prg, std::vector<uint8_t>(kChrSize, 0), 0x00, 0x10);  // board 16
+}
+
+std::vector<uint8_t> VsDipViewerRom() {
+  Program p;
+  BackdropViewerStart(p);
+  p.Abs(LDA_ABS, 0x4016).Abs(STA_ABS, kVsPortAddress);
+  p.Abs(LDA_ABS, 0x4017).Abs(STA_ABS, kVsPortAddress + 1);
+  SetBackdropAndReturn(p, 0x01);
+  std::vector<uint8_t> prg = p.Finish("reset", "nmi");
+  return Image(prg, std::vector<uint8_t>(kChrSize, 0), 0x00, 0x01);  // VS System
 }
 
 std::vector<uint8_t> DirtyHeaderRom() {

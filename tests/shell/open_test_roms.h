@@ -44,6 +44,19 @@ std::vector<uint8_t> CounterRom();
 constexpr uint16_t kCounterAddress = 0x0123;
 constexpr int kCounterBackdropByte = 0x40;
 
+// A board-016 cartridge that watches the barcode reader's bit ($6000 bit 3)
+// and counts its changes in the byte at kBarcodeChangesAddress: an EAN-13
+// code read from end to end makes 62 changes, an EAN-8 code 46.
+std::vector<uint8_t> BarcodeReaderRom();
+constexpr uint16_t kBarcodeChangesAddress = 0x0010;
+
+// A VS System cartridge (no DIP table of its own: eight plain switches)
+// that copies its $4016 and $4017 reads after a strobe into the bytes at
+// kVsPortAddress and the one after, every frame: DIP switches 0-1 show in
+// bits 3-4 of the first, switches 2-7 in bits 2-7 of the second.
+std::vector<uint8_t> VsDipViewerRom();
+constexpr uint16_t kVsPortAddress = 0x0010;
+
 // The still picture with header bytes 8-15 not all zero (the probe asks).
 std::vector<uint8_t> DirtyHeaderRom();
 // A file whose first bytes are no image the loader knows (probe result 17).

@@ -169,6 +169,31 @@ TEST_F(OpenTestRoms, TimerShowsItsFirstScreenAfterEveryReset) {
   }
 }
 
+TEST_F(OpenTestRoms, BarcodeReaderCountsTheBitsChanges) {
+  Build("barcode.nes", BarcodeReaderRom());
+  Run(2);
+  EXPECT_EQ(MemoryMap::ram[kBarcodeChangesAddress], 0);
+  nes->SetBarcode("5901234123457", 13);
+  Run(10);
+  EXPECT_EQ(nes->barcodeActive, 0);
+  EXPECT_EQ(MemoryMap::ram[kBarcodeChangesAddress], 62);
+  nes->SetBarcode("96385070", 8);
+  Run(10);
+  EXPECT_EQ(MemoryMap::ram[kBarcodeChangesAddress], 62 + 46);
+}
+
+TEST_F(OpenTestRoms, VsDipViewerShowsTheSwitches) {
+  Build("vs.nes", VsDipViewerRom());
+  EXPECT_EQ(nes->pad->expansionType, kExpVsUnisystem);
+  Run(3);
+  EXPECT_EQ(MemoryMap::ram[kVsPortAddress], 0x00);
+  EXPECT_EQ(MemoryMap::ram[kVsPortAddress + 1], 0x00);
+  nes->vsDipSwitches = 0x81;
+  Run(2);
+  EXPECT_EQ(MemoryMap::ram[kVsPortAddress], 0x08);
+  EXPECT_EQ(MemoryMap::ram[kVsPortAddress + 1], 0x80);
+}
+
 TEST(OpenTestRomFiles, ProbeAnswers) {
   struct Case {
     const char* name;
