@@ -293,6 +293,19 @@
 #define IDC_LCH_FOLDER_ADD 3302
 #define IDC_LCH_FOLDER_REMOVE 3303
 
+/* ---- Controls of the About box (template 200) ---- */
+#define IDC_ABOUT_VERSION 1000
+#define IDC_ABOUT_ICON 1001
+#define IDC_ABOUT_WEB 1002
+#define IDC_ABOUT_MAIL 1004
+
+/* ---- Controls of the barcode window (480) and the DIP-switch dialog (481) ---- */
+#define IDC_BARCODE_DIGITS 2100
+#define IDC_BARCODE_SEND 2101
+#define IDC_BARCODE_RANDOM 2102
+#define IDC_DIP_LABEL_FIRST 2150 /* 2150-2157: the names of switch groups 0-7 */
+#define IDC_DIP_COMBO_FIRST 2160 /* 2160-2167: their drop-down lists */
+
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912
 
