@@ -47,8 +47,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
   // The embedded tool windows in reverse order of construction (the chat
-  // window and the barcode window join them once they exist).
+  // window joins them once it exists).
   paletteEdit.Destroy();
+  barcodeDlg.Destroy();
   memoryView.Destroy();
   paletteView.Destroy();
   nameTableView.Destroy();
@@ -110,6 +111,7 @@ void CMainFrame::DestroyGameWindows() {
   nameTableView.Destroy();
   paletteView.Destroy();
   memoryView.Destroy();
+  barcodeDlg.Destroy();
 }
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
@@ -194,13 +196,14 @@ void CMainFrame::OnClose() {
   DestroyWindow(window);
   hWnd = nullptr;
   // The tool windows in this order: search, launcher, chat, views, barcode,
-  // palette editor (the chat and barcode windows once they exist).
+  // palette editor (the chat window once it exists).
   searchDlg.Destroy();
   launcher.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
   paletteView.Destroy();
   memoryView.Destroy();
+  barcodeDlg.Destroy();
   paletteEdit.Destroy();
   config.general.WindowZoom = maximized ? 1 : 0;
   config.general.WindowPos.left = normalRect.left;
@@ -225,8 +228,8 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // the thread goes.
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
-  // The windows that need the machine go first (the chat and barcode
-  // windows join them once they exist).
+  // The windows that need the machine go first (the chat window joins them
+  // once it exists).
   DestroyGameWindows();
   CloseRom();
   // The game's picture goes with it, as on Close, before the box comes up:

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/wnd_win.h"
+#include "ui/barcode_dip_dlg_win.h"
 #include "ui/launcher_dlg_win.h"
 #include "ui/memory_view_win.h"
 #include "ui/palette_edit_win.h"
@@ -170,10 +171,11 @@ class CMainFrame : public CWnd {
   CNameTableView nameTableView;
   CPaletteView paletteView;
   CMemoryView memoryView;
+  CDatachBarcodeDlg barcodeDlg;
   CPaletteEdit paletteEdit;
 
   // Destroys the windows that show or change the running game: the cheat
-  // search and the debug views.
+  // search, the debug views and the barcode window.
   void DestroyGameWindows();
 
  private:

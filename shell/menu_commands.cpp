@@ -34,7 +34,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kAviConvert, true, "AVI conversion"},
     {Feature::kNetplay, false, "netplay, Kaillera, chat bridge and direct link"},
     {Feature::kLauncher, true, "launcher window"},
-    {Feature::kBarcodeWindow, false, "barcode window"},
+    {Feature::kBarcodeWindow, true, "barcode window"},
     {Feature::kCheatSearch, true, "cheat search window"},
     {Feature::kCheatListDialog, true, "cheat list dialog"},
     {Feature::kPpuViews, true, "pattern, name-table and palette views"},
@@ -42,7 +42,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kPaletteEditor, true, "palette editor"},
     {Feature::kRomInfoDialog, true, "ROM information dialog"},
     {Feature::kMovieInfoDialog, true, "movie information dialog"},
-    {Feature::kAboutBox, false, "About box"},
+    {Feature::kAboutBox, true, "About box"},
     {Feature::kEmulatorDialog, true, "emulator settings dialog"},
     {Feature::kGraphicsDialog, true, "graphics settings dialog"},
     {Feature::kSoundDialog, true, "sound settings dialog"},
@@ -53,7 +53,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kLanguageDialog, true, "language plug-in dialog"},
     {Feature::kMovieOptionsDialog, true, "movie options dialog"},
     {Feature::kGameOptionDialog, true, "game options dialog"},
-    {Feature::kDipSwitchDialog, false, "VS DIP switch dialog"},
+    {Feature::kDipSwitchDialog, true, "VS DIP switch dialog"},
 };
 constexpr int kFeatureCount = static_cast<int>(Feature::kCount);
 static_assert(sizeof kFeatures / sizeof kFeatures[0] == kFeatureCount, "one row per feature");

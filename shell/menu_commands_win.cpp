@@ -43,6 +43,7 @@
 #include "shell/menu_state.h"
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
+#include "ui/about_dlg_win.h"
 #include "ui/avi_conv_dlg_win.h"
 #include "ui/cheat_dlg_win.h"
 #include "ui/settings_dlg_win.h"
@@ -157,6 +158,12 @@ int RunMovieInfo(HWND owner) {
   return dialog.DoModal(owner);
 }
 
+// The running game's switches; the dispatch pauses it around the dialog.
+int RunDipSwitch(HWND owner) {
+  CDipSwitchDlg dialog(MainFrame != nullptr ? MainFrame->nes : nullptr);
+  return dialog.DoModal(owner);
+}
+
 struct DialogRunner {
   DialogId id;
   int (*run)(HWND owner);
@@ -166,9 +173,9 @@ struct DialogRunner {
 
 const DialogRunner kDialogRunners[] = {
     {DialogId::kRomInfo, RunRomInfo, nullptr, nullptr},
-    {DialogId::kAbout, nullptr, nullptr, nullptr},
+    {DialogId::kAbout, RunPlain<CAboutDlg>, nullptr, nullptr},
     {DialogId::kMovieInfo, RunMovieInfo, nullptr, nullptr},
-    {DialogId::kDipSwitch, nullptr, nullptr, nullptr},
+    {DialogId::kDipSwitch, RunDipSwitch, nullptr, nullptr},
     {DialogId::kEmulator, RunPlain<CEmulatorDlg>, nullptr, AfterEmulator},
     {DialogId::kGraphics, RunGraphics, nullptr, AfterGraphics},
     {DialogId::kSound, RunPlain<CSoundDlg>, NoteSoundStream, AfterSound},
@@ -204,7 +211,7 @@ struct ToolWindowRow {
 
 const ToolWindowRow kToolWindows[] = {
     {ToolId::kLauncher, [](CMainFrame& f) -> CWnd* { return &f.launcher; }},
-    {ToolId::kBarcode, nullptr},
+    {ToolId::kBarcode, [](CMainFrame& f) -> CWnd* { return &f.barcodeDlg; }},
     {ToolId::kPaletteEditor, [](CMainFrame& f) -> CWnd* { return &f.paletteEdit; }},
     {ToolId::kCheatSearch, [](CMainFrame& f) -> CWnd* { return &f.searchDlg; }},
     {ToolId::kPatternView, [](CMainFrame& f) -> CWnd* { return &f.patternView; }},
@@ -521,9 +528,10 @@ void CMainFrame::RebuildMenu() {
 void CMainFrame::SwitchLanguagePlugin() {
   // The search window's template and menu come from the old plug-in; the
   // launcher is made again from the new one's template. (The chat window is
-  // noted, destroyed and made again here, and the barcode window closed,
-  // once they exist.)
+  // noted, destroyed and made again here once it exists.) The barcode
+  // window is closed.
   searchDlg.Destroy();
+  barcodeDlg.Destroy();
   const bool launcherExisted = launcher.hWnd != nullptr;
   const bool launcherVisible = launcherExisted && IsWindowVisible(launcher.hWnd);
   launcher.Destroy();

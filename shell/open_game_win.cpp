@@ -112,9 +112,9 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   if (path == nullptr || IsNetplaySpectator() || aviConverting) return;
   // A copy: the path may live in a buffer that goes with the old game.
   const std::string file = path;
-  // The search window belongs to the old game (the barcode window joins it
-  // once it exists).
+  // The search and barcode windows belong to the old game.
   searchDlg.Destroy();
+  barcodeDlg.Destroy();
 
   if (!skipProbe) {
     int probe = ProbeRomFile(file.c_str());
@@ -190,7 +190,7 @@ void CMainFrame::DeleteMachine() {
 }
 
 void CMainFrame::OnCloseGame() {
-  // The chat and barcode windows join these once they exist.
+  // The chat window joins these once it exists.
   DestroyGameWindows();
   if (emulationThread.Exists() || nes != nullptr) CloseRom();
   ShowNoGame();

@@ -16,7 +16,7 @@ qx_add_component(NAME main_window WINDOWS_ONLY
   DEPS startup wnd messages language_plugin config profile paths ddraw input sound
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
        netplay_status cheat_windows tool_windows file_dialog settings_dialogs launcher_window
-       avi_dialog
+       avi_dialog machine_dialogs
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
 
 qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)
