@@ -206,7 +206,9 @@ int Run(int argc, char** argv) {
     if (command == "write-roms") {
         const std::string dir = arg(2);
         return WriteBytes(dir + "\\counter.nes", CounterRom()) &&
-                       WriteBytes(dir + "\\still.nes", StillPictureRom())
+                       WriteBytes(dir + "\\still.nes", StillPictureRom()) &&
+                       WriteBytes(dir + "\\barcode.nes", BarcodeReaderRom()) &&
+                       WriteBytes(dir + "\\vs.nes", VsDipViewerRom())
                    ? 0
                    : Fail("cannot write into %s", dir.c_str());
     }

@@ -6,7 +6,7 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
                  tests/shell/pnm_picture.cpp)
   target_include_directories(tool_driver PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(tool_driver PRIVATE qx_render qx_startup comctl32 user32)
-  foreach(name cheat views)
+  foreach(name cheat views machine_dialogs)
     add_test(NAME ${name}_gui_test
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/${name}_gui_test.sh
               $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
