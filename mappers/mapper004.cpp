@@ -95,8 +95,7 @@ public:
 
     void Reset() override {
         r.regs.PowerOn();
-        mmc3::ApplyPrg(r.regs);
-        mmc3::ApplyChr(r.regs);
+        mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOrRam);
         r.irq.PowerOn();
         owner->irqType = 1;
         r.protectionMode = kNoProtection;

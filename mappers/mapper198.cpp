@@ -22,8 +22,7 @@ public:
 
     void Reset() override {
         r.regs.PowerOn();
-        mmc3::ApplyPrg(r.regs);
-        if (mmc3::HasChrRom()) mmc3::ApplyChr(r.regs);
+        mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOnly);
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
@@ -31,8 +30,7 @@ public:
         const int change = mmc3::WriteRegister(r.regs, port, d);
         // R6 values from 0x50 up keep only bits 0-3 and 6.
         if (port == mmc3::kBankData && (r.regs.bankSelect & 7) == 6 && d >= 0x50) r.regs.prg6 = d & 0x4F;
-        if (change & mmc3::kChangePrg) mmc3::ApplyPrg(r.regs);
-        if ((change & mmc3::kChangeChr) && mmc3::HasChrRom()) mmc3::ApplyChr(r.regs);
+        mmc3::Apply(r.regs, change, mmc3::kChrRomOnly);
         if (port == mmc3::kMirroring) mmc3::WriteMirroring(*owner->rom, d);
     }
 

@@ -27,8 +27,7 @@ public:
 
     void Reset() override {
         r.regs.PowerOn();
-        mmc3::ApplyPrg(r.regs);
-        if (mmc3::HasChrRom()) mmc3::ApplyChr(r.regs);
+        mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOnly);
         r.irq = {};
     }
 

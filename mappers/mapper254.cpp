@@ -22,8 +22,7 @@ public:
 
     void Reset() override {
         r.regs.PowerOn();
-        mmc3::ApplyPrg(r.regs);
-        mmc3::ApplyChr(r.regs);
+        mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOrRam);
         r.irq = {};
         r.open = 0;
     }

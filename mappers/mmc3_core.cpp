@@ -99,10 +99,14 @@ int WriteRegister(Registers& regs, uint16_t port, uint8_t data) {
     return kChangeNone;
 }
 
-int WriteAndApply(Registers& regs, uint16_t port, uint8_t data, ChrRule rule) {
-    const int change = WriteRegister(regs, port, data);
+void Apply(const Registers& regs, int change, ChrRule rule) {
     if (change & kChangePrg) ApplyPrg(regs);
     if ((change & kChangeChr) && (rule == kChrRomOrRam || HasChrRom())) ApplyChr(regs);
+}
+
+int WriteAndApply(Registers& regs, uint16_t port, uint8_t data, ChrRule rule) {
+    const int change = WriteRegister(regs, port, data);
+    Apply(regs, change, rule);
     return change;
 }
 

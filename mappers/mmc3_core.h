@@ -68,6 +68,7 @@ enum Change : uint8_t {
     kChangeNone = 0,
     kChangePrg = 1,
     kChangeChr = 2,
+    kChangeAll = kChangePrg | kChangeChr,
 };
 // $8000 or $8001 (by `port`): stores the value and returns the banks to
 // re-apply; any other port changes nothing.
@@ -82,8 +83,10 @@ enum ChrRule : uint8_t {
     kChrRomOrRam,  // CHR-RAM banks modulo 8, as board 004
     kChrRomOnly,   // nothing: the CHR-RAM the power-on mapped stays
 };
-// WriteRegister, then the standard PRG and CHR arrangements re-applied as
-// asked; returns what was asked.
+// The standard PRG and CHR arrangements of `change`, CHR as `rule` says
+// (kChangeAll at power-on).
+void Apply(const Registers& regs, int change, ChrRule rule);
+// WriteRegister, then Apply of what it asked; returns what was asked.
 int WriteAndApply(Registers& regs, uint16_t port, uint8_t data, ChrRule rule);
 
 // Eight CHR values in register order, as boards keep them that store the
