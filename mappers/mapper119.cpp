@@ -13,10 +13,7 @@
 class Mapper119 final : public Mapper {
 public:
     using Mapper::Mapper;
-    struct Regs {
-        mmc3::Registers regs;
-        mmc3::LineCounter irq;
-    };
+    using Regs = mmc3::CounterBoard;
     Regs r;
 
     void Reset() override {
@@ -45,14 +42,8 @@ public:
     void OnScanline(int line) override { r.irq.Clock(mmc3::kSchemeB, line, *owner->cpu); }
 
     bool HasState() const override { return true; }
-
-    void SaveState(MapperStateBlock& b) const override {
-        mmc3::SaveRegistersAndCounter(b, r.regs, r.irq, false);
-    }
-
-    void LoadState(const MapperStateBlock& b) override {
-        mmc3::LoadRegistersAndCounter(b, r.regs, r.irq, false);
-    }
+    void SaveState(MapperStateBlock& b) const override { r.Save(b); }
+    void LoadState(const MapperStateBlock& b) override { r.Load(b); }
 
 private:
     void ApplyChr() {

@@ -223,4 +223,14 @@ void SaveRegistersAndCounter(MapperStateBlock& block, const Registers& regs,
 void LoadRegistersAndCounter(const MapperStateBlock& block, Registers& regs, LineCounter& irq,
                              bool withRaised);
 
+// The whole fields of boards 118, 119 and 248: the registers and a counter
+// without its raised flag, in that layout.
+struct CounterBoard {
+    Registers regs;
+    LineCounter irq;
+
+    void Save(MapperStateBlock& block) const { SaveRegistersAndCounter(block, regs, irq, false); }
+    void Load(const MapperStateBlock& block) { LoadRegistersAndCounter(block, regs, irq, false); }
+};
+
 }  // namespace mmc3
