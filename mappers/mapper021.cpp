@@ -29,7 +29,6 @@ constexpr vrc::IrqWiring kIrqWiring = {vrc::kDown114, false, true, false};
 
 // State block: 0-7 CHR registers, 8 swap, then the counter.
 constexpr int kSwapByte = 8;
-constexpr vrc::IrqLayout kIrqLayout = {9, 10, 11, 12};
 
 }  // namespace
 
@@ -44,7 +43,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
+        r.core.PowerOn();
         latch::MapPrgFirstAndLast();
     }
 
@@ -72,12 +71,12 @@ public:
     bool HasState() const override { return true; }
 
     void SaveState(MapperStateBlock& b) const override {
-        r.core.Save(b, kIrqLayout);
+        r.core.Save(b, vrc::kVrc4Layout);
         b.bytes[kSwapByte] = r.swap;
     }
 
     void LoadState(const MapperStateBlock& b) override {
-        r.core.Load(b, kIrqLayout);
+        r.core.Load(b, vrc::kVrc4Layout);
         r.swap = b.bytes[kSwapByte];
     }
 };

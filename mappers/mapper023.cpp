@@ -31,7 +31,6 @@ constexpr vrc::IrqWiring kIrqWiring = {vrc::kThirds341, true, false, true};
 // State block: 0-7 CHR registers, 8 swap, then the counter. The address
 // mask is not saved: Reset sets it again for the same game.
 constexpr int kSwapByte = 8;
-constexpr vrc::IrqLayout kIrqLayout = {9, 10, 11, 12};
 
 struct GameRow {
     uint32_t crc;
@@ -59,7 +58,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
+        r.core.PowerOn();
         r.core.irq.control = 1;
         r.mask = kFullMask;
         latch::MapPrgFirstAndLast();
@@ -97,12 +96,12 @@ public:
     bool HasState() const override { return true; }
 
     void SaveState(MapperStateBlock& b) const override {
-        r.core.Save(b, kIrqLayout);
+        r.core.Save(b, vrc::kVrc4Layout);
         b.bytes[kSwapByte] = r.swap;
     }
 
     void LoadState(const MapperStateBlock& b) override {
-        r.core.Load(b, kIrqLayout);
+        r.core.Load(b, vrc::kVrc4Layout);
         r.swap = b.bytes[kSwapByte];
     }
 };

@@ -3,10 +3,8 @@
 // channels and a sawtooth).
 #include <cstdint>
 
-#include "core/apu.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
-#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -15,9 +13,6 @@ namespace {
 
 constexpr uint16_t kMask = 0xF003;
 constexpr uint16_t kMirroringReg = 0xB003;
-
-// State block: the counter in bytes 0-6.
-constexpr vrc::IrqLayout kIrqLayout = {0, 1, 2, 3};
 
 }  // namespace
 
@@ -31,10 +26,8 @@ public:
 
     void Reset() override {
         r = Regs{};
-        latch::MapPrgFirstAndLast();
-        latch::MapChr8K(0);
+        vrc::PowerOnVrc6(*owner);
         owner->renderMethod = 2;
-        owner->apu->SelectExpansionChips(kChipVrc6);
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
@@ -48,8 +41,8 @@ public:
     void OnCpuCycles(int cycles) override { r.irq.Clock(vrc::kVrc6Irq, cycles, *owner->cpu); }
 
     bool HasState() const override { return true; }
-    void SaveState(MapperStateBlock& b) const override { r.irq.Save(b, kIrqLayout); }
-    void LoadState(const MapperStateBlock& b) override { r.irq.Load(b, kIrqLayout); }
+    void SaveState(MapperStateBlock& b) const override { r.irq.Save(b, vrc::kVrc6Layout); }
+    void LoadState(const MapperStateBlock& b) override { r.irq.Load(b, vrc::kVrc6Layout); }
 };
 
 Mapper* CreateMapper024(NES* nes) { return NewBoard<Mapper024>(nes); }

@@ -7,7 +7,6 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/rom.h"
-#include "mappers/latch_board.h"
 #include "mappers/mapper.h"
 #include "mappers/mapper_factory.h"
 #include "mappers/vrc.h"
@@ -16,9 +15,6 @@ namespace {
 
 constexpr uint16_t kMask = 0xF003;
 constexpr uint16_t kMirroringReg = 0xB003;
-
-// State block: the counter in bytes 0-6.
-constexpr vrc::IrqLayout kIrqLayout = {0, 1, 2, 3};
 
 uint16_t CrossA0A1(uint16_t a) {
     return static_cast<uint16_t>((a & ~3) | (a & 1) << 1 | (a & 2) >> 1);
@@ -58,11 +54,9 @@ public:
 
     void Reset() override {
         r = Regs{};
-        latch::MapPrgFirstAndLast();
-        latch::MapChr8K(0);
+        vrc::PowerOnVrc6(*owner);
         if (const GameRow* game = FindGameRow(kGames, owner->rom->gameCrc))
             owner->renderMethod = game->renderMethod;
-        owner->apu->SelectExpansionChips(kChipVrc6);
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
@@ -85,8 +79,8 @@ public:
     void OnCpuCycles(int cycles) override { r.irq.Clock(vrc::kVrc6Irq, cycles, *owner->cpu); }
 
     bool HasState() const override { return true; }
-    void SaveState(MapperStateBlock& b) const override { r.irq.Save(b, kIrqLayout); }
-    void LoadState(const MapperStateBlock& b) override { r.irq.Load(b, kIrqLayout); }
+    void SaveState(MapperStateBlock& b) const override { r.irq.Save(b, vrc::kVrc6Layout); }
+    void LoadState(const MapperStateBlock& b) override { r.irq.Load(b, vrc::kVrc6Layout); }
 };
 
 Mapper* CreateMapper026(NES* nes) { return NewBoard<Mapper026>(nes); }

@@ -28,7 +28,6 @@ constexpr vrc::IrqWiring kIrqWiring = {vrc::kUp114, false, false, false};
 // State block: 0-7 CHR registers, 8 the spare byte, then the counter (the
 // fired flag is not saved).
 constexpr int kSpareByte = 8;
-constexpr vrc::IrqLayout kIrqLayout = {9, 10, 11, 12};
 
 }  // namespace
 
@@ -44,7 +43,7 @@ public:
 
     void Reset() override {
         r = Regs{};
-        for (uint8_t i = 0; i < 8; i++) r.core.chr[i] = i;
+        r.core.PowerOn();
         latch::MapPrgFirstAndLast();
         latch::MapChr8K(0);
         owner->renderMethod = 2;
@@ -81,12 +80,12 @@ public:
     bool HasState() const override { return true; }
 
     void SaveState(MapperStateBlock& b) const override {
-        r.core.Save(b, kIrqLayout);
+        r.core.Save(b, vrc::kVrc4Layout);
         b.bytes[kSpareByte] = r.spare;
     }
 
     void LoadState(const MapperStateBlock& b) override {
-        r.core.Load(b, kIrqLayout);
+        r.core.Load(b, vrc::kVrc4Layout);
         r.spare = b.bytes[kSpareByte];
     }
 };

@@ -176,6 +176,11 @@ bool Vrc4Core::Write(const IrqWiring& w, Register r, uint8_t data, CPU& cpu) {
     }
 }
 
+void Vrc4Core::PowerOn() {
+    *this = Vrc4Core{};
+    for (uint8_t i = 0; i < 8; i++) chr[i] = i;
+}
+
 void Vrc4Core::Save(MapperStateBlock& block, const IrqLayout& at) const {
     for (int i = 0; i < 8; i++) block.bytes[i] = chr[i];
     irq.Save(block, at);
@@ -219,6 +224,12 @@ constexpr Vrc6Row kVrc6Rows[] = {
 };
 
 }  // namespace
+
+void PowerOnVrc6(NES& nes) {
+    latch::MapPrgFirstAndLast();
+    latch::MapChr8K(0);
+    nes.apu->SelectExpansionChips(kChipVrc6);
+}
 
 void WriteVrc6(Irq& irq, uint16_t reg, uint8_t data, NES& nes) {
     for (const Vrc6Row& row : kVrc6Rows) {

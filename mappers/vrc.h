@@ -131,6 +131,9 @@ struct Vrc4Core {
     uint8_t chr[8];
     Irq irq;
 
+    // Power-on: CHR registers 0-7 in order, the counter cleared.
+    void PowerOn();
+
     // Handles everything but kPrg0, kPrg1 and kSwap, which differ between
     // boards; returns false for those (and for kIgnored).
     bool Write(const IrqWiring& w, Register r, uint8_t data, CPU& cpu);
@@ -140,12 +143,22 @@ struct Vrc4Core {
     void Load(const MapperStateBlock& block, const IrqLayout& at);
 };
 
+// Where boards 021, 023 and 252 keep the counter: after the CHR registers
+// (bytes 0-7) and one byte of their own (8).
+constexpr IrqLayout kVrc4Layout = {9, 10, 11, 12};
+
 // ---------------------------------------------------------------------------
 // VRC6: 16 KB and 8 KB PRG banks, eight 1 KB CHR banks, the sound chip's
 // registers at $9000-$B002 and the counter at $F000-$F002, selected by
 // address & 0xF003 after the board's own wiring of A0 and A1.
 
 constexpr IrqWiring kVrc6Irq = {kUp114, false, false, false};
+// Where boards 024 and 026 keep the counter: bytes 0-6.
+constexpr IrqLayout kVrc6Layout = {0, 1, 2, 3};
+
+// Power-on: the first 16 KB at $8000 and the last at $C000, CHR bank 0 (on
+// an image with CHR-ROM) and the sound chip.
+void PowerOnVrc6(NES& nes);
 
 // Every register but $B003 (mirroring, which the two boards decode
 // differently); other registers are ignored.
