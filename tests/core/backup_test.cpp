@@ -438,9 +438,8 @@ TEST_F(DiskDiffTest, OldLayoutChunks) {
     f[14] = 1;
     const char block[6] = {'S', 'I', 'D', 'E', '0', 'B'};
     f.insert(f.end(), block, block + 6);
-    std::vector<uint8_t> flags(16, 0);
-    flags[15] = 1;
-    f.insert(f.end(), flags.begin(), flags.end());
+    f.insert(f.end(), 16, 0);  // chunk flags
+    f.back() = 1;              // chunk 15
     f.insert(f.end(), 4060, 0x6D);
     ASSERT_EQ(LoadDiskDiffImage(*rom, f.data(), f.size(), true), kDiskDiffApplied);
     const size_t at = 16 + kDiskSideSize + 15 * 4096;

@@ -142,7 +142,9 @@ TEST_F(StateTest, UnrenderedSoundWritesKeepTheirTime) {
         std::vector<uint8_t> state;
         nes->WriteStateImage(state);
         const std::vector<FrameRecord> saver = Run(kBefore, kAfter);
-        if (writes <= 2) EXPECT_TRUE(saver == straight);
+        if (writes <= 2) {
+            EXPECT_TRUE(saver == straight);
+        }
 
         Build(0);
         ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
@@ -592,7 +594,9 @@ TEST_F(StateTest, SoundBlockGrowsOnlyWhenTheChipsNeedIt) {
         for (RecordChip* chip : {&vrc6, &fds, &n106, &mmc5, &fme7}) chip->loaded.clear();
         ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
         EXPECT_EQ(n106.loaded, std::vector<uint8_t>(451, 0x16));
-        if (c.mask & kChipFme7) EXPECT_EQ(fme7.loaded, std::vector<uint8_t>(221, 0xF7));
+        if (c.mask & kChipFme7) {
+            EXPECT_EQ(fme7.loaded, std::vector<uint8_t>(221, 0xF7));
+        }
     }
     // A block of the usual size read while every chip is selected: the
     // records past its end are not read.

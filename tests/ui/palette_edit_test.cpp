@@ -43,7 +43,9 @@ TEST(PaletteEdit, ColourFieldsAreCorrectedInPlace) {
         const ComponentText got = ReadComponentText(c.text);
         EXPECT_EQ(got.value, c.value) << c.text;
         EXPECT_EQ(got.correct, c.correct) << c.text;
-        if (c.correct) EXPECT_EQ(got.corrected, c.corrected) << c.text;
+        if (c.correct) {
+            EXPECT_EQ(got.corrected, c.corrected) << c.text;
+        }
     }
 }
 
@@ -66,7 +68,9 @@ TEST(PaletteEdit, ClicksHitTheGridAndThePaletteRows) {
     for (const Case& c : cases) {
         const PaletteEditHit hit = PaletteEditHitTest(c.x, c.y, 400);
         EXPECT_EQ(hit.area, c.area) << c.x << "," << c.y;
-        if (c.area != PaletteEditHit::kNothing) EXPECT_EQ(hit.index, c.index) << c.x << "," << c.y;
+        if (c.area != PaletteEditHit::kNothing) {
+            EXPECT_EQ(hit.index, c.index) << c.x << "," << c.y;
+        }
     }
 }
 
