@@ -68,44 +68,36 @@ int CountShellExtension(HKEY classesRoot) {
   return found;
 }
 
-// Sum of the matching value names of the Run key; -1 when it cannot be opened.
-int CountRunValues(HKEY localMachine) {
+// Sum of the names under a key of the machine that match the malware list
+// for `kind`: the key's value names, or with `subkeys` its subkey names;
+// -1 when the key cannot be opened.
+int CountMatchingNames(HKEY localMachine, const char* path, bool subkeys, int kind) {
   HKEY key;
-  if (RegOpenKeyExA(localMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
-    return -1;
+  if (RegOpenKeyExA(localMachine, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
   int count = 0;
   std::vector<char> name(kRegistryBufferSize);
   for (DWORD index = 0;; index++) {
     DWORD nameSize = kRegistryBufferSize;
     LONG status =
-        RegEnumValueA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+        subkeys
+            ? RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr)
+            : RegEnumValueA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS) break;
-    count += MatchMalwareName(name.data(), kMalwareRunValue);
+    count += MatchMalwareName(name.data(), kind);
   }
   RegCloseKey(key);
   return count;
 }
 
-// Sum of the matching service names; -1 when the services key cannot be opened.
+int CountRunValues(HKEY localMachine) {
+  return CountMatchingNames(localMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                            false, kMalwareRunValue);
+}
+
 int CountServices(HKEY localMachine) {
-  HKEY key;
-  if (RegOpenKeyExA(localMachine, "System\\CurrentControlSet\\Services", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return -1;
-  int count = 0;
-  std::vector<char> name(kRegistryBufferSize);
-  for (DWORD index = 0;; index++) {
-    DWORD nameSize = kRegistryBufferSize;
-    LONG status =
-        RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS) break;
-    count += MatchMalwareName(name.data(), kMalwareService);
-  }
-  RegCloseKey(key);
-  return count;
+  return CountMatchingNames(localMachine, "System\\CurrentControlSet\\Services", true,
+                            kMalwareService);
 }
 
 }  // namespace
