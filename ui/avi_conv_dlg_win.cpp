@@ -120,8 +120,7 @@ CAviConvDlg::~CAviConvDlg() {
 }
 
 int CAviConvDlg::DoModal(HWND parent) {
-    return int(DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_AVI_CONVERT), parent,
-                               CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this)));
+    return RunPluginDialog(this, IDD_AVI_CONVERT, parent);
 }
 
 INT_PTR CAviConvDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

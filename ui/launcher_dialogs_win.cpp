@@ -40,13 +40,11 @@ int Selection(HWND dialog, int box) {
 int CLchDispEditDlg::DoModal(HWND parent) {
   LauncherColumnEditor editor(config.launcher);
   editor_ = &editor;
-  const INT_PTR result =
-      DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_LAUNCHER_COLUMNS), parent,
-                      CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
+  const int result = RunPluginDialog(this, IDD_LAUNCHER_COLUMNS, parent);
   if (result == IDOK) editor.Apply(&config.launcher);
   editor_ = nullptr;
   hWnd = nullptr;
-  return static_cast<int>(result);
+  return result;
 }
 
 void CLchDispEditDlg::Refill(int shownSelection, int hiddenSelection) {
@@ -96,11 +94,9 @@ INT_PTR CLchDispEditDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 // ---------------------------------------------------------------- folders
 
 int CLchFolderConfigDlg::DoModal(HWND parent) {
-  const INT_PTR result =
-      DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_LAUNCHER_FOLDERS), parent,
-                      CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
+  const int result = RunPluginDialog(this, IDD_LAUNCHER_FOLDERS, parent);
   hWnd = nullptr;
-  return static_cast<int>(result);
+  return result;
 }
 
 void CLchFolderConfigDlg::AddRow(const char* folder, bool use) {
@@ -194,11 +190,9 @@ const FlagBox kFlagBoxes[] = {
 }  // namespace
 
 int CLchHeaderEditDlg::DoModal(HWND parent) {
-  const INT_PTR result =
-      DialogBoxParamA(PluginModule, MAKEINTRESOURCEA(IDD_LAUNCHER_HEADER_EDIT), parent,
-                      CWnd::SharedDialogProc, reinterpret_cast<LPARAM>(this));
+  const int result = RunPluginDialog(this, IDD_LAUNCHER_HEADER_EDIT, parent);
   hWnd = nullptr;
-  return static_cast<int>(result);
+  return result;
 }
 
 INT_PTR CLchHeaderEditDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
