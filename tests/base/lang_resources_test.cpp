@@ -13,15 +13,11 @@
 #include "base/messages.h"
 #include "base/wnd_win.h"
 #include "lang/resource_ids.h"
+#include "tests/base/scratch_folder_win.h"
 
 namespace {
 
-std::string EnglishPlugin() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/") + 1) + "English.qlp";
-}
+std::string EnglishPlugin() { return qxtest::ExeFolder() + "English.qlp"; }
 
 const int kDialogIds[] = {200, 210, 220, 230, 300, 301, 302, 303, 304, 305, 306, 320, 350,
                           400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 450, 480,

@@ -14,15 +14,11 @@
 
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "tests/base/scratch_folder_win.h"
 
 namespace {
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
+using qxtest::ExeFolder;
 
 // The built English.qlp sits beside the test; the test plug-ins one folder up.
 std::string EnglishPlugin() { return ExeFolder() + "English.qlp"; }
@@ -30,44 +26,20 @@ std::string TestPlugin(const char* name) {
   return ExeFolder() + "..\\test-plugins\\" + name + ".qlp";
 }
 
-// A fresh folder under the temporary folder, removed with its files.
-class ScratchFolder {
+// A scratch folder to put plug-ins and files in.
+class PluginFolder : public qxtest::ScratchFolder {
  public:
-  ScratchFolder() {
-    static int counter = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "qx-plugin-%lu-%d\\", GetCurrentProcessId(), counter++);
-    path_ = std::string(temp) + name;
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~ScratchFolder() {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path_ + "*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          DeleteFileA((path_ + found.cFileName).c_str());
-      } while (FindNextFileA(h, &found));
-      FindClose(h);
-    }
-    RemoveDirectoryA(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
+  PluginFolder() : ScratchFolder("qx-plugin") {}
   void Copy(const std::string& from, const char* name) const {
-    ASSERT_TRUE(CopyFileA(from.c_str(), (path_ + name).c_str(), FALSE))
+    ASSERT_TRUE(CopyFileA(from.c_str(), (path() + name).c_str(), FALSE))
         << from << " -> " << name << " error " << GetLastError();
   }
   void Write(const char* name, const char* text) const {
-    FILE* f = std::fopen((path_ + name).c_str(), "wb");
+    FILE* f = std::fopen((path() + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs(text, f);
     std::fclose(f);
   }
-
- private:
-  std::string path_;
 };
 
 class PluginTest : public ::testing::Test {
@@ -88,7 +60,7 @@ class PluginTest : public ::testing::Test {
 };
 
 TEST_F(PluginTest, EnglishIsListedWithoutAnyCheck) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(EnglishPlugin(), "English.qlp");
   ASSERT_EQ(ScanLanguagePluginsForLocale(folder.path().c_str(), 1041), 1);
   EXPECT_EQ(LanguagePlugins.count, 1);
@@ -99,7 +71,7 @@ TEST_F(PluginTest, EnglishIsListedWithoutAnyCheck) {
 }
 
 TEST_F(PluginTest, AnEnglishFileThatIsNoModuleIsListedButDoesNotLoad) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Write("english.QLP", "not a module");
   ASSERT_EQ(ScanLanguagePluginsForLocale(folder.path().c_str(), 1033), 1);
   EXPECT_EQ(Selected().lcid, 1033u);
@@ -110,7 +82,7 @@ TEST_F(PluginTest, AnEnglishFileThatIsNoModuleIsListedButDoesNotLoad) {
 }
 
 TEST_F(PluginTest, AFolderWithoutPluginsListsNothing) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Write("readme.txt", "no plug-in here");
   EXPECT_EQ(ScanLanguagePluginsForLocale(folder.path().c_str(), 1033), 0);
   EXPECT_EQ(LanguagePlugins.count, 0);
@@ -120,7 +92,7 @@ TEST_F(PluginTest, AFolderWithoutPluginsListsNothing) {
 }
 
 TEST_F(PluginTest, TheUsersLocaleIsChosenElseTheFirstListed) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(TestPlugin("Japanese"), "Japanese.qlp");
   folder.Copy(TestPlugin("German"), "German.qlp");
   folder.Copy(EnglishPlugin(), "English.qlp");
@@ -147,7 +119,7 @@ TEST_F(PluginTest, TheUsersLocaleIsChosenElseTheFirstListed) {
 }
 
 TEST_F(PluginTest, ScanWithTheUserDefaultLocale) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(TestPlugin("Japanese"), "Japanese.qlp");
   folder.Copy(EnglishPlugin(), "English.qlp");
   ASSERT_EQ(ScanLanguagePlugins(folder.path().c_str()), 2);
@@ -161,7 +133,7 @@ TEST_F(PluginTest, ScanWithTheUserDefaultLocale) {
 }
 
 TEST_F(PluginTest, PluginsWithALowVersionOrMissingPartsAreLeftOut) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(TestPlugin("Old"), "Old.qlp");              // version 148
   folder.Copy(TestPlugin("NoLocale"), "NoLocale.qlp");    // no GetQlpLocaleID
   folder.Copy(TestPlugin("NoExports"), "NoExports.qlp");  // none of the three
@@ -175,7 +147,7 @@ TEST_F(PluginTest, PluginsWithALowVersionOrMissingPartsAreLeftOut) {
 }
 
 TEST_F(PluginTest, AtMost64PluginsAreListed) {
-  ScratchFolder folder;
+  PluginFolder folder;
   for (int i = 0; i < 65; i++) {
     char name[32];
     std::snprintf(name, sizeof name, "Lang%02d.qlp", i);
@@ -187,7 +159,7 @@ TEST_F(PluginTest, AtMost64PluginsAreListed) {
 }
 
 TEST_F(PluginTest, OnlyTheProgramFolderIsSearchedNeverTheWorkingDirectory) {
-  ScratchFolder working, program;
+  PluginFolder working, program;
   working.Copy(EnglishPlugin(), "English.qlp");
   working.Copy(TestPlugin("Japanese"), "Japanese.qlp");
   char saved[MAX_PATH];
@@ -205,7 +177,7 @@ TEST_F(PluginTest, OnlyTheProgramFolderIsSearchedNeverTheWorkingDirectory) {
 }
 
 TEST_F(PluginTest, StartUpLoadsEnglishAsDataAndFillsTheTableInOrder) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(EnglishPlugin(), "English.qlp");
   ASSERT_EQ(StartLanguagePlugin(folder.path().c_str()), nullptr);
   ASSERT_NE(PluginModule, nullptr);
@@ -237,7 +209,7 @@ TEST_F(PluginTest, StartUpLoadsEnglishAsDataAndFillsTheTableInOrder) {
 }
 
 TEST_F(PluginTest, ReloadingKeepsTextsThatNeitherModuleHas) {
-  ScratchFolder folder;
+  PluginFolder folder;
   folder.Copy(EnglishPlugin(), "English.qlp");
   ASSERT_EQ(StartLanguagePlugin(folder.path().c_str()), nullptr);
   std::string english3 = GetMessageText(3);
@@ -297,20 +269,20 @@ class MessageBoxReader {
 
 TEST_F(PluginTest, StartUpFailuresAreShownInABoxTitledQuenatrix) {
   {
-    ScratchFolder folder;
+    PluginFolder folder;
     MessageBoxReader reader;
     EXPECT_FALSE(InitLanguagePlugin(folder.path().c_str()));
     EXPECT_EQ(reader.text(), "Language plug-in is not found.");
   }
   {
-    ScratchFolder folder;
+    PluginFolder folder;
     folder.Write("English.qlp", "not a module");
     MessageBoxReader reader;
     EXPECT_FALSE(InitLanguagePlugin(folder.path().c_str()));
     EXPECT_EQ(reader.text(), "Language plug-in load failed.");
   }
   {
-    ScratchFolder folder;
+    PluginFolder folder;
     folder.Copy(EnglishPlugin(), "English.qlp");
     EXPECT_TRUE(InitLanguagePlugin(folder.path().c_str()));
     EXPECT_NE(PluginModule, nullptr);

@@ -12,6 +12,7 @@
 
 #include "lang/resource_ids.h"
 #include "shell/startup.h"
+#include "tests/base/scratch_folder_win.h"
 
 namespace {
 
@@ -26,45 +27,18 @@ enum Query : int {
   kHasMachine = 5,
 };
 
-std::string BinFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
 // A folder of its own with a copy of the program, removed with its files.
-class ProgramFolder {
+class ProgramFolder : public qxtest::ScratchFolder {
  public:
-  explicit ProgramFolder(bool withPlugin = true) {
-    static int counter = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "qx-shell-%lu-%d\\", GetCurrentProcessId(), counter++);
-    path_ = std::string(temp) + name;
-    CreateDirectoryA(path_.c_str(), nullptr);
+  explicit ProgramFolder(bool withPlugin = true) : ScratchFolder("qx-shell") {
     Copy("Quenatrix.exe");
     if (withPlugin) Copy("English.qlp");
   }
-  ~ProgramFolder() {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path_ + "*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          DeleteFileA((path_ + found.cFileName).c_str());
-      } while (FindNextFileA(h, &found));
-      FindClose(h);
-    }
-    RemoveDirectoryA(path_.c_str());
-  }
   void Copy(const char* file) {
-    EXPECT_TRUE(CopyFileA((BinFolder() + file).c_str(), (path_ + file).c_str(), FALSE))
+    EXPECT_TRUE(CopyFileA((qxtest::ExeFolder() + file).c_str(), (path() + file).c_str(), FALSE))
         << file << " error " << GetLastError();
   }
-  const std::string& path() const { return path_; }
-  std::string Ini() const { return path_ + "Quenatrix.ini"; }
+  std::string Ini() const { return path() + "Quenatrix.ini"; }
   void SetInt(const char* section, const char* key, int value) const {
     WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), Ini().c_str());
   }
@@ -90,7 +64,7 @@ class ProgramFolder {
       prg[v] = 0x00;
       prg[v + 1] = 0xC0;
     }
-    std::string file = path_ + name;
+    std::string file = path() + name;
     FILE* f = std::fopen(file.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) {
@@ -99,9 +73,6 @@ class ProgramFolder {
     }
     return file;
   }
-
- private:
-  std::string path_;
 };
 
 struct FindContext {

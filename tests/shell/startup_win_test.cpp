@@ -17,6 +17,7 @@
 #include "shell/main_menu_win.h"
 #include "shell/startup.h"
 #include "shell/startup_win.h"
+#include "tests/base/scratch_folder_win.h"
 
 namespace {
 
@@ -211,10 +212,7 @@ TEST(MainMenu, InsertsBehindTheAnchorInSubmenusFirst) {
 class PluginMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string exe(path, n);
-    std::string plugin = exe.substr(0, exe.find_last_of("\\/") + 1) + "English.qlp";
+    std::string plugin = qxtest::ExeFolder() + "English.qlp";
     PluginModule = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(PluginModule, nullptr) << plugin;
   }
