@@ -553,12 +553,7 @@ void CMainFrame::SwitchLanguagePlugin() {
   }
   PluginModule = module;
   LoadMessageTable();
-  menu = LoadMainMenu();
-  MainMenuHandle = menu;
-  SetMenu(hWnd, menu);
-  menuVisible = true;
-  UpdateMenuShortcutTexts();
-  DrawMenuBar(hWnd);
+  RebuildMenu();
   if (launcherExisted && launcher.Create(nullptr) && launcherVisible)
     ShowWindow(launcher.hWnd, SW_SHOW);
   SetForegroundWindow(hWnd);
