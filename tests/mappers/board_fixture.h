@@ -21,6 +21,7 @@
 #include "core/ppu.h"
 #include "core/rom.h"
 #include "mappers/mapper.h"
+#include "tests/mappers/disk_image.h"
 
 namespace board_test {
 
@@ -50,21 +51,6 @@ std::vector<uint8_t> MakeImage(const ImageSpec& spec);
 // the CRC override. Throws std::runtime_error when it does not load.
 std::unique_ptr<ROM> LoadTaggedRom(const ImageSpec& spec);
 
-// Disk images. A file as the disk stores it: a header block (number, id,
-// eight-character name, load address, size, kind) and a data block.
-struct DiskFile {
-    uint8_t id = 0;
-    uint16_t address = 0x6000;
-    uint8_t kind = 0;  // 0 program, 1 character, 2 name table
-    std::vector<uint8_t> data;
-};
-// The 65500 bytes of a side: the disk-info block (maker and game id in bytes
-// 15-19, side and disk number in 21 and 22), the file-amount block, then each
-// file's header and data blocks, without gaps; the rest is zero.
-std::vector<uint8_t> MakeDiskSide(uint8_t maker, uint32_t game, int sideNumber,
-                                  const std::vector<DiskFile>& files);
-// "FDS" $1A, the side count, then the sides.
-std::vector<uint8_t> MakeDiskImage(const std::vector<std::vector<uint8_t>>& sides);
 // The BIOS the disk images load with: every byte is kBiosTag.
 constexpr uint8_t kBiosTag = 0xB1;
 // Loads a disk image through the ROM loader, with that BIOS in the program
