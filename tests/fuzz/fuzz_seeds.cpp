@@ -1,0 +1,370 @@
+// Writes the fuzz targets' seed corpora: a few small, valid inputs of each
+// target's formats, so that the short fuzz runs start inside the parsers
+// instead of at their first magic-word check. The images come from the test
+// fixtures' own builders, states and movies from a real run of the test game.
+//
+// Usage: fuzz_seeds <corpus folder>; writes <corpus folder>/<target>/seed-*,
+// replacing the seeds an earlier run wrote, and leaves what the fuzzer added.
+// The output is the same on every run.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "base/messages.h"
+#include "core/cheat_code.h"
+#include "core/movie.h"
+#include "core/nes.h"
+#include "core/pad.h"
+#include "core/ppu.h"
+#include "media/acm_converter.h"
+#include "media/wave_writer.h"
+#include "tests/base/archive_test_util.h"
+#include "tests/core/test_program.h"
+#include "tests/mappers/disk_image.h"
+#include "ui/cheat_file.h"
+#include "ui/launcher_items.h"
+
+namespace {
+
+using qxtest::Bytes;
+namespace fs = std::filesystem;
+
+fs::path root;
+fs::path scratch;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void Seed(const char* target, const std::string& name, const Bytes& data) {
+    const fs::path dir = root / target;
+    qxtest::WriteFile((dir / ("seed-" + name)).string(), data);
+}
+
+// Clears the seeds of an earlier run (a renamed seed must not linger).
+void PrepareFolder(const char* target) {
+    const fs::path dir = root / target;
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("seed-", 0) == 0) fs::remove(entry.path());
+}
+
+Bytes Zip(const std::vector<qxtest::ZipMember>& members) {
+    const std::string path = (scratch / "seed.zip").string();
+    fs::remove(path);
+    if (!qxtest::WriteZip(path, members, true)) throw std::runtime_error("zip not written");
+    return qxtest::ReadFile(path);
+}
+
+// A small tune: init and play each set up the first rectangle. `chips` is
+// the expansion-chip byte; `banked` gives every 4 KB window its own page.
+Bytes Tune(uint8_t chips, bool banked) {
+    Bytes image(128, 0);
+    std::memcpy(image.data(), "NESM\x1A\x01", 6);
+    image[6] = 3;  // songs
+    image[7] = 1;  // first song
+    image[8] = 0x00, image[9] = 0x80;    // load
+    image[10] = 0x00, image[11] = 0x80;  // init
+    image[12] = 0x10, image[13] = 0x80;  // play
+    std::memcpy(&image[14], "Seed", 4);
+    image[0x6E] = 0x1A, image[0x6F] = 0x41;  // NTSC speed 16666 us
+    if (banked)
+        for (int i = 0; i < 8; i++) image[0x70 + i] = uint8_t(i % 2);
+    image[0x78] = 0x20, image[0x79] = 0x4E;  // PAL speed 20000 us
+    image[0x7B] = chips;
+    ProgramAssembler a(0x8000);
+    a.Store(0x4015, 0x0F);
+    a.Store(0x4000, 0xBF);
+    a.Op(0x60);  // RTS
+    while (a.Here() < 0x8010) a.Op(0xEA);
+    a.Op(0xE6, 0x10);  // INC $10
+    a.LdaZp(0x10);
+    a.StaAbs(0x4002);
+    a.Store(0x4003, 0x01);
+    a.Op(0x60);
+    Bytes data = a.Bytes();
+    data.resize(banked ? 8192 : 256, 0xEA);
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+Bytes IpsPatch(std::initializer_list<Bytes> records, bool truncation) {
+    Bytes patch = Text("PATCH");
+    for (const Bytes& r : records) patch.insert(patch.end(), r.begin(), r.end());
+    patch.insert(patch.end(), {'E', 'O', 'F'});
+    if (truncation) patch.insert(patch.end(), {0x00, 0x50, 0x00});
+    return patch;
+}
+
+Bytes OneSideDisk() {
+    board_test::DiskFile program, pattern;
+    program.data.assign(32, 0xEA);
+    pattern.kind = 1;
+    pattern.address = 0x0000;
+    pattern.data.assign(64, 0x5A);
+    return board_test::MakeDiskImage({board_test::MakeDiskSide(0x5A, 0x54414721, 0, {program, pattern})});
+}
+
+void WriteFileBytes(const fs::path& path, const Bytes& data) { qxtest::WriteFile(path.string(), data); }
+
+// ---------------------------------------------------------------------------
+
+void RomSeeds(const Bytes& cartridge, const Bytes& disk, const Bytes& tune) {
+    const char* t = "rom_fuzz";
+    PrepareFolder(t);
+    const Bytes patch = IpsPatch({{0x00, 0x00, 0x10, 0x00, 0x03, 0xA9, 0x01, 0x60},  // 3 bytes at $10
+                                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x20, 0xEE}},  // a run of 32
+                                 false);
+    Seed(t, "ips", Cat({{0}, IpsPatch({{0x00, 0x00, 0x10, 0x00, 0x02, 0xA9, 0x01},
+                                       {0x00, 0x9C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x42}},
+                                      true)}));
+    Seed(t, "nes", Cat({{1}, cartridge}));
+    Seed(t, "nsf", Cat({{1}, tune}));
+    Seed(t, "zip-nes", Cat({{1}, Zip({{"game.nes", cartridge}})}));
+    Seed(t, "zip-fds", Cat({{1}, Zip({{"game.fds", disk}})}));
+    Seed(t, "zip-nsf", Cat({{1}, Zip({{"tune.nsf", tune}})}));
+    Seed(t, "zip-two", Cat({{1}, Zip({{"readme.txt", Text("not an image\r\n")}, {"game.nes", cartridge}})}));
+    Seed(t, "auto-ips", Cat({{2, uint8_t(patch.size() >> 8), uint8_t(patch.size())}, patch, cartridge}));
+}
+
+void LauncherSeeds(const Bytes& cartridge, const Bytes& disk, const Bytes& tune) {
+    const char* t = "launcher_fuzz";
+    PrepareFolder(t);
+    LauncherItem game;
+    game.fileName = "game.nes";
+    game.folder = "C:\\roms\\";
+    game.kind = 1;
+    game.prgCount = 1;
+    game.crc = 0x12345678;
+    game.prgCrc = 0x9ABCDEF0;
+    game.info = "Mapper #0";
+    game.verdict = "OK";
+    LauncherItem song = game;
+    song.fileName = "tune.nsf";
+    song.folder = "D:\\music\\sub dir\\";
+    song.kind = 2;
+    song.prgCount = 3;
+    song.crc = song.prgCrc = 0;
+    song.info = "VRC VI";
+    song.verdict = "";
+    Seed(t, "list", Cat({{0}, Text("; launcher list\r\n" + FormatLauncherLine(game) + FormatLauncherLine(song))}));
+    Seed(t, "nes", Cat({{1}, cartridge}));
+    Seed(t, "nsf", Cat({{1}, tune}));
+    // A whole side is 64 KB: the start of one keeps the seed small (the
+    // probe calls it damaged, which is a path of its own).
+    Seed(t, "fds-cut", Cat({{1}, Bytes(disk.begin(), disk.begin() + 16 + 160)}));
+}
+
+void NsfSeeds() {
+    const char* t = "nsf_fuzz";
+    PrepareFolder(t);
+    Seed(t, "plain", Cat({{0x01, 0x80}, Tune(0x00, false)}));
+    Seed(t, "banked", Cat({{0x40, 0x02}, Tune(0x00, true)}));
+    Seed(t, "chips", Cat({{0x01, 0x01}, Tune(0x3F, false)}));
+}
+
+// State and movie seeds from the same machine the targets run: the board 4
+// test game.
+void MachineSeeds() {
+    LoadBuiltInMessageTexts();
+    config.movie.UsePlayer[0] = config.movie.UsePlayer[1] = 0xFF;
+    config.movie.Rerecord = 1;
+    config.movie.RecordChat = 1;
+    const fs::path game = scratch / "game.nes";
+    WriteFileBytes(game, MakeTestGame(4));
+    static uint8_t screen[kScreenBytes];
+    static uint8_t attrs[kScreenLines];
+    NES machine(game.string().c_str(), true);
+    machine.ppu->SetScreenBuffers(screen, attrs);
+
+    const char* s = "state_fuzz";
+    PrepareFolder(s);
+    for (int f = 0; f < 3; f++) machine.RunFrame(1);
+    Bytes early;
+    machine.WriteStateImage(early);
+    for (int f = 3; f < 20; f++) machine.RunFrame(1);
+    Bytes state;
+    machine.WriteStateImage(state);
+    Seed(s, "early", Cat({{0}, early}));
+    Seed(s, "state", Cat({{0}, state}));
+    // The target's own valid state, cut and patched.
+    Seed(s, "patched", {0x01, 0xFF, 0xFF, 0x00, 0x20, 0xFF, 0x01, 0x00, 0x80, 0x02, 0x40, 0x7F});
+    Seed(s, "cut", {0x01, 0x00, 0x40});
+
+    const char* m = "movie_fuzz";
+    PrepareFolder(m);
+    const fs::path movie = scratch / "seed.qmv";
+    machine.StartMovieRecord(movie.string().c_str(), 0);
+    for (int f = 0; f < 8; f++) {
+        machine.pad->SetSyncWord(uint32_t(f * 0x0105));
+        if (f == 2) machine.MovieChatHook("hello");
+        machine.MovieFrame();
+        machine.RunFrame(1);
+    }
+    machine.StopMovie();
+    const Bytes recorded = qxtest::ReadFile(movie.string());
+    const Bytes chat = qxtest::ReadFile(movie.string() + ".chat");
+    if (recorded.empty()) throw std::runtime_error("no movie recorded");
+    Seed(m, "movie", Cat({{0}, recorded}));
+    Seed(m, "append", Cat({{2}, recorded}));
+    if (!chat.empty()) Seed(m, "chat", Cat({{4}, chat}));
+    Seed(m, "patched", {0x01, 0xFF, 0xFF, 0x00, 0x08, 0x02, 0x00, 0x40, 0x00});
+}
+
+void BoardSeeds() {
+    const char* t = "board_fuzz";
+    PrepareFolder(t);
+    // Board pick, PRG pick, CHR pick, header flags, CRC pick, then 4-byte
+    // operations: bank writes, a scanline run, CPU cycles, and state blocks
+    // loaded back with a byte, a repeated byte and a range end replaced.
+    const Bytes ops = {0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0x00, 0x03, 0x02, 0x00, 0x20, 0x01,
+                       0x04, 0x00, 0x60, 0x80, 0x06, 0x00, 0x10, 0x0F, 0x0B, 0x10, 0x00, 0x00,
+                       0x0B, 0xF0, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x70, 0x0D, 0x00, 0x10, 0x00,
+                       0x0F, 0x03, 0x07, 0x02, 0x0F, 0x09, 0x42, 0x06, 0x0F, 0x05, 0x80, 0x1E,
+                       0x09, 0x01, 0x00, 0x01, 0x08, 0x00, 0x10, 0x00, 0x0A, 0x00, 0x40, 0x12};
+    const uint8_t picks[][5] = {{0, 1, 1, 0, 0}, {1, 3, 2, 0x01, 0}, {4, 4, 0, 0x02, 1},
+                                {9, 2, 3, 0x08, 0}, {17, 5, 4, 0x03, 2}, {23, 6, 5, 0, 0}};
+    for (const auto& p : picks) Seed(t, "board-" + std::to_string(p[0]), Cat({Bytes(p, p + 5), ops}));
+}
+
+void ApuSeeds() {
+    const char* t = "apu_state_fuzz";
+    PrepareFolder(t);
+    for (int bit = 0; bit < 6; bit++) {
+        Bytes block(64);
+        for (size_t i = 0; i < block.size(); i++) block[i] = uint8_t(i * 37 + bit);
+        Seed(t, "chip-" + std::to_string(bit), Cat({{uint8_t(1 << bit)}, block}));
+    }
+    Seed(t, "all-zero", Cat({{0x3F}, Bytes(32, 0)}));
+}
+
+void TextSeeds() {
+    const char* c = "cheat_file_fuzz";
+    PrepareFolder(c);
+    std::vector<CheatCode> codes;
+    for (int i = 0; i < 4; i++) {
+        CheatCode code;
+        code.flags = uint8_t(i);
+        code.type = uint8_t(3 - i);
+        code.size = uint8_t(i);
+        code.address = uint16_t(0x0010 + 0x2000 * i);
+        code.data = 0x12345678u >> (8 * (3 - i));
+        code.comment = i % 2 ? "lives" : "";
+        codes.push_back(code);
+    }
+    Seed(c, "file", Text(CheatFileText("Game (J)", codes)));
+    Seed(c, "old-form", Text("10010 01 FF\r\n10000 32 AB Inf-inite lives\r\n00123-04-12345678\r\n"));
+
+    const char* g = "genie_fuzz";
+    PrepareFolder(g);
+    Seed(g, "codes", Text("; codes\r\nSXIOPO\r\nAAEAULPA infinite\r\nYEUZUGAA\n\nPAZLGI\n"));
+    Seed(g, "eight", Text("AAEAULPA"));
+
+    const char* b = "barcode_fuzz";
+    PrepareFolder(b);
+    Seed(b, "ean13", Text(std::string("\x00", 1) + "4901234567894"));
+    Seed(b, "ean8", Text(std::string("\x00", 1) + "49123456"));
+    Seed(b, "sequence", Text("\x01" "1234567890123"));
+
+    const char* p = "paths_fuzz";
+    PrepareFolder(p);
+    Seed(p, "drive", Text("C:\\games\\\nroms\\..\\sub\\game.nes"));
+    Seed(p, "root", Text("/home/user\n../save/./state.qst"));
+    Seed(p, "unc", Text("\\\\server\\share\\\n..\\..\\x.zip"));
+    Seed(p, "bare", Text("movie.qmv"));
+
+    const char* v = "tool_views_fuzz";
+    PrepareFolder(v);
+    // Create, resize, scrolls, wheel, click, keys, typed hex digits.
+    Seed(v, "view", {0x40, 0x00, 0x30, 0x01, 0x03, 0x05, 0x02, 0x20, 0x01, 0x03, 0x10, 0x20,
+                     0x04, 0x01, 0x05, 'A', 0x05, '7', 0x04, 0x06, 0x01, 0x07, 0xFF, 0x02, 0xF0, 0x00});
+    Seed(v, "field", Text("3F"));
+    Seed(v, "field-wide", Text("0x1G0"));
+}
+
+void SoundSeeds() {
+    const char* w = "wave_data_fuzz";
+    PrepareFolder(w);
+    for (int bits : {8, 16}) {
+        const fs::path path = scratch / "seed.wav";
+        WaveWriter writer;
+        if (!writer.Open(path.string().c_str(), 22050, bits, bits == 16)) throw std::runtime_error("wav");
+        Bytes samples(64);
+        for (size_t i = 0; i < samples.size(); i++) samples[i] = uint8_t(0x80 + (i % 16) * 8);
+        writer.Write(samples.data(), uint32_t(samples.size()));
+        writer.Close();
+        Seed(w, "pcm" + std::to_string(bits), qxtest::ReadFile(path.string()));
+    }
+
+    const char* a = "acm_output_fuzz";
+    PrepareFolder(a);
+    // Layer-3 frames of 32 kbit/s at 44.1 kHz, the second padded.
+    Bytes layer3;
+    for (int i = 0; i < 3; i++) {
+        const uint8_t header[5] = {0xFF, 0xFB, uint8_t(0x10 | (i == 1 ? 2 : 0)), 0x44, 0};
+        Bytes frame(AcmAudioConverter::Layer3FrameLength(header, 44100), 0x55);
+        std::memcpy(frame.data(), header, 4);
+        layer3.insert(layer3.end(), frame.begin(), frame.end());
+    }
+    Seed(a, "layer3", Cat({{0x00}, layer3}));
+    // AC-3 frames of the smallest size code at 48 kHz.
+    Bytes ac3;
+    for (int i = 0; i < 3; i++) {
+        const uint8_t header[5] = {0x0B, 0x77, 0x00, 0x00, uint8_t(i)};
+        Bytes frame(AcmAudioConverter::Ac3FrameLength(header, 48000), 0x33);
+        std::memcpy(frame.data(), header, 5);
+        ac3.insert(ac3.end(), frame.begin(), frame.end());
+    }
+    Seed(a, "ac3", Cat({{0x03}, ac3}));
+    WaveFormatEx format;
+    format.formatTag = WaveFormatEx::kMpegLayer3;
+    format.channels = 2;
+    format.samplesPerSec = 44100;
+    format.avgBytesPerSec = 16000;
+    format.blockAlign = 1;
+    format.extra = {0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0xA1, 0x01, 0x01, 0x00, 0x71, 0x05};
+    Seed(a, "format", format.Bytes());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
+        return 2;
+    }
+    try {
+        root = argv[1];
+        scratch = root / ".seed-scratch";
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        const Bytes cartridge = LoopingInes(1, 0, 0x01);  // CHR-RAM keeps it at 16 KB
+        const Bytes disk = OneSideDisk();
+        const Bytes tune = Tune(0x00, false);
+        RomSeeds(cartridge, disk, tune);
+        LauncherSeeds(cartridge, disk, tune);
+        NsfSeeds();
+        MachineSeeds();
+        BoardSeeds();
+        ApuSeeds();
+        TextSeeds();
+        SoundSeeds();
+        fs::remove_all(scratch);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
+        return 1;
+    } catch (const char* message) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", message);
+        return 1;
+    }
+    return 0;
+}
