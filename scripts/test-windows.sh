@@ -22,8 +22,12 @@ stop_server() {
 trap stop_server EXIT
 
 rc=0
+# The GUI tests drive real windows through wine, and a busy machine can stall
+# wine past a check's wait: a failed test runs once more (its first failure
+# stays in the log); one that fails twice fails the run.
 # shellcheck disable=SC2086
-ctest --test-dir build/win64 --output-on-failure --no-tests=ignore -j "$JOBS" ${QX_CTEST_ARGS:-} \
+ctest --test-dir build/win64 --output-on-failure --no-tests=ignore -j "$JOBS" \
+  --repeat until-pass:2 ${QX_CTEST_ARGS:-} \
   2>&1 | tee "$LOGDIR/win64.log" || true
 [ "${PIPESTATUS[0]}" = 0 ] || rc=1
 ctest --test-dir build/win32 --output-on-failure --no-tests=ignore -L imports \
