@@ -205,11 +205,15 @@ bool AviWriter::WriteChunk(int stream, const void* data, int32_t size, bool keyF
         samples = n / st.sampleSize;
     }
     if (st.totalSamples + samples > 0xFFFFFFFFull) return false;
-    if (openDml_ && !records_.empty() && ProjectedRiffSize(n) > limits_.openDmlRiff) {
-        // A stream has room for 4,096 standard indexes: the chunk that would
-        // need one more RIFF of its own is refused before this RIFF is
-        // finished, so the file stays whole.
-        if (st.superEntries + (st.riffChunks > 0 ? 1 : 0) >= kSuperIndexEntries) return false;
+    const bool newRiff = openDml_ && !records_.empty() && ProjectedRiffSize(n) > limits_.openDmlRiff;
+    // A stream has room for 4,096 standard indexes: its first chunk in a RIFF
+    // (this one, or the next when this chunk starts it) takes one, and is
+    // refused when none is left, before anything is finished, so that the
+    // file stays whole whichever stream opened the RIFF.
+    if (openDml_ && (newRiff || st.riffChunks == 0) &&
+        st.superEntries + (newRiff && st.riffChunks > 0 ? 1 : 0) >= kSuperIndexEntries)
+        return false;
+    if (newRiff) {
         FinishRiff();
         if (failed_) return false;
         riffPos_ = BeginList(FourCC("RIFF"), FourCC("AVIX"));

@@ -53,7 +53,8 @@ public:
               const AviStreamInfo& audio);
     // Appends one chunk to stream 0 or 1. False without an open file, after a
     // failure, for a size that is negative or not whole samples, or when the
-    // chunk would break the RIFF limit (refused without failing the file).
+    // chunk would break the RIFF limit or, with OpenDML, need a 4,097th
+    // standard index of its stream (refused without failing the file).
     bool WriteChunk(int stream, const void* data, int32_t size, bool keyFrame);
     // Plain AVI only: true once the RIFF nears the part limit.
     bool NeedsNewPart() const;

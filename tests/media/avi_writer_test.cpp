@@ -385,6 +385,37 @@ TEST_F(AviWriterTest, SuperIndexRoomIsTheLimit) {
     EXPECT_EQ(written, 4096) << "one chunk in the first RIFF and one in each of 4,095 AVIX RIFFs";
 }
 
+// The same room when another stream opens the RIFF: a stream whose 4,096
+// indexes are all used takes no chunk in a later RIFF, whichever stream
+// started it, so finishing that RIFF never needs a 4,097th.
+TEST_F(AviWriterTest, SuperIndexRoomHoldsInARiffAnotherStreamOpened) {
+    AviLimits limits;
+    limits.openDmlRiff = 275000;
+    writer.SetLimits(limits);
+    disk.defaults.keepLimit = 1 << 20;
+    ASSERT_TRUE(writer.Open("out.avi", true, true, 16, 16, Video(FourCC("DIB "), 16, 16), Audio()));
+    const std::vector<uint8_t> chunk(140000, 3);
+    ASSERT_TRUE(writer.WriteChunk(0, chunk.data(), 140000, true));
+    // Audio alone from the second RIFF on, one chunk in each, until its room
+    // is used up.
+    int written = 0;
+    while (writer.WriteChunk(1, chunk.data(), 140000, true)) ASSERT_LT(++written, 5000);
+    EXPECT_EQ(written, 4096);
+    // Video opens a further RIFF, where the audio stream has no room left.
+    ASSERT_TRUE(writer.WriteChunk(0, chunk.data(), 140000, true));
+    const uint8_t pcm[2] = {};
+    EXPECT_FALSE(writer.WriteChunk(1, pcm, 2, true));
+    EXPECT_FALSE(writer.Failed());
+    EXPECT_TRUE(writer.WriteChunk(0, pcm, 2, true)) << "video still has room";
+    ASSERT_TRUE(writer.Close());
+    const std::vector<uint8_t>& d = Bytes();
+    std::string error;
+    std::vector<Chunk> first;
+    ASSERT_TRUE(Walk(d, 12, 20 + Get32(d, 16), &first, &error)) << error;
+    EXPECT_EQ(Get32(d, first[0].Find("strl", 0)->Find("indx")->Data() + 4), 2u);
+    EXPECT_EQ(Get32(d, first[0].Find("strl", 1)->Find("indx")->Data() + 4), 4096u);
+}
+
 TEST_F(AviWriterTest, WriteFailuresPropagate) {
     const std::vector<uint8_t> frame(256 * 240 * 3, 1);
     // The headers cannot be written: nothing stays open.
