@@ -160,83 +160,108 @@ bool ParseInt(const char* text, int* out) {
     return true;
 }
 
-bool ParseArgs(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto next = [&](const char** v) {
-            if (i + 1 >= argc) return false;
-            *v = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (a == "--frames") {
-            if (!next(&v) || !ParseInt(v, &o->frames)) return false;
-        } else if (a == "--warmup") {
-            if (!next(&v) || !ParseInt(v, &o->warmup)) return false;
-        } else if (a == "--test") {
-            o->mode = Options::kTest;
-        } else if (a == "--bench") {
-            o->mode = Options::kBench;
-        } else if (a == "--nestest") {
-            if (!next(&v)) return false;
-            o->mode = Options::kNestest;
-            o->nestestLog = v;
-        } else if (a == "--dump") {
-            if (!next(&v)) return false;
-            o->dumpPath = v;
-        } else if (a == "--state-save") {
-            if (!next(&v)) return false;
-            const char* colon = std::strchr(v, ':');
-            if (!colon || !colon[1] || !ParseInt(std::string(v, colon).c_str(), &o->stateSaveFrame))
-                return false;
-            o->stateSavePath = colon + 1;
-        } else if (a == "--state-load") {
-            if (!next(&v)) return false;
-            o->stateLoadPath = v;
-        } else if (a == "--movie-record") {
-            if (!next(&v)) return false;
-            o->movieRecordPath = v;
-        } else if (a == "--movie-play") {
-            if (!next(&v)) return false;
-            o->moviePlayPath = v;
-        } else if (a == "--snapshot") {
-            if (!next(&v)) return false;
-            o->snapshotPath = v;
-        } else if (a == "--wav") {
-            if (!next(&v)) return false;
-            o->wavPath = v;
-        } else if (a == "--chips") {
-            if (!next(&v) || !ParseChips(v, &o->chips)) return false;
-        } else if (a == "--rgb") {
-            o->rgb = true;
-        } else if (a == "--program-folder") {
-            if (!next(&v)) return false;
-            o->programFolder = v;
-        } else if (a == "--backups") {
-            o->backups = true;
-        } else if (a == "--run-ahead") {
-            if (!next(&v) || !ParseInt(v, &o->runAhead) || o->runAhead < 0 || o->runAhead > 60)
-                return false;
-        } else if (a == "--pal") {
-            o->pal = true;
-        } else if (a == "--press") {
-            if (!next(&v)) return false;
-            const char* colon = std::strchr(v, ':');
-            if (!colon) return false;
-            int frame = 0;
-            uint8_t bits = 0;
-            if (!ParseInt(std::string(v, colon).c_str(), &frame) || !ParseButtons(colon + 1, &bits))
-                return false;
-            o->presses[frame] |= bits;
-        } else if (!a.empty() && a[0] == '-') {
+// One option (and its value, which moves *index on): false when refused.
+bool ParseArg(int argc, char** argv, int* index, Options* o) {
+    int& i = *index;
+    const std::string a = argv[i];
+    auto next = [&](const char** v) {
+        if (i + 1 >= argc) return false;
+        *v = argv[++i];
+        return true;
+    };
+    const char* v = nullptr;
+    if (a == "--frames") {
+        if (!next(&v) || !ParseInt(v, &o->frames)) return false;
+    } else if (a == "--warmup") {
+        if (!next(&v) || !ParseInt(v, &o->warmup)) return false;
+    } else if (a == "--test") {
+        o->mode = Options::kTest;
+    } else if (a == "--bench") {
+        o->mode = Options::kBench;
+    } else if (a == "--nestest") {
+        if (!next(&v)) return false;
+        o->mode = Options::kNestest;
+        o->nestestLog = v;
+    } else if (a == "--dump") {
+        if (!next(&v)) return false;
+        o->dumpPath = v;
+    } else if (a == "--state-save") {
+        if (!next(&v)) return false;
+        const char* colon = std::strchr(v, ':');
+        if (!colon || !colon[1] || !ParseInt(std::string(v, colon).c_str(), &o->stateSaveFrame))
             return false;
-        } else if (o->rom.empty()) {
-            o->rom = a;
-        } else {
+        o->stateSavePath = colon + 1;
+    } else if (a == "--state-load") {
+        if (!next(&v)) return false;
+        o->stateLoadPath = v;
+    } else if (a == "--movie-record") {
+        if (!next(&v)) return false;
+        o->movieRecordPath = v;
+    } else if (a == "--movie-play") {
+        if (!next(&v)) return false;
+        o->moviePlayPath = v;
+    } else if (a == "--snapshot") {
+        if (!next(&v)) return false;
+        o->snapshotPath = v;
+    } else if (a == "--wav") {
+        if (!next(&v)) return false;
+        o->wavPath = v;
+    } else if (a == "--chips") {
+        if (!next(&v) || !ParseChips(v, &o->chips)) return false;
+    } else if (a == "--rgb") {
+        o->rgb = true;
+    } else if (a == "--program-folder") {
+        if (!next(&v)) return false;
+        o->programFolder = v;
+    } else if (a == "--backups") {
+        o->backups = true;
+    } else if (a == "--run-ahead") {
+        if (!next(&v) || !ParseInt(v, &o->runAhead) || o->runAhead < 0 || o->runAhead > 60)
+            return false;
+    } else if (a == "--pal") {
+        o->pal = true;
+    } else if (a == "--press") {
+        if (!next(&v)) return false;
+        const char* colon = std::strchr(v, ':');
+        if (!colon) return false;
+        int frame = 0;
+        uint8_t bits = 0;
+        if (!ParseInt(std::string(v, colon).c_str(), &frame) || !ParseButtons(colon + 1, &bits))
+            return false;
+        o->presses[frame] |= bits;
+    } else if (!a.empty() && a[0] == '-') {
+        return false;
+    } else if (o->rom.empty()) {
+        o->rom = a;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The whole command line; on refusal `why` names what was refused.
+bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
+    for (int i = 1; i < argc; i++) {
+        const int first = i;
+        if (!ParseArg(argc, argv, &i, o)) {
+            *why = std::string("bad argument: ") + argv[first];
+            if (i > first) *why += std::string(" ") + argv[i];
             return false;
         }
     }
-    return !o->rom.empty();
+    if (o->rom.empty()) {
+        *why = "no ROM named";
+        return false;
+    }
+    // Save states and movies belong to the plain run of frames.
+    if (o->mode != Options::kFrames &&
+        (o->stateSaveFrame >= 0 || !o->stateLoadPath.empty() || !o->movieRecordPath.empty() ||
+         !o->moviePlayPath.empty())) {
+        *why = "--state-save, --state-load, --movie-record and --movie-play "
+               "go only without --test, --bench and --nestest";
+        return false;
+    }
+    return true;
 }
 
 // The program folder is the runner's own, so the disk BIOS and the game
@@ -553,11 +578,13 @@ int Run(NES& nes, Host& host, const Options& o) {
             }
             if (!o.movieRecordPath.empty()) nes.StartMovieRecord(o.movieRecordPath.c_str(), 0);
             int ran = 0;
+            bool stateSaved = false;
             for (int f = 0; f <= frames; f++) {
                 if (toEnd && (!nes.moviePlay || nes.movieFrame >= nes.movieEndFrame)) break;
                 if (f == o.stateSaveFrame) {
                     nes.SaveStateFile(o.stateSavePath.c_str());
                     host.audioCrcSince = uint32_t(crc32(0, nullptr, 0));
+                    stateSaved = true;
                 }
                 if (f < frames) {
                     host.RunFrame(f, o, true, true);
@@ -566,10 +593,14 @@ int Run(NES& nes, Host& host, const Options& o) {
             }
             // A recording gets its end state and header when it stops.
             if (nes.movieRecord || nes.moviePlay) nes.StopMovie();
+            if (o.stateSaveFrame >= 0 && !stateSaved) {
+                std::fprintf(stderr, "qxrun: no state saved: the run ended after %d frames\n", ran);
+                return 2;
+            }
             std::printf("frame-crc: %08X\n", host.FrameCrc());
             const bool written = host.WriteOutputs(o);
             std::printf("audio-crc: %08X\n", host.audioCrc);
-            if (o.stateSaveFrame >= 0 && o.stateSaveFrame <= frames)
+            if (stateSaved)
                 std::printf("audio-crc-after-save: %08X\n", host.audioCrcSince);
             if (!o.movieRecordPath.empty() || !o.moviePlayPath.empty()) {
                 std::printf("movie-frames: %d\n", ran);
@@ -589,7 +620,9 @@ int Run(NES& nes, Host& host, const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!ParseArgs(argc, argv, &o)) {
+    std::string why;
+    if (!ParseArgs(argc, argv, &o, &why)) {
+        std::fprintf(stderr, "qxrun: %s\n", why.c_str());
         Usage();
         return 2;
     }
