@@ -24,8 +24,10 @@ for f in movie-frames pads-crc frame-crc audio-crc; do
     fail=1
   fi
 done
-if out=$("$qxrun" "$other" --movie-play "$dir/run.qmv" 2>&1); then
-  echo "MISMATCH: the movie played on another game: $out"
+# Refused for being another game's, not for whatever else stops the run.
+if out=$("$qxrun" "$other" --movie-play "$dir/run.qmv" 2>&1) ||
+  ! grep -q "recorded with another game" <<<"$out"; then
+  echo "MISMATCH: the movie was not refused as another game's: $out"
   fail=1
 else
   echo "another game: $out"
