@@ -94,6 +94,10 @@ bool CheckValueMatches(const uint8_t* header) {
     return check == 0 || check == Crc32Msb(kMovieHeadCheck, header);
 }
 
+// Methods 0-4 are the only ones the frame loop and the picture unit agree
+// on: another number would run frames of the wrong length.
+bool RenderMethodKnown(const uint8_t* header) { return header[kMovieHeadRenderMethod] <= 4; }
+
 bool Write(FILE* f, const void* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
 
 }  // namespace
@@ -181,7 +185,7 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
         if (!ReadHeader(f, header)) Fail(kMsgReadFailed);
         const uint16_t version = GetLe16(header + kMovieHeadVersion);
         if (std::memcmp(header, kMovieMagic, 12) != 0 || version < kOldestMovieVersion ||
-            !CheckValueMatches(header)) {
+            !CheckValueMatches(header) || !RenderMethodKnown(header)) {
             std::fclose(f);
             return 0;
         }

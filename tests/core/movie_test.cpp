@@ -459,6 +459,7 @@ TEST_F(MovieTest, DamagedMoviesAreRefusedAndLeaveTheGameAlone) {
         {"not a movie", [](auto& m) { m[0] = 'q'; }, nullptr},
         {"too old", [](auto& m) { PutLe16(&m[kMovieHeadVersion], 0x0200); Reseal(m); }, nullptr},
         {"no frames", [](auto& m) { PutLe32(&m[kMovieHeadFrames], 0); Reseal(m); }, nullptr},
+        {"unknown render method", [](auto& m) { m[kMovieHeadRenderMethod] = 5; Reseal(m); }, nullptr},
         {"header cut", [](auto& m) { m.resize(40); }, kShort},
         {"frames cut", [&](auto& m) { m.resize(dataOffset + 20); }, kShort},
         {"more frames than recorded",
