@@ -540,7 +540,6 @@ int RunBench(Host& host, const Options& o) {
     return 0;
 }
 
-// Runs the mode the options ask for; the process exit status.
 // Plays a movie of this game read-only; a movie of another game or format is
 // refused with the program's message.
 bool StartMovie(NES& nes, const std::string& path) {
@@ -557,6 +556,7 @@ bool StartMovie(NES& nes, const std::string& path) {
     return true;
 }
 
+// Runs the mode the options ask for; the process exit status.
 int Run(NES& nes, Host& host, const Options& o) {
     try {
         switch (o.mode) {
