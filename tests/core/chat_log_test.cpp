@@ -107,6 +107,12 @@ TEST(ChatLog, FileRoundTripAndBadLines) {
     back.Open(movie, false);
     EXPECT_EQ(Lines(back), (std::vector<std::pair<int, std::string>>{{5, "kept"}}));
 
+    // A frame past the 32-bit range is refused, not wrapped onto a small one
+    // (2^32 + 5 would become frame 5).
+    WriteText(chat, "Quenatrix-T chat 1\n4294967301\twrapped\n5\tkept\n");
+    back.Open(movie, false);
+    EXPECT_EQ(Lines(back), (std::vector<std::pair<int, std::string>>{{5, "kept"}}));
+
     WriteText(chat, "Quenatrix-T chat 2\n1\tother format\n");
     back.Open(movie, false);
     EXPECT_TRUE(back.lines.empty());
