@@ -5,7 +5,6 @@ qx_add_component(NAME launcher_data SOURCES ui/launcher_items.cpp ui/launcher_pr
 qx_add_test(NAME launcher_data_test
   SOURCES tests/ui/launcher_items_test.cpp tests/ui/launcher_probe_test.cpp
   DEPS launcher_data LIBS qx_minizip WHERE both)
-qx_add_fuzz(NAME launcher_fuzz SOURCES tests/ui/launcher_fuzz.cpp DEPS launcher_data SECONDS 10)
 
 # What the window shows and edits: columns, cells, sorting, the current list
 # with its background probe, the header editor and the folder list.
@@ -16,6 +15,7 @@ qx_add_test(NAME launcher_view_test
   SOURCES tests/ui/launcher_view_test.cpp tests/ui/launcher_state_test.cpp
           tests/ui/launcher_edit_test.cpp
   DEPS launcher_view LIBS qx_minizip WHERE both)
+qx_add_fuzz(NAME launcher_fuzz SOURCES tests/ui/launcher_fuzz.cpp DEPS launcher_view SECONDS 10)
 
 # The launcher window and its three dialogs.
 qx_add_component(NAME launcher_window WINDOWS_ONLY

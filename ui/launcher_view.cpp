@@ -39,7 +39,8 @@ int32_t NumberOf(const LauncherItem& item, int kind) {
     }
 }
 
-std::string Decimal(int value) { return std::to_string(value); }
+// The counts come from list files: kilobytes are worked out in 64 bits.
+std::string Decimal(int64_t value) { return std::to_string(value); }
 
 std::string Hex8(uint32_t value) {
     char text[9];
@@ -71,11 +72,11 @@ std::string LauncherCellText(const LauncherItem& item, int kind) {
         case kColumnPrg:
             if (type == kLauncherKindDisk || type == kLauncherKindNsf) return Decimal(item.prgCount);
             if (type > kLauncherKindNsf) return "0";
-            return Decimal(item.prgCount * 16);
+            return Decimal(int64_t{item.prgCount} * 16);
         case kColumnChr:
             if (type == kLauncherKindNsf) return Decimal(item.chrCount);
             if (type > kLauncherKindNsf) return "0";
-            return Decimal(item.chrCount * 8);
+            return Decimal(int64_t{item.chrCount} * 8);
         case kColumnCrc: return Hex8(item.crc);
         case kColumnPrgCrc: return Hex8(item.prgCrc);
         default:

@@ -1,4 +1,5 @@
-// libFuzzer target over the launcher's list-file reader and its image probe.
+// libFuzzer target over the launcher's list-file reader (and the cells of
+// the rows it reads) and its image probe.
 // The first input byte picks what the rest feeds: 0 a list file, else an
 // image given to the probe.
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "ui/launcher_items.h"
 #include "ui/launcher_probe.h"
+#include "ui/launcher_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 again.kind != item.kind || again.crc != item.crc || again.info != item.info) {
                 __builtin_trap();
             }
+            // Every cell of a row read from the file can be shown.
+            for (int kind = 0; kind < kLauncherColumnKinds; ++kind) LauncherCellText(again, kind);
+            LauncherRowImage(again);
         }
         std::remove(path.c_str());
     } else {

@@ -51,6 +51,9 @@ TEST(LauncherCells, TypePrgAndChrByKind) {
         {kLauncherKindNsf, 12, 1, "NSF", "12", "1", 6},
         {255, 1, 0, "255", "16", "0", 2},
         {0, 2, 1, "0", "32", "8", 2},
+        // Counts read from a list file: scaled to kilobytes past the range of int.
+        {0, 0x7FFFFFFF, 0x7FFFFFFF, "0", "34359738352", "17179869176", 2},
+        {0, -1, -2, "0", "-16", "-16", 2},
     };
     for (const Case& c : cases) {
         const LauncherItem item = Item(c.kind, c.prg, c.chr);
