@@ -216,7 +216,7 @@ TEST(CheatEdit, OkReadsTheFieldsIntoTheCode) {
         {"1234", 10, 2, 1, 1, 1, 1234},
         // The length keeps only its bytes of the number.
         {"ABCDEF", 16, 1, 0, 0, 0, 0xEF},
-        {"ABCDEF", 16, 3, 0, 2, 0, 0xABCDEF},
+        {"12ABCDEF", 16, 3, 0, 2, 0, 0xABCDEF},
         {"FFFFFFFFF", 16, 4, 0, 3, 0, 0xFFFFFFFF},
         // No radio set: the code keeps its length and type, the number all its bits.
         {"300", 10, 0, -1, 2, 2, 300},
