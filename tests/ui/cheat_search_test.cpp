@@ -189,6 +189,35 @@ TEST(CheatSearch, UndoRestoresTheSnapshotBeforeTheLastSearchOnce) {
     EXPECT_EQ(search.snapshot(), before);
 }
 
+TEST(CheatSearch, EveryStepThatChangesTheSnapshotCanBeUndone) {
+    struct Case {
+        const char* step;
+        void (*run)(CheatSearch&, FakeMemory&);
+    } cases[] = {
+        {"start", [](CheatSearch& s, FakeMemory& m) { s.Start(m, kRamOnly); }},
+        {"update", [](CheatSearch& s, FakeMemory& m) { s.Update(m, kBoth); }},
+        {"compare", [](CheatSearch& s, FakeMemory& m) { s.Compare(m, kBoth, kSearchEqual); }},
+        {"value", [](CheatSearch& s, FakeMemory& m) { s.FindValue(m, kBoth, 9); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        FakeMemory memory;
+        memory.bytes[0x0001] = 8;
+        memory.bytes[0x6001] = 3;
+        CheatSearch search;
+        search.TakeFirstSnapshot(memory);
+        memory.bytes[0x0001] = 9;
+        search.Compare(memory, kBoth, kSearchChanged);
+        const CheatSearch::Snapshot before = search.snapshot();
+        memory.bytes[0x0001] = 10;
+        c.run(search, memory);
+        EXPECT_NE(search.snapshot(), before);
+        EXPECT_TRUE(search.UndoAvailable());
+        search.Undo();
+        EXPECT_EQ(search.snapshot(), before);
+    }
+}
+
 TEST(CheatSearch, AValueSearchPastTheSizeFindsNothing) {
     FakeMemory memory;
     for (int a = 0; a < 0x800; a++) memory.bytes[size_t(a)] = uint8_t(a);
