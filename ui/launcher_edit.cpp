@@ -58,17 +58,13 @@ bool IsLauncherArchiveName(const std::string& path) {
 }
 
 bool ReadInesHeaderFile(const std::string& path, uint8_t header[kInesHeaderSize]) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
-    const size_t n = std::fread(header, 1, kInesHeaderSize, fp);
-    std::fclose(fp);
-    return n == static_cast<size_t>(kInesHeaderSize) && IsInesHeader(header, n);
+    return ReadFileHead(path, header, kInesHeaderSize) && IsInesHeader(header, kInesHeaderSize);
 }
 
 HeaderRewrite RewriteInesHeader(const std::string& path, const uint8_t header[kInesHeaderSize]) {
     // Opening for writing first: a file the user may not change is left
     // alone and reported, before any new file is made beside it.
-    FILE* fp = std::fopen(path.c_str(), "r+b");
+    FILE* fp = OpenFile(path, "r+b");
     if (!fp) return HeaderRewrite::kCannotOpen;
     std::string bytes;
     bool readOk = std::fseek(fp, 0, SEEK_END) == 0;
