@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "shell/shortcut_keys.h"
@@ -125,6 +126,22 @@ TEST(KeyCapture, ControllerPages) {
   EXPECT_EQ(config.controller.Rapid[0][1], 0);
   EXPECT_EQ(config.controller.Keys[2][31], 0x126);
   EXPECT_EQ(config.controller.VsUnisystemKeys[32], 0x125);
+
+  // Every page's Defaults button resets its own key set and no other.
+  for (int i = 0; i < kControllerPageCount; i++) {
+    SCOPED_TRACE(kControllerPages[i].templateId);
+    const ControllerPage& page = kControllerPages[i];
+    Config edited, fresh;
+    for (int j = 0; j < kControllerPageCount; j++)
+      std::fill_n(kControllerPages[j].keys(edited), kKeySetSize, uint16_t(0x77));
+    (edited.*page.setDefaults)();
+    for (int j = 0; j < kControllerPageCount; j++) {
+      const uint16_t* keys = kControllerPages[j].keys(edited);
+      const uint16_t* want = kControllerPages[j].keys(fresh);
+      for (int k = 0; k < kKeySetSize; k++)
+        ASSERT_EQ(keys[k], j == i ? want[k] : uint16_t(0x77)) << "page " << j << " key " << k;
+    }
+  }
 
   config.controller.Rapid[1][0] = 2;
   config.controller.Rapid[1][1] = 999;  // hand-edited
