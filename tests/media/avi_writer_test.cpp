@@ -145,7 +145,9 @@ TEST_F(AviWriterTest, TwoFramesWithoutAudio) {
 }
 
 TEST_F(AviWriterTest, OddChunksArePaddedAndIndexedByTheirOwnSize) {
-    ASSERT_TRUE(writer.Open("out.avi", false, true, 256, 240, Video(FourCC("cvid")), Audio()));
+    AviStreamInfo audio = Audio();
+    audio.format.push_back(7);  // a format of odd size: its strf is padded too
+    ASSERT_TRUE(writer.Open("out.avi", false, true, 256, 240, Video(FourCC("cvid")), audio));
     const uint8_t three[3] = {1, 2, 3};
     ASSERT_TRUE(writer.WriteChunk(0, three, 3, false));  // a compressed frame of 3 bytes
     ASSERT_TRUE(writer.WriteChunk(0, three, 2, true));
@@ -161,6 +163,42 @@ TEST_F(AviWriterTest, OddChunksArePaddedAndIndexedByTheirOwnSize) {
     EXPECT_EQ(Get32(d, idx1->Data() + 12), 3u);
     EXPECT_EQ(Get32(d, idx1->Data() + 16 + 8) - Get32(d, idx1->Data() + 8), 12u);
     EXPECT_EQ(Get32(d, idx1->Data() + 4), 0u) << "not a key frame";
+    const Chunk* astrl = top[0].Find("hdrl")->Find("strl", 1);
+    ASSERT_EQ(astrl->children.size(), 2u);
+    EXPECT_EQ(astrl->children[1].size, 19u);
+    EXPECT_EQ(d[astrl->children[1].Data() + 19], 0) << "pad byte";
+}
+
+// A standard index of more chunks than the writer gathers at a time: every
+// chunk has its entry, in order.
+TEST_F(AviWriterTest, StandardIndexOfManyChunks) {
+    ASSERT_TRUE(writer.Open("out.avi", true, true, 16, 16, Video(FourCC("cvid"), 16, 16), Audio()));
+    const uint8_t bytes[8] = {};
+    const int frames = 600;
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(writer.WriteChunk(0, bytes, 1 + i % 7, i % 5 == 0));
+        ASSERT_TRUE(writer.WriteChunk(1, bytes, 2, true));
+    }
+    ASSERT_TRUE(writer.Close());
+    const std::vector<uint8_t>& d = Bytes();
+    const std::vector<Chunk> top = Top();
+    ASSERT_EQ(top.size(), 1u);
+    const Chunk* movi = top[0].Find("movi");
+    ASSERT_NE(movi, nullptr);
+    const Chunk* ix00 = movi->Find("ix00");
+    ASSERT_NE(ix00, nullptr);
+    const size_t ix = ix00->Data();
+    ASSERT_EQ(Get32(d, ix + 4), static_cast<uint32_t>(frames));
+    EXPECT_EQ(ix00->size, 24u + 8u * frames);
+    int n = 0;
+    for (const Chunk& c : movi->children) {
+        if (c.id != "00dc") continue;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(movi->pos + 8 + Get32(d, ix + 24 + 8 * n), c.Data());
+        EXPECT_EQ(Get32(d, ix + 28 + 8 * n), c.size | (n % 5 == 0 ? 0 : 0x80000000u));
+        ++n;
+    }
+    EXPECT_EQ(n, frames);
 }
 
 TEST_F(AviWriterTest, AudioChunksMustBeWholeSamples) {
