@@ -137,6 +137,14 @@ TEST(AcmConverter, StreamDescriptionByFormat) {
     EXPECT_EQ(c.StreamInfo().rate, 44100u);
     EXPECT_EQ(c.SourceBlockSize(), 2u);
     EXPECT_EQ(c.lagSamples, 0u) << "PCM has no lag";
+    // The codec's own input for one output block, in whole source blocks,
+    // when it is at most a quarter of a second; else the source block align.
+    acm.inputForOutput = 4001;
+    ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(WaveFormatEx::Pcm(44100, 8, 1))), 0);
+    EXPECT_EQ(c.SourceBlockSize(), 4002u);
+    acm.inputForOutput = 44100;
+    ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(WaveFormatEx::Pcm(44100, 8, 1))), 0);
+    EXPECT_EQ(c.SourceBlockSize(), 2u);
 }
 
 TEST(AcmConverter, UnusableChoicesAreRefusedAndTheOldOneStays) {
@@ -370,6 +378,21 @@ TEST(AcmConverter, FailuresAndStalls) {
         EXPECT_EQ(ok, 10) << "ten writes of 8,820 bytes make one second";
         EXPECT_FALSE(c.Flush(out.writer));
     }
+    // A codec that reports more input used or more output made than it
+    // had: a failure, and nothing of it reaches the file.
+    for (const bool input : {true, false}) {
+        SCOPED_TRACE(input ? "input" : "output");
+        StandInAcm acm;
+        AcmAudioConverter c;
+        c.SetCodec(&acm);
+        ASSERT_EQ(c.SelectFormat(kPcm16, Bytes(BlockFormat(44100, 505))), 0);
+        Output out(c.StreamInfo());
+        ASSERT_TRUE(c.Begin(false));
+        acm.claimMoreInput = input;
+        acm.claimMoreOutput = !input;
+        EXPECT_FALSE(c.Write(out.writer, pcm.data(), static_cast<uint32_t>(pcm.size())));
+        EXPECT_TRUE(out.AudioChunks().empty());
+    }
     {
         StandInAcm acm;
         AcmAudioConverter c;
@@ -437,6 +460,9 @@ TEST(AcmConverter, FramedOutputIsOneChunkPerFrame) {
         ASSERT_TRUE(c.Write(out.writer, pcm.data(), static_cast<uint32_t>(pcm.size())));
     }
     ASSERT_TRUE(c.Flush(out.writer));
+    // At the end the codec is given at least three frames' worth of silence,
+    // for encoders that keep frames back until more sound comes.
+    EXPECT_GE(acm.LastEncoderInput().size(), 2u * (30 * 735 + 3 * 1152));
     const auto chunks = out.AudioChunks();
     ASSERT_GE(chunks.size(), 20u);  // 22,050 samples and the padding: 20 frames or more
     for (const auto& ch : chunks) {

@@ -58,6 +58,9 @@ public:
     uint32_t frameRateInHeader = 0;  // the rate the frame codec writes (0: the stream's)
     int failConvertAt = -1;          // the Convert call (counted from 0) that fails
     bool useNoInput = false;         // Convert consumes nothing
+    bool claimMoreInput = false;     // Convert reports more input used than it had
+    bool claimMoreOutput = false;    // Convert reports more output made than it had room for
+    uint32_t inputForOutput = 0;     // when set, StreamSize's input for any output size
     bool refuseOpen = false;
     bool refuseDecode = false;       // streams to 16-bit PCM do not open
     uint32_t maxFormatSize = 256;
@@ -102,6 +105,10 @@ public:
     bool StreamSize(AcmCodec::Stream stream, uint32_t bytes, bool fromDestination, uint32_t* result) override {
         const Stream& s = *static_cast<Stream*>(stream);
         if (fromDestination) {
+            if (inputForOutput) {
+                *result = inputForOutput;
+                return true;
+            }
             *result = s.to.formatTag == WaveFormatEx::kImaAdpcm ? bytes / s.to.blockAlign * Spb(s.to) * s.from.blockAlign
                                                        : bytes;
             return true;
@@ -158,6 +165,8 @@ public:
         std::copy(result.begin(), result.end(), out);
         *inUsed = inSize;
         *outUsed = static_cast<uint32_t>(result.size());
+        if (claimMoreInput) *inUsed = 2 * inSize + 4096;
+        if (claimMoreOutput) *outUsed = outSize + 1;
         return true;
     }
     void CloseStream(AcmCodec::Stream) override { --open; }
