@@ -44,6 +44,9 @@ TEST(LauncherList, FileNames) {
     EXPECT_EQ(LauncherListFileName(0), "launcher.lst");
     EXPECT_EQ(LauncherListFileName(1), "launcher1.lst");
     EXPECT_EQ(LauncherListFileName(9), "launcher9.lst");
+    // A list number past the ten lists (a hand-edited setting) is the first.
+    EXPECT_EQ(LauncherListFileName(10), "launcher.lst");
+    EXPECT_EQ(LauncherListFileName(-1), "launcher.lst");
 }
 
 TEST(LauncherList, LineFormat) {
@@ -127,6 +130,17 @@ TEST(LauncherList, CommentsOnlyAndMissingFiles) {
     EXPECT_FALSE(ReadLauncherList(path, &read));
     EXPECT_TRUE(read.empty());
     EXPECT_TRUE(WriteLauncherList(path, {}));  // a missing file is no error
+}
+
+TEST(LauncherList, TheLastLineNeedsNoLineEnd) {
+    TempFolder temp("launcher");
+    const std::string path = temp.Path("launcher.lst");
+    qxtest::WriteFile(path, TextBytes("a.nes;d\\;1;2;3;0;0\nb.nes;d\\;1;2;3;0;0;last"));
+    std::vector<LauncherItem> read;
+    ASSERT_TRUE(ReadLauncherList(path, &read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].fileName, "b.nes");
+    EXPECT_EQ(read[1].info, "last");
 }
 
 TEST(LauncherList, FailedWriteKeepsTheOldFile) {

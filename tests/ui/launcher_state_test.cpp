@@ -98,6 +98,18 @@ TEST_F(LauncherListsTest, ClosingAListOnlyReadLeavesItsFileAlone) {
     EXPECT_NE(qxtest::ReadFile(path), before);
 }
 
+TEST_F(LauncherListsTest, AListNumberOutOfRangeOpensTheFirstList) {
+    qxtest::WriteFile(app_.Path(LauncherListFileName(0)),
+                      qxtest::TextBytes("a.nes;C:\\roms\\;512;0;0;00000000;00000000\n"));
+    for (int list : {10, 99, -1}) {
+        SCOPED_TRACE(list);
+        LauncherLists lists(app_.Folder());
+        EXPECT_TRUE(lists.Open(list));
+        EXPECT_EQ(lists.current(), 0);
+        EXPECT_FALSE(lists.Switch(0));  // already the current list
+    }
+}
+
 TEST_F(LauncherListsTest, SwitchingWritesThePartlyProbedList) {
     AddRoms(30);
     LauncherLists lists(app_.Folder());
