@@ -240,6 +240,11 @@ TEST(SettingsForms, GameOptionsShowAndStoreTheValuesInForce) {
   EXPECT_EQ(options.frameIrq, 1);
   EXPECT_EQ(options.renderMethod, 0);
   EXPECT_EQ(options.videoMode, 1);
+  form.videoMode = -1;  // a list with nothing selected
+  form.irqType = 7;
+  StoreGameOptionForm(form, options);
+  EXPECT_EQ(options.videoMode, 0);
+  EXPECT_EQ(options.irqType, 1);
   ResetGameOptions(options);
   EXPECT_EQ(options.renderMethod, 2);
   EXPECT_EQ(options.irqType, 1);
@@ -413,6 +418,15 @@ TEST(SettingsForms, RomInformationTexts) {
   EXPECT_EQ(TextOf(texts, 1105), "No");
   EXPECT_EQ(TextOf(texts, 1107), "Yes");
   EXPECT_EQ(TextOf(texts, 1111), "No");
+  // Vertical mirroring and the VS flag are bit 0 of bytes 6 and 7.
+  const uint8_t vertical[16] = {'N', 'E', 'S', 0x1A, 1, 0, 0x01, 0};
+  texts = RomInfoTexts(MakeRomInfo("v", 0, vertical, 1, 2, 3));
+  EXPECT_EQ(TextOf(texts, 1104), "V");
+  EXPECT_EQ(TextOf(texts, 1111), "No");
+  const uint8_t vs[16] = {'N', 'E', 'S', 0x1A, 1, 0, 0, 0x01};
+  texts = RomInfoTexts(MakeRomInfo("vs", 0, vs, 1, 2, 3));
+  EXPECT_EQ(TextOf(texts, 1104), "H");
+  EXPECT_EQ(TextOf(texts, 1111), "Yes");
 
   const uint8_t none[16] = {};
   texts = RomInfoTexts(MakeRomInfo("disk", 20, none, 1, 2, 3));
@@ -427,7 +441,8 @@ TEST(SettingsForms, MovieInformationTexts) {
   struct {
     uint32_t frames;
     const char* length;
-  } lengths[] = {{216000, "01:00:00"}, {3599, "00:00:59"}, {3600, "00:01:00"}, {0, "00:00:00"}};
+  } lengths[] = {{216000, "01:00:00"}, {3599, "00:00:59"}, {3600, "00:01:00"}, {0, "00:00:00"},
+                 {21600, "00:06:00"}, {431940, "01:59:59"}};
   for (const auto& c : lengths)
     EXPECT_EQ(TextOf(MovieInfoTexts({0x097, 0x0300, c.frames, 5}), 1151), c.length) << c.frames;
   auto texts = MovieInfoTexts({0x097, 0x0300, 3599, -1});
