@@ -484,4 +484,25 @@ TEST_F(DiskDiffTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     std::remove(dsv.c_str());
 }
 
+// A difference file that exists but cannot be read (here a folder of that
+// name) is said once and never written over, as the battery RAM is.
+TEST_F(DiskDiffTest, UnreadableFileIsKeptAndSaidOnce) {
+    qxtest::UseBuiltInMessages();
+    const std::string dsv = Path("qx_backup_disk", "dsv");
+    std::remove(dsv.c_str());
+    ASSERT_TRUE(CreateFolder(dsv));
+    nes.backupReadWarning.clear();
+    nes.LoadDiskDiff();
+    EXPECT_EQ(nes.diskDiffUnreadable, 1);
+    EXPECT_EQ(nes.backupReadWarning, FormatMessageNamingFile(kMsgReadFailed, dsv.c_str()));
+
+    rom->prg[16 + 5] = 0xAB;
+    rom->diskChanged[16 + 5] = 0xFF;
+    EXPECT_EQ(nes.WriteBackups(), "");
+    std::string data;
+    EXPECT_EQ(ReadWholeFileChecked(dsv, data, 1 << 20), ReadResult::kUnreadable);
+    EXPECT_FALSE(Exists(dsv + ".tmp"));
+    rmdir(dsv.c_str());
+}
+
 }  // namespace
