@@ -462,6 +462,8 @@ TEST_F(MovieTest, DamagedMoviesAreRefusedAndLeaveTheGameAlone) {
         {"unknown render method", [](auto& m) { m[kMovieHeadRenderMethod] = 5; Reseal(m); }, nullptr},
         {"header cut", [](auto& m) { m.resize(40); }, kShort},
         {"frames cut", [&](auto& m) { m.resize(dataOffset + 20); }, kShort},
+        {"frames inside the header",
+         [](auto& m) { PutLe32(&m[kMovieHeadFrameData], 20); Reseal(m); }, kShort},
         {"more frames than recorded",
          [&](auto& m) {
              m.resize(GetLe32(&m[kMovieHeadEndState]));
