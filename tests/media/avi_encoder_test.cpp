@@ -359,6 +359,7 @@ TEST_F(EncoderTest, WriteFailuresLatch) {
     EXPECT_FALSE(encoder.WriteAudio(pcm.data(), static_cast<int32_t>(pcm.size())));
     EXPECT_FALSE(encoder.Close());
     EXPECT_EQ(video->ended, 1) << "the compression sequence is ended anyway";
+    EXPECT_TRUE(encoder.Close()) << "the close cleared the failure: a closed encoder closes fine";
     // The file fails under the encoder.
     video->handler = 0;
     disk.defaults.failWritesFrom = 300000;
