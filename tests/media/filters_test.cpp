@@ -572,15 +572,23 @@ TEST(FilterSaI, UnchangedBlocksAreSkipped) {
         EXPECT_EQ(frame.prev, prevBefore);
 
         // One changed pixel redraws the blocks whose window covers it: lines
-        // y-2..y+1, blocks whose columns x-1..x+5 reach it.
-        const int px = 13, py = 6;
-        frame.SetPixel(px, py, 0x1234);
-        frame.Pass(k.line16, 0);
-        for (int line = 0; line < 16; ++line)
-            for (int block = 0; block < 32 / 4; ++block) {
-                const bool covers = line >= py - 2 && line <= py + 1 && px >= 4 * block - 1 && px <= 4 * block + 5;
-                EXPECT_EQ(frame.BlockWritten(line, block), covers) << "line " << line << " block " << block;
-            }
+        // y-2..y+1, blocks whose columns x-1..x+5 reach it (13 is the last
+        // column of block 2's window, 15 the first of block 4's).
+        const struct {
+            int px, py;
+        } changes[] = {{13, 6}, {15, 9}};
+        for (const auto& ch : changes) {
+            const int px = ch.px, py = ch.py;
+            frame.FillOutput(0xEE);
+            frame.SetPixel(px, py, 0x1234);
+            frame.Pass(k.line16, 0);
+            for (int line = 0; line < 16; ++line)
+                for (int block = 0; block < 32 / 4; ++block) {
+                    const bool covers = line >= py - 2 && line <= py + 1 && px >= 4 * block - 1 && px <= 4 * block + 5;
+                    EXPECT_EQ(frame.BlockWritten(line, block), covers)
+                        << "pixel " << px << " line " << line << " block " << block;
+                }
+        }
 
         // A full redraw writes every block, whatever the copy holds.
         frame.FillOutput(0xEE);
