@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -543,6 +544,29 @@ TEST_F(StateTest, RegisterFieldsAreClamped) {
     EXPECT_LE(nes->cpu->GetDmaCycles(), 0x1000);
     EXPECT_EQ(MemoryMap::loopyX, 7);
     EXPECT_EQ(MemoryMap::ppuToggle, 0);
+}
+
+// The sound unit's render lead and DC level come from the file as doubles:
+// one that is not finite or is far off loads as none (the render side in
+// step with the CPU, no DC offset) instead of a clock no sample reaches.
+TEST_F(StateTest, RenderTimingOutOfRangeLoadsAsNone) {
+    Build(0);
+    Run(0, 5);
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    uint8_t* reg = &state[Find(Blocks(state), "REG DATA").at + 16];
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (double v : bad) {
+        SCOPED_TRACE(v);
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        PutLe64(reg + 36, bits);  // the render lead
+        PutLe64(reg + 44, bits);  // the DC level
+        ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+        EXPECT_EQ(nes->apu->GetRenderClock(), double(nes->cpu->cycleCount));
+        EXPECT_EQ(APU::GetDcLevel(), 0.0);
+    }
 }
 
 // A sound chip standing in for the expansion chips of an NSF tune.
