@@ -5,7 +5,8 @@
 #    generated games and probes them;
 #  - clicks on column headers sort (again: the other way);
 #  - a double click on a row opens that game (the main window's title);
-#  - the header editor changes a header on disk and the row shows it;
+#  - the header editor refuses a mapper past 255, changes a header on disk
+#    and the row shows it;
 #  - hidden, it comes back by its shortcut key and its menu item;
 #  - at the end the changed list and the sort column are stored.
 # Usage: launcher_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe LAUNCHER_DRIVER.exe WORKDIR
@@ -94,6 +95,14 @@ row=$(row_of still.nes) || fail "still.nes is not listed"
 click_row "${row:-0}"
 before=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
 ldrv lcommand 40962
+# A mapper past 255, or text that is no number, is refused and the editor stays.
+for mapper in 256 abc; do
+  ldrv header-edit "$mapper" 1 0 0 0 0
+  if drv answer ERROR 1; then ok "mapper \"$mapper\" is refused with a message"; else
+    fail "mapper \"$mapper\" was not refused"; fi
+done
+[ "$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')" = "$before" ] &&
+  ok "the refused numbers leave the file alone" || fail "a refused number changed the header"
 ldrv header-edit 4 1 0 0 0 0
 if drv answer "" 6; then ok "the rewrite is asked"; else fail "no question before the rewrite"; fi
 # The file is written once the question has gone: wait for the row.
