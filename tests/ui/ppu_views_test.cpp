@@ -9,7 +9,9 @@
 namespace {
 
 // Pattern memory whose tile t has the low plane row r = t + r and the high
-// plane row r = ~(t * 3 + r): every tile differs from its neighbours.
+// plane row r = ~(t * 3 + r), with the second table's high planes flipped
+// in a pattern of their own: every tile differs from its neighbours and
+// from the tile 256 on.
 struct Patterns {
     Patterns() {
         for (int page = 0; page < 8; page++)
@@ -17,7 +19,7 @@ struct Patterns {
                 for (int r = 0; r < 8; r++) {
                     const int tile = page * 64 + t;
                     bytes[page][16 * t + r] = uint8_t(tile + r);
-                    bytes[page][16 * t + 8 + r] = uint8_t(~(tile * 3 + r));
+                    bytes[page][16 * t + 8 + r] = uint8_t(~(tile * 3 + r) ^ (page >= 4 ? 0x5A : 0));
                 }
     }
     // Pixel (x, y) of tile `tile` (0-511).
@@ -69,7 +71,8 @@ TEST(NameTableView, EveryPixelIsItsTilesColourPlusFourTimesItsAttributeGroup) {
     Patterns patterns;
     NameTables tables;
     const int fourScreen[4] = {0, 1, 2, 3};
-    for (uint8_t control : {uint8_t(0x00), uint8_t(0x10)}) {
+    // Bit 4 picks the background's pattern table; bit 3 (the sprites') does not.
+    for (uint8_t control : {uint8_t(0x00), uint8_t(0x10), uint8_t(0x08), uint8_t(0x18)}) {
         const std::vector<uint8_t> bitmap = Decode(Pages(patterns, tables, fourScreen), control);
         for (int n = 0; n < 4; n++) {
             for (int j = 0; j < 30; j++) {
