@@ -72,8 +72,10 @@ public:
     void LoadState(const MapperStateBlock& b) override {
         r.regs.Load(b, 0);
         r.irq.Load(b, kIrqOffset);
-        r.chrOuterLow = b.Get32(kOuterOffset);
-        r.chrOuterHigh = b.Get32(kOuterOffset + 4);
+        // Each is 0 or 256 while the game runs; a block from a file can hold
+        // any value, and one near the top would overflow the CHR banks' sum.
+        r.chrOuterLow = b.Get32(kOuterOffset) & 0x100;
+        r.chrOuterHigh = b.Get32(kOuterOffset + 4) & 0x100;
     }
 
 private:

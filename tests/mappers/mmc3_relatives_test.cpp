@@ -602,6 +602,22 @@ TEST(Mmc3RelativesTest, Board254StaysOpenAfterALoad) {
     EXPECT_EQ(m.Read(0x6000), 0x42);
 }
 
+// Board 012's outer banks are 0 or 256; a block from a file with any other
+// value must neither overflow the sum of the banks nor select some other one.
+TEST(Mmc3RelativesTest, Board012LoadsOnlyTheOuterBankBit) {
+    BoardMachine m(Img(12, 8, 64));
+    MapperStateBlock b = Saved(m);
+    b.Put32(22, 0x7FFFFFFF);  // pages 0-3: bit 8 set, with every other bit
+    b.Put32(26, 0xFFFFFEFF);  // pages 4-7: bit 8 clear, with every other bit
+    LoadMapperState(*m.board, b);
+    Play(m, Bank(2, 9));
+    const int expected[8] = {256, 257, 258, 259, 9, 5, 6, 7};
+    for (int page = 0; page < 8; page++) EXPECT_EQ(m.ChrAt(page), expected[page]) << page;
+    const MapperStateBlock again = Saved(m);
+    EXPECT_EQ(again.Get32(22), 256u);
+    EXPECT_EQ(again.Get32(26), 0u);
+}
+
 TEST(Mmc3RelativesTest, Board198RamOutlivesAHardReset) {
     BoardMachine m(Img(198, 40, 16));
     m.Write(0x6010, 0x5A);
