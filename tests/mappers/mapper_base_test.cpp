@@ -10,6 +10,7 @@
 #include "core/memory_map.h"
 #include "core/nes.h"
 #include "mappers/mapper.h"
+#include "mappers/mapper_factory.h"
 #include "tests/mappers/board_fixture.h"
 
 namespace {
@@ -234,6 +235,58 @@ TEST(MapperStateBlockTest, SaveZeroFillsAndSkipsBoardsWithoutState) {
     EXPECT_EQ(r.bank, 0x5A);
     EXPECT_EQ(r.counter, 0x9234);
     EXPECT_EQ(r.latch, 0x9234 ^ 0x5A);
+}
+
+// A state block from a file can hold anything. Each board loads its own block
+// with a 32-bit value near the ends of the range at each offset in turn, then
+// runs a frame of every hook and writes across its ports: under the
+// sanitizers nothing may overflow or index outside its arrays. (The tune
+// player has a fuzz target of its own.)
+TEST(MapperStateBlockTest, EveryBoardTakesAnyValueAtAnyOffset) {
+    auto hooks = [](Mapper& b) {
+        for (int line = 0; line < 262; line++) {
+            b.OnScanline(line);
+            if (line == 240) b.OnFrameEnd();
+            b.OnCpuCycles(113);
+            b.OnPpuAddress(static_cast<uint16_t>((line & 1) << 12));
+            b.OnChrFetch(static_cast<uint16_t>(line * 16));
+            b.OnTileColumn(line % 34);
+            uint8_t low, high, attr;
+            b.FetchTileExtended(static_cast<uint16_t>(0x2000 + line), low, high, attr);
+            b.ReadCartSpace(static_cast<uint16_t>(0x4100 + line * 0x3F));
+        }
+    };
+    auto writes = [](Mapper& b) {
+        for (uint32_t a = 0x8000; a < 0x10000; a += 0x1000)
+            for (uint16_t k : {0, 1, 2, 3, 8, 0xC, 0x800})
+                for (uint8_t d : {0x00, 0x47, 0xFF}) b.WriteRomSpace(static_cast<uint16_t>(a + k), d);
+        for (uint32_t a = 0x4100; a < 0x8000; a += 0x100)
+            for (uint16_t k : {0, 1, 2, 3}) b.WriteCartSpace(static_cast<uint16_t>(a + k), 0x33);
+    };
+    for (int i = 0; i < kBoardTableSize; i++) {
+        const int number = kBoardTable[i].number;
+        if (!kBoardTable[i].create || number == 256) continue;
+        SCOPED_TRACE(number);
+        board_test::ImageSpec spec;
+        spec.number = number;
+        spec.prg16k = 16;
+        spec.chr8k = 32;
+        spec.diskSides = number == 20 ? 2 : 0;
+        board_test::BoardMachine m(spec);
+        if (!m.board->HasState()) continue;
+        for (int offset = 0; offset <= MapperStateBlock::kSize - 4; offset++) {
+            for (uint32_t value : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+                m.board->Reset();
+                MapperStateBlock block;
+                SaveMapperState(*m.board, block);
+                block.Put32(offset, value);
+                LoadMapperState(*m.board, block);
+                hooks(*m.board);
+                writes(*m.board);
+                hooks(*m.board);
+            }
+        }
+    }
 }
 
 // Run-ahead copies objectBytes bytes out and back; for a plain board that
