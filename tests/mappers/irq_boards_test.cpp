@@ -137,6 +137,8 @@ TEST_F(IrqBoardsTiming, CpuCycleApproximations) {
     EXPECT_EQ(IrqLines(b17, 0, 3), (Lines{0, 1, 2}));  // every line until disabled
     b17.Write(0x4501, 0);
     EXPECT_EQ(IrqLines(b17, 3, 3), Lines{});
+    Play(b17, {{0x4502, 0xAC}, {0x4503, 0xFE}});  // 65422 - 2 x 113: two steps, then the top
+    EXPECT_EQ(IrqLines(b17, 6, 4), (Lines{8, 9}));
 
     BoardMachine b40(Img(40, 4, 1));
     b40.Write(0xA000, 0);
@@ -156,10 +158,14 @@ TEST_F(IrqBoardsTiming, CpuCycleApproximations) {
     BoardMachine b183(Img(183, 8, 1));
     Play(b183, {{0xF000, 0xE3}, {0xF004, 0x00}, {0xF008, 0x02}});  // 227 = 2 x 113 + 1
     EXPECT_EQ(IrqLines(b183, 0, 4), (Lines{2, 3}));
+    Play(b183, {{0xF000, 0xE2}, {0xF004, 0x00}});  // 226 = 2 x 113: 113 left fires
+    EXPECT_EQ(IrqLines(b183, 4, 3), (Lines{5, 6}));
 
     BoardMachine b83(Img(83, 8, 1));
     Play(b83, {{0x8100, 0x80}, {0x8200, 0xE3}, {0x8201, 0x00}});
     EXPECT_EQ(IrqLines(b83, 0, 4, kIrqMapperTaken), (Lines{2}));  // then disabled
+    Play(b83, {{0x8200, 0xE2}, {0x8201, 0x00}});  // 226 = 2 x 113: 113 left fires
+    EXPECT_EQ(IrqLines(b83, 4, 3, kIrqMapperTaken), (Lines{5}));
 }
 
 TEST_F(IrqBoardsTiming, LineCounters) {
