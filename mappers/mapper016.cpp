@@ -33,12 +33,6 @@ constexpr GameRow kGames[] = {
 };
 constexpr uint32_t kRamFormGames[] = {0x3F15D20D, 0xF76AA523};
 
-void SetMirroringByRegister(uint8_t d) {
-    static constexpr int kMirroring[4] = {kMirrorVertical, kMirrorHorizontal, kMirrorSingleLow,
-                                          kMirrorSingleHigh};
-    SetMirroring(kMirroring[d & 3]);
-}
-
 }  // namespace
 
 class Mapper016 final : public Mapper {
@@ -181,7 +175,7 @@ private:
             }
             break;
         case 8: SetPrgBank16K(4, d); break;
-        case 9: SetMirroringByRegister(d); break;
+        case 9: SetMirroringValue(d); break;
         case 0xA: WriteIrqEnable(d); break;
         case 0xB:
             r.latch = (r.latch & 0xFF00) | d;
@@ -236,7 +230,7 @@ private:
             MapLowHalf();
             MapHighHalf();
         } else if (a == 0x8009) {
-            SetMirroringByRegister(d);
+            SetMirroringValue(d);
         } else if (a == 0x800A) {
             WriteIrqEnable(d);
         } else if (a == 0x800B) {

@@ -30,8 +30,6 @@ public:
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
-        static constexpr int kMirroring[4] = {kMirrorVertical, kMirrorHorizontal,
-                                              kMirrorSingleLow, kMirrorSingleHigh};
         const uint16_t reg = a & 0xF0CF;
         for (const irqboard::NibblePair& port : kChrPorts) {
             uint16_t& c = r.chr[port.page];
@@ -48,7 +46,7 @@ public:
         switch (reg) {
         case 0x8000: SetPrgBank8K((r.mode & 2) ? 6 : 4, d); break;
         case 0xA000: SetPrgBank8K(5, d); break;
-        case 0x9000: SetMirroring(kMirroring[d & 3]); break;
+        case 0x9000: SetMirroringValue(d); break;
         case 0x9002: case 0x9080: r.mode = d; break;
         case 0xF000:
             r.latch = static_cast<uint8_t>((r.latch & 0xF0) | (d & 15));

@@ -52,10 +52,8 @@ private:
     void MapNameTables() {
         static constexpr uint8_t kRegisterOfPage[4][4] = {
             {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}};
-        static constexpr int kMirroring[4] = {kMirrorVertical, kMirrorHorizontal,
-                                              kMirrorSingleLow, kMirrorSingleHigh};
         if (!r.chrNameTables) {
-            SetMirroring(kMirroring[r.mirroring & 3]);
+            SetMirroringValue(r.mirroring);
             return;
         }
         for (int i = 0; i < 4; i++)

@@ -41,13 +41,10 @@ public:
             SetPrgBank16K(4, d);
             SetPrgBank16K(6, (d & 0x30) + 15);
             return;
-        case 0x8100: {
-            static constexpr int kMirroring[4] = {kMirrorVertical, kMirrorHorizontal,
-                                                  kMirrorSingleLow, kMirrorSingleHigh};
+        case 0x8100:
             r.enableCopy = d & 0x80;
-            SetMirroring(kMirroring[d & 3]);
+            SetMirroringValue(d);
             return;
-        }
         case 0x8200: r.counter = (r.counter & ~0xFF) | d; return;
         case 0x8201:
             r.counter = (r.counter & ~0xFF00) | (d << 8);

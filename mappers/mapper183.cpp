@@ -40,12 +40,9 @@ public:
         case 0x8800: SetPrgBank8K(4, d); break;
         case 0xA800: SetPrgBank8K(5, d); break;
         case 0xA000: SetPrgBank8K(6, d); break;
-        case 0x9800: {
-            static constexpr int kMirroring[4] = {kMirrorVertical, kMirrorHorizontal,
-                                                  kMirrorSingleLow, kMirrorSingleHigh};
-            if (d < 4) SetMirroring(kMirroring[d]);
+        case 0x9800:
+            if (d < 4) SetMirroringValue(d);
             break;
-        }
         case 0x9008:
             if (d != 1) break;
             for (int k = 0; k < 8; k++) r.chr[k] = static_cast<uint8_t>(k);
