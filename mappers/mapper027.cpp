@@ -11,7 +11,6 @@ public:
         uint8_t control;
         uint8_t counter;
         uint8_t latch;
-        int32_t zero;  // only ever 0, kept in the state block
     };
     Regs r;
 
@@ -58,15 +57,11 @@ public:
             break;
         case 0xF002:
             r.control = d & 3;
-            if (r.control & 2) {
-                r.counter = r.latch;
-                r.zero = 0;
-            }
+            if (r.control & 2) r.counter = r.latch;
             irqboard::Clear(owner);
             break;
         case 0xF003:
             r.control = static_cast<uint8_t>((r.control & 1) * 3);
-            r.zero = 0;
             irqboard::Clear(owner);
             break;
         }
@@ -89,7 +84,6 @@ public:
         b.bytes[9] = r.control;
         b.bytes[10] = r.counter;
         b.bytes[11] = r.latch;
-        b.Put32(12, static_cast<uint32_t>(r.zero));
     }
     void LoadState(const MapperStateBlock& b) override {
         for (int i = 0; i < 8; i++) r.chr[i] = b.bytes[i];
@@ -97,7 +91,6 @@ public:
         r.control = b.bytes[9] & 3;
         r.counter = b.bytes[10];
         r.latch = b.bytes[11];
-        r.zero = static_cast<int32_t>(b.Get32(12));
     }
 };
 
