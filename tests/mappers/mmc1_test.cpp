@@ -286,6 +286,12 @@ TEST(Mapper001Test, LoadStateTamesOutOfRangeCounts) {
     EXPECT_EQ(ReadPrg(m), P16(5, 15));
     Play(m, {{0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 1}, {0xBFFF, 0}, {0xBFFF, 0}});
     EXPECT_EQ(m.PrgAt(0x6000), kWorkRam + 1);
+    // A count of 5, the first past the range, starts afresh too.
+    b.bytes[7] = 5;
+    LoadMapperState(*m.board, b);
+    EXPECT_EQ(Saved(m).bytes[7], 0);
+    Play(m, {{0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}});
+    EXPECT_EQ(m.PrgAt(0x6000), kWorkRam + 0);
 
     // Four bits held, with junk above them: the fifth completes a 5-bit value.
     b.bytes[4] = 4;
