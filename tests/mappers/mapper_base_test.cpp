@@ -256,12 +256,14 @@ TEST(MapperStateBlockTest, EveryBoardTakesAnyValueAtAnyOffset) {
             b.ReadCartSpace(static_cast<uint16_t>(0x4100 + line * 0x3F));
         }
     };
+    // The cartridge-space writes come first, while the loaded registers still
+    // decide where they go.
     auto writes = [](Mapper& b) {
+        for (uint32_t a = 0x4100; a < 0x8000; a += 0x100)
+            for (uint16_t k : {0, 1, 2, 3}) b.WriteCartSpace(static_cast<uint16_t>(a + k), 0x33);
         for (uint32_t a = 0x8000; a < 0x10000; a += 0x1000)
             for (uint16_t k : {0, 1, 2, 3, 8, 0xC, 0x800})
                 for (uint8_t d : {0x00, 0x47, 0xFF}) b.WriteRomSpace(static_cast<uint16_t>(a + k), d);
-        for (uint32_t a = 0x4100; a < 0x8000; a += 0x100)
-            for (uint16_t k : {0, 1, 2, 3}) b.WriteCartSpace(static_cast<uint16_t>(a + k), 0x33);
     };
     for (int i = 0; i < kBoardTableSize; i++) {
         const int number = kBoardTable[i].number;
