@@ -55,6 +55,16 @@ const BankCase kCases[] = {
     {"043 $4022 table", Img(43, 8, 1), {{0x4022, 5}}, Prg(1, 0, 7, 9, 2), Chr8(0), H},
     {"043 $4122 through cart space", Img(43, 8, 1), {{0x4122, 1}}, Prg(1, 0, 3, 9, 2), Chr8(0), H},
     {"043 $4123 is no register", Img(43, 8, 1), {{0x4123, 1}}, Prg(1, 0, 4, 9, 2), Chr8(0), H},
+    // Every row of the $C000 table (4, 3, 4, 4, 4, 7, 5, 6 by d & 7); rows that
+    // give power-on's 4 first move $C000 away from it.
+    {"043 $C000 row 0", Img(43, 8, 1), {{0x4022, 5}, {0x4022, 0xF8}}, Prg(1, 0, 4, 9, 2), Chr8(0), H},
+    {"043 $C000 row 1", Img(43, 8, 1), {{0x4022, 0x09}}, Prg(1, 0, 3, 9, 2), Chr8(0), H},
+    {"043 $C000 row 2", Img(43, 8, 1), {{0x4022, 5}, {0x4022, 0x02}}, Prg(1, 0, 4, 9, 2), Chr8(0), H},
+    {"043 $C000 row 3", Img(43, 8, 1), {{0x4022, 5}, {0x4022, 0x13}}, Prg(1, 0, 4, 9, 2), Chr8(0), H},
+    {"043 $C000 row 4", Img(43, 8, 1), {{0x4022, 5}, {0x4022, 0x04}}, Prg(1, 0, 4, 9, 2), Chr8(0), H},
+    {"043 $C000 row 5", Img(43, 8, 1), {{0x4022, 0xFD}}, Prg(1, 0, 7, 9, 2), Chr8(0), H},
+    {"043 $C000 row 6", Img(43, 8, 1), {{0x4022, 0x06}}, Prg(1, 0, 5, 9, 2), Chr8(0), H},
+    {"043 $C000 row 7", Img(43, 8, 1), {{0x4022, 0x27}}, Prg(1, 0, 6, 9, 2), Chr8(0), H},
     {"048 registers", Img(48, 8, 16),
      {{0x8000, 0x43}, {0x8001, 4}, {0x8002, 3}, {0x8003, 5}, {0xA001, 0x21}},
      Prg(3, 4, 14, 15), Chr1K(6, 7, 10, 11, 4, 0x21, 6, 7), H},
@@ -91,9 +101,51 @@ const BankCase kCases[] = {
     {"190 data ignored in the default modes", Img(190, 16, 64), {{0x8000, 6}, {0x8001, 3}},
      Prg(0, 1, 30, 31), kAnyChr, H},
     {"190 $8003 layouts", Img(190, 16, 64), {{0x8003, 0x2A}}, Prg(0x1F, 0x0F, 0x17, 0x1F), kAnyChr, H},
+    {"190 $8003 = 6 layout", Img(190, 16, 64), {{0x8003, 6}}, Prg(0x1E, 0x1F, 0x1F, 0x1F), kAnyChr, H},
+    {"190 $8003 = $28 layout", Img(190, 16, 64), {{0x8003, 0x28}}, Prg(0x1F, 0x1F, 0x17, 0x1F), kAnyChr,
+     H},
+    {"190 other $8003 values map nothing", Img(190, 16, 64),
+     {{0x8003, 0x28}, {0x8003, 0x07}, {0x8003, 0x16}, {0x8003, 0x29}, {0x8003, 0x2B}, {0x8003, 0xA8}},
+     Prg(0x1F, 0x1F, 0x17, 0x1F), kAnyChr, H},
+    {"190 data ignored after $8003 = $28", Img(190, 16, 64), {{0x8003, 0x28}, {0x8000, 7}, {0x8001, 5}},
+     Prg(0x1F, 0x1F, 0x17, 0x1F), kAnyChr, H},
+    {"190 data ignored once $8003 leaves 6", Img(190, 16, 64),
+     {{0x8003, 6}, {0x8003, 0x2A}, {0x8000, 7}, {0x8001, 5}}, Prg(0x1F, 0x0F, 0x17, 0x1F), kAnyChr, H},
+    {"190 $5000 = $E0", Img(190, 16, 64), {{0x5000, 0xE0}}, Prg(0, 1, 2, 3), kAnyChr, H},
+    {"190 other $5000 values map nothing", Img(190, 16, 64), {{0x5000, 0xE1}, {0x5000, 0x6E}},
+     Prg(0, 1, 30, 31), kAnyChr, H},
+    {"190 $5001 with $5000 value 0", Img(190, 16, 64), {{0x5000, 0}, {0x5001, 0}},
+     Prg(28, 29, 30, 31), kAnyChr, H},
+    {"190 $5001 with another $5000 value", Img(190, 16, 64), {{0x5000, 0x40}, {0x5001, 0}},
+     Prg(0, 1, 30, 31), kAnyChr, H},
+    {"190 data with $5000 value 0", Img(190, 16, 64), {{0x5000, 0}, {0x8000, 7}, {0x8001, 5}},
+     Prg(0, 5, 30, 31), kAnyChr, H},
     {"190 $5000 layouts", Img(190, 16, 64), {{0x5000, 0xEE}}, Prg(12, 13, 14, 15), kAnyChr, H},
     {"190 data with $8003 = 6", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 7}, {0x8001, 5}},
      Prg(0x1E, 5, 30, 0x1F), kAnyChr, H},
+    // Every command of the data port, CHR ones with and without the inversion bit.
+    {"190 data command 0", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 0x00}, {0x8001, 0x10}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0x110, 0x111, 2, 3, 4, 5, 6, 7), H},
+    {"190 data command 0 inverted", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 0x80}, {0x8001, 0x10}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0, 1, 2, 3, 0x110, 0x111, 6, 7), H},
+    {"190 data command 1", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 0x01}, {0x8001, 0x20}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0, 1, 0x120, 0x121, 4, 5, 6, 7), H},
+    {"190 data command 1 inverted", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 0x81}, {0x8001, 0x20}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0, 1, 2, 3, 4, 5, 0x120, 0x121), H},
+    {"190 data commands 2-5", Img(190, 16, 64),
+     {{0x8003, 6}, {0x8000, 2}, {0x8001, 0x32}, {0x8000, 3}, {0x8001, 0x33}, {0x8000, 4}, {0x8001, 0x34},
+      {0x8000, 5}, {0x8001, 0x35}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0, 1, 2, 3, 0x32, 0x33, 0x34, 0x35), H},
+    {"190 data commands 2-5 inverted", Img(190, 16, 64),
+     {{0x8003, 6}, {0x8000, 0x82}, {0x8001, 0x32}, {0x8000, 0x83}, {0x8001, 0x33}, {0x8000, 0x84},
+      {0x8001, 0x34}, {0x8000, 0x85}, {0x8001, 0x35}},
+     Prg(0x1E, 0x1F, 0x1F, 0x1F), Chr1K(0x32, 0x33, 0x34, 0x35, 4, 5, 6, 7), H},
+    {"190 data command 6", Img(190, 16, 64), {{0x8003, 6}, {0x8000, 6}, {0x8001, 0x45}},
+     Prg(5, 0x1F, 30, 0x1F), kAnyChr, H},
+    {"190 data command 6 with $5000 bit 6", Img(190, 16, 64),
+     {{0x8003, 6}, {0x5000, 0x40}, {0x8000, 6}, {0x8001, 0x45}}, Prg(30, 0x1F, 5, 0x1F), kAnyChr, H},
+    {"190 data command 7 with $5000 bit 6", Img(190, 16, 64),
+     {{0x8003, 6}, {0x5000, 0x40}, {0x8000, 7}, {0x8001, 5}}, Prg(30, 5, 0x1F, 0x1F), kAnyChr, H},
 };
 
 TEST(IrqBoardsTest, BanksAndMirroringAfterWrites) {
@@ -290,6 +342,63 @@ TEST(IrqBoardsTest, Board160TitleScreenBanks) {
     m.Write(0x9000, 0x11);
     m.board->OnScanline(0);
     EXPECT_EQ(m.ChrAt(0), 0x11);
+}
+
+// One row of board 160's title-screen table: the $9000 value that picks the
+// mode, the line run, whether the first name table carries the second title
+// screen's mark, and the pattern pages afterwards. Before the line, page 0
+// shows the $9000 value and pages 1-7 banks $81-$87.
+struct TitleCase {
+    const char* name;
+    uint8_t value9000;
+    int line;
+    bool marked;
+    ChrView chr;
+};
+ChrView Before160(uint8_t value9000) { return Chr1K(value9000, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87); }
+
+const TitleCase kTitleCases[] = {
+    {"mode 1 line 0", 0x2B, 0, false, Chr1K(0x58, 0x59, 0x5A, 0x5B, 0x58, 0x59, 0x5A, 0x5B)},
+    {"mode 1 line 239", 0x2B, 239, false, Chr1K(0x58, 0x59, 0x5A, 0x5B, 0x58, 0x59, 0x5A, 0x5B)},
+    {"mode 2 line 0", 0xA8, 0, false, Chr1K(0x78, 0x79, 0x7A, 0x7B, 0x78, 0x79, 0x7A, 0x7B)},
+    {"mode 2 line 239", 0xA8, 239, false, Chr1K(0x78, 0x79, 0x7A, 0x7B, 0x78, 0x79, 0x7A, 0x7B)},
+    {"mode 3 line 0", 0x1F, 0, false, Chr1K(0x7C, 0x7D, 0x7E, 0x7F, 0x7C, 0x7D, 0x7E, 0x7F)},
+    {"mode 3 line 239", 0x1F, 239, false, Chr1K(0x7C, 0x7D, 0x7E, 0x7F, 0x7C, 0x7D, 0x7E, 0x7F)},
+    {"mode 5 line 0", 0x18, 0, false, Chr1K(0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77)},
+    {"mode 5 line 239", 0x18, 239, false, Chr1K(0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77)},
+    {"mode 6 line 0", 0x60, 0, false, Chr1K(0x5C, 0x5D, 0x5E, 0x5F, 0x7C, 0x7D, 0x7E, 0x7F)},
+    {"mode 6 line 239", 0x60, 239, false, Chr1K(0x5C, 0x5D, 0x5E, 0x5F, 0x7C, 0x7D, 0x7E, 0x7F)},
+    {"mode 4 line 64", 0x7C, 64, false, Chr1K(0x6C, 0x6D, 0x6E, 0x6F, 0x84, 0x85, 0x86, 0x87)},
+    {"mode 4 line 64 marked", 0x7C, 64, true, Chr1K(0x68, 0x69, 0x6A, 0x6B, 0x84, 0x85, 0x86, 0x87)},
+    {"mode 4 line 128", 0x7C, 128, false, Chr1K(0x68, 0x69, 0x6A, 0x6B, 0x84, 0x85, 0x86, 0x87)},
+    {"mode 4 line 128 marked", 0x7C, 128, true, Chr1K(0x68, 0x69, 0x6A, 0x6B, 0x84, 0x85, 0x86, 0x87)},
+    {"mode 5 line 128", 0x18, 128, false, Chr1K(0x74, 0x75, 0x76, 0x77, 0x74, 0x75, 0x76, 0x77)},
+    {"mode 6 line 160", 0x60, 160, false, Chr1K(0x60, 0x61, 0x5E, 0x5F, 0x7C, 0x7D, 0x7E, 0x7F)},
+    // Lines and modes with no row switch nothing.
+    {"mode 0 line 0", 0x11, 0, false, Before160(0x11)},
+    {"mode 1 line 1", 0x2B, 1, false, Before160(0x2B)},
+    {"mode 1 line 240", 0x2B, 240, false, Before160(0x2B)},
+    {"mode 1 line 128", 0x2B, 128, false, Before160(0x2B)},
+    {"mode 3 line 160", 0x1F, 160, false, Before160(0x1F)},
+    {"mode 4 line 0", 0x7C, 0, true, Before160(0x7C)},
+    {"mode 4 line 160", 0x7C, 160, false, Before160(0x7C)},
+    {"mode 5 line 64", 0x18, 64, false, Before160(0x18)},
+    {"mode 5 line 160", 0x18, 160, false, Before160(0x18)},
+    {"mode 6 line 128", 0x60, 128, false, Before160(0x60)},
+};
+
+TEST(IrqBoardsTest, Board160TitleScreenRows) {
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(c.name);
+        BoardMachine m(Img(160, 8, 32));
+        Play(m, {{0x9001, 0x81}, {0x9002, 0x82}, {0x9003, 0x83}, {0x9004, 0x84}, {0x9005, 0x85},
+                 {0x9006, 0x86}, {0x9007, 0x87}, {0x9000, c.value9000}});
+        ASSERT_EQ(ReadChr(m), Before160(c.value9000));
+        MemoryMap::ppuPages[8][0x150] = c.marked ? 0x0A : 0x00;
+        m.board->OnScanline(c.line);
+        MemoryMap::ppuPages[8][0x150] = 0;
+        EXPECT_EQ(ReadChr(m), c.chr);
+    }
 }
 
 TEST(IrqBoardsTest, Board090Registers) {
