@@ -128,6 +128,7 @@ int AviEncoder::OpenFile(bool replace) {
     }
     const AviStreamInfo& audio = useAcm_ ? acm_.StreamInfo() : pcmInfo_;
     if (!AviWriter::Open(path_.c_str(), openDml_, replace, in.biWidth, in.biHeight, videoInfo_, audio)) {
+        if (Created()) written_ = part_;  // there, if broken: the caller's to remove
         Finish();
         return kFileFailed;
     }

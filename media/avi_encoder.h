@@ -102,7 +102,9 @@ public:
     AcmAudioConverter& Acm() { return acm_; }
     const WaveFormatEx& PcmFormat() const { return pcm_; }
     int PartNumber() const { return part_; }
-    // The files the last Open created: parts 1 to this one (0 when none).
+    // The files the last Open created, also one whose headers then failed:
+    // parts 1 to this one (0 when none). A set-up refused for its video or
+    // audio creates none.
     int PartsWritten() const { return written_; }
     const std::string& CurrentPath() const { return path_; }
 

@@ -88,6 +88,7 @@ void AviWriter::EndChunk(uint64_t start) {
 bool AviWriter::Open(const char* path, bool openDml, bool replace, int width, int height,
                      const AviStreamInfo& video, const AviStreamInfo& audio) {
     if (file_) return false;
+    created_ = false;
     const uint16_t w = static_cast<uint16_t>(width);
     const uint16_t h = static_cast<uint16_t>(height);
     if (w == 0 || h == 0) return false;
@@ -95,6 +96,7 @@ bool AviWriter::Open(const char* path, bool openDml, bool replace, int width, in
         if (info->scale == 0 || info->rate == 0 || info->format.empty()) return false;
     file_ = factory_ ? factory_(path, replace) : CreateAviFile(path, replace);
     if (!file_) return false;
+    created_ = true;
 
     openDml_ = openDml;
     failed_ = false;

@@ -63,6 +63,9 @@ public:
 
     bool IsOpen() const { return file_ != nullptr; }
     bool Failed() const { return failed_; }
+    // Whether the last Open created its file, also when its headers then
+    // failed (the file is there, broken).
+    bool Created() const { return created_; }
 
     // Seams: where files come from (CreateAviFile by default) and the limits.
     void SetFileFactory(AviFileFactory factory) { factory_ = std::move(factory); }
@@ -107,6 +110,7 @@ private:
     AviLimits limits_;
     std::unique_ptr<AviFile> file_;
     bool failed_ = false;
+    bool created_ = false;
     bool openDml_ = false;
     bool idx1Pending_ = false;
     uint64_t pos_ = 0;

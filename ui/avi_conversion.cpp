@@ -194,7 +194,9 @@ bool AviConversion::FinishOutput(AviEncoder& encoder, bool keep) {
     bool kept = false;
     if (keep) kept = written_ == output_ || ReplaceFileWith(written_, output_);
     if (!kept) {
-        std::remove(written_.c_str());
+        // Written directly, the chosen file is still the user's old one until
+        // the encoder has created it.
+        if (written_ != output_ || encoder.PartsWritten() > 0) std::remove(written_.c_str());
         for (int part = 2; part <= encoder.PartsWritten(); part++)
             std::remove(AviEncoder::PartPath(output_, static_cast<unsigned long>(part)).c_str());
     }

@@ -110,7 +110,9 @@ public:
     // itself when none can be made there); AviEncoder::Open's result.
     int OpenOutput(AviEncoder& encoder, const std::string& output, bool openDml, bool acm,
                    int lagMode);
-    // Closes the encoder and removes what it wrote (a set-up that failed).
+    // Closes the encoder and removes what it wrote (a set-up that failed); a
+    // chosen file written directly stays as it was until the encoder has
+    // created it.
     void DiscardOutput(AviEncoder& encoder);
 
     enum class End { kFinished, kStopped, kFailed };

@@ -171,6 +171,8 @@ TEST_F(EncoderTest, OpenResults) {
         video->startOk = c.startOk;
         EXPECT_EQ(encoder.Open("out.avi", false, false, 0), AviEncoder::kVideoFailed) << c.why;
         EXPECT_FALSE(encoder.IsOpen()) << c.why;
+        EXPECT_EQ(encoder.PartsWritten(), 0) << c.why;
+        EXPECT_TRUE(disk.files.empty()) << c.why << ": refused before the file is made";
     }
     video->formatSize = 44;
     video->formatOk = video->startOk = true;
@@ -332,6 +334,35 @@ TEST_F(EncoderTest, PartsNamedAfterAnotherPath) {
     }
     EXPECT_FALSE(encoder.Close());
     EXPECT_EQ(encoder.PartsWritten(), 1) << "part 2 was there before";
+}
+
+// A file that was created but whose headers could not be written counts as
+// created: it is there, whatever it held before is gone. One whose creation
+// was refused does not.
+TEST_F(EncoderTest, PartsWrittenCountsACreatedFileThatFailed) {
+    disk.defaults.failWritesFrom = 0;
+    EXPECT_EQ(encoder.Open("out.avi", false, false, 0), AviEncoder::kFileFailed);
+    EXPECT_EQ(disk.files.count("out.avi"), 1u);
+    EXPECT_EQ(encoder.PartsWritten(), 1);
+    disk.files.clear();
+    disk.refuseAll = true;
+    EXPECT_EQ(encoder.Open("out.avi", false, false, 0), AviEncoder::kFileFailed);
+    EXPECT_EQ(encoder.PartsWritten(), 0);
+
+    // Part 2 made, then its headers fail.
+    disk.refuseAll = false;
+    disk.defaults.failWritesFrom = UINT64_MAX;
+    AviLimits limits;
+    limits.plainPart = 600000;
+    encoder.SetLimits(limits);
+    ASSERT_EQ(encoder.Open("qxa1234", false, false, 0, "out.avi"), AviEncoder::kOk);
+    disk.defaults.failWritesFrom = 0;
+    bool stopped = false;
+    for (int i = 0; i < 10 && !stopped; ++i) stopped = !encoder.WriteVideo(frame.data());
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(encoder.Close());
+    EXPECT_EQ(disk.files.count("out_part2.avi"), 1u);
+    EXPECT_EQ(encoder.PartsWritten(), 2);
 }
 
 TEST_F(EncoderTest, OpenDmlDoesNotSplit) {

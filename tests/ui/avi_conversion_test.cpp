@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +23,7 @@
 #include "media/avi_encoder.h"
 #include "media/font6x6.h"
 #include "tests/core/game_fixture.h"
+#include "tests/media/acm_standin.h"
 #include "tests/media/avi_test_util.h"
 
 namespace {
@@ -220,6 +224,59 @@ AviContents ReadAvi(const std::string& path) {
     return c;
 }
 
+// A video compressor whose set-up can be refused; it compresses nothing.
+struct SetUpVideo : AviVideoCodec {
+    bool formatOk = true;
+    bool startOk = true;
+    uint32_t Handler() const override { return FourCC("TEST"); }
+    bool Choose(void*, const BitmapInfoHeader&) override { return false; }
+    bool Use(uint32_t) override { return false; }
+    int64_t FormatSize(const BitmapInfoHeader&) override { return 44; }
+    bool GetFormat(const BitmapInfoHeader&, std::vector<uint8_t>&) override { return formatOk; }
+    bool Start(const BitmapInfoHeader&) override { return startOk; }
+    uint32_t MaxFrameSize(const BitmapInfoHeader&, const std::vector<uint8_t>&) override { return 0; }
+    const void* Compress(const void*, bool*, int32_t*) override { return nullptr; }
+    void End() override {}
+};
+
+// A created file on a full disk: nothing can be written to it.
+struct FullDiskFile : AviFile {
+    explicit FullDiskFile(std::unique_ptr<AviFile> f) : file(std::move(f)) {}
+    bool Write(const void*, uint32_t) override { return false; }
+    bool Seek(uint64_t position) override { return file->Seek(position); }
+    bool Close() override { return file->Close(); }
+    std::unique_ptr<AviFile> file;
+};
+
+// A folder nested under `base` so deep that its path with a name of
+// `nameLength` characters still fits the system's limit, but a temporary
+// name made there ("qxa" and six characters) does not. Removed with
+// whatever files it holds.
+struct DeepFolder {
+    DeepFolder(const std::string& base, size_t nameLength) {
+        const size_t length = PATH_MAX - 1 - nameLength;
+        path = base;
+        while (path.size() < length) {
+            size_t n = std::min<size_t>(length - path.size(), 200);
+            if (length - path.size() - n == 1) n--;  // a level needs a name
+            path += std::string(n - 1, 'd') + "/";
+            if (mkdir(path.c_str(), 0777) != 0) break;
+            levels.push_back(path);
+        }
+    }
+    ~DeepFolder() {
+        if (!levels.empty())
+            if (DIR* d = opendir(levels.back().c_str())) {
+                while (dirent* e = readdir(d))
+                    if (e->d_name[0] != '.') std::remove((levels.back() + e->d_name).c_str());
+                closedir(d);
+            }
+        for (auto it = levels.rbegin(); it != levels.rend(); ++it) rmdir(it->c_str());
+    }
+    std::string path;
+    std::vector<std::string> levels;
+};
+
 class AviConversionTest : public GameTest {
 protected:
     void SetUp() override {
@@ -406,6 +463,72 @@ TEST_F(AviConversionTest, PartsTakeTheChosenName) {
     for (const std::string& name : files)
         if (name != "game.qmv") frames += ReadAvi(folder + name).frames.size();
     EXPECT_EQ(frames, 12u);
+}
+
+// Where no temporary file can be made beside the output, the chosen file is
+// written directly. A set-up refused before the encoder creates that file
+// leaves the old one as it was; once the encoder has created it (its old
+// contents gone), a failure removes it, as a finished one would replace it.
+TEST_F(AviConversionTest, DirectOutputKeptUntilTheEncoderCreatesIt) {
+    const std::string name = "game.avi";
+    DeepFolder deep(folder, name.size());
+    ASSERT_EQ(deep.path.size() + name.size(), size_t(PATH_MAX - 1));
+    const std::string direct = deep.path + name;
+    std::string temp;
+    ASSERT_FALSE(CreateTempFileIn(deep.path, "qxa", &temp)) << "a temporary file fits in " << temp;
+
+    acm_test::StandInAcm acm;
+    encoder.Acm().SetCodec(&acm);
+    encoder.SetAudioFormat(kRate, kBits, 1);
+    ASSERT_EQ(encoder.Acm().SelectFormat(WaveFormatEx::Pcm(kRate, kBits, 1),
+                                         acm_test::BlockFormat(kRate, 505).Bytes()), 0);
+    auto owned = std::make_unique<SetUpVideo>();
+    SetUpVideo& video = *owned;
+    encoder.SetVideoCodec(std::move(owned));
+
+    enum class Disk { kFine, kRefusesCreation, kFull };
+    const struct {
+        const char* what;
+        bool formatOk, startOk, acmOpens;
+        Disk disk;
+        int result;
+        bool oldKept;
+    } cases[] = {
+        {"the compressor's output format refused", false, true, true, Disk::kFine, AviEncoder::kVideoFailed, true},
+        {"the compressor does not start", true, false, true, Disk::kFine, AviEncoder::kVideoFailed, true},
+        {"the ACM stream does not open", true, true, false, Disk::kFine, AviEncoder::kAudioFailed, true},
+        {"the file cannot be created", true, true, true, Disk::kRefusesCreation, AviEncoder::kFileFailed, true},
+        {"the created file's headers fail", true, true, true, Disk::kFull, AviEncoder::kFileFailed, false},
+        {"opened, then given up", true, true, true, Disk::kFine, AviEncoder::kOk, false},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE* fp = std::fopen(direct.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::fwrite(old.data(), 1, old.size(), fp);
+        std::fclose(fp);
+        video.formatOk = c.formatOk;
+        video.startOk = c.startOk;
+        acm.refuseOpen = !c.acmOpens;
+        encoder.SetFileFactory([disk = c.disk](const char* path, bool replace) -> std::unique_ptr<AviFile> {
+            if (disk == Disk::kRefusesCreation) return nullptr;
+            std::unique_ptr<AviFile> file = CreateAviFile(path, replace);
+            if (file && disk == Disk::kFull) return std::make_unique<FullDiskFile>(std::move(file));
+            return file;
+        });
+
+        EXPECT_EQ(conversion.OpenOutput(encoder, direct, false, true, 0), c.result);
+        // The dialog discards the output after any refusal, and after a
+        // later one of its own.
+        conversion.DiscardOutput(encoder);
+        if (c.oldKept) {
+            EXPECT_EQ(ReadAll(direct), old);
+            EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{name});
+        } else {
+            EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{});
+        }
+    }
 }
 
 // Set-up failures: a movie of another game does not play on this one; an
