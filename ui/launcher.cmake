@@ -20,7 +20,8 @@ qx_add_fuzz(NAME launcher_fuzz SOURCES tests/ui/launcher_fuzz.cpp DEPS launcher_
 # The launcher window and its three dialogs.
 qx_add_component(NAME launcher_window WINDOWS_ONLY
   SOURCES ui/launcher_dlg_win.cpp ui/launcher_dialogs_win.cpp
-  DEPS launcher_view dialog_util wnd messages language_plugin paths config emulation_thread
+  DEPS launcher_view dialog_util wnd messages archive language_plugin paths config
+       emulation_thread
   LIBS comctl32 comdlg32 shell32 gdi32 user32)
 
 # The launcher in the real program under wine: start-up, the scan and probe

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
@@ -394,13 +395,10 @@ void CLauncherDlg::EditHeader() {
     case HeaderRewrite::kWriteFailed: message = kMsgWriteFailed; break;
   }
   if (message != 0) {
-    std::string text = GetMessageText(message);
-    if (message == kMsgCannotOpenFile) {
-      char formatted[kMessageTextSize + MAX_PATH] = {};
-      std::snprintf(formatted, sizeof formatted, text.c_str(), path.c_str());
-      text = formatted;
-    }
-    MessageBoxA(hWnd, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    // The path goes in as text: a '%' in the plug-in's message is shown as it stands.
+    const char* text = message == kMsgCannotOpenFile ? FormatMessageWithText(message, path.c_str())
+                                                     : GetMessageText(message);
+    MessageBoxA(hWnd, text, "ERROR", MB_OK | MB_ICONERROR);
   } else {
     LauncherItem& item = lists_.items[lists_.selected];
     ProbeLauncherItem(&item);

@@ -11,7 +11,8 @@ qx_add_component(NAME dialog_util WINDOWS_ONLY SOURCES ui/dialog_util_win.cpp
 qx_add_component(NAME settings_dialogs WINDOWS_ONLY
   SOURCES ui/settings_dlg_win.cpp ui/media_dlg_win.cpp ui/controller_dlg_win.cpp
           ui/shortcut_dlg_win.cpp
-  DEPS settings_forms dialog_util wnd messages language_plugin paths ddraw input nes
+  DEPS settings_forms dialog_util wnd messages language_plugin paths profile archive ddraw input
+       nes
   LIBS comctl32 comdlg32 shell32 ole32 user32 gdi32)
 
 qx_add_test(NAME settings_forms_test

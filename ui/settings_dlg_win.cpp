@@ -7,11 +7,14 @@
 #include <string>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/game_options.h"
 #include "base/language_plugin_win.h"
+#include "base/messages.h"
 #include "base/paths.h"
 #include "base/paths_win.h"
+#include "base/profile.h"
 #include "core/nes.h"
 #include "core/rom.h"
 #include "lang/resource_ids.h"
@@ -173,16 +176,22 @@ void CGameOptionDlg::Apply(bool store) {
   nes_->SetPalMode(gameOptions.videoMode);
   const ROM* rom = nes_->rom;
   if (!store || rom == nullptr) return;
+  bool saved = true;
   switch (GameOptionStoreFor(rom->mapperNumber)) {
     case GameOptionStore::kDisk:
-      GameOptions::SaveDisk(rom->baseName, rom->diskGameId, rom->diskMakerId);
+      saved = GameOptions::SaveDisk(rom->baseName, rom->diskGameId, rom->diskMakerId);
       break;
     case GameOptionStore::kCartridge:
-      GameOptions::Save(rom->baseName, rom->gameCrc);
+      saved = GameOptions::Save(rom->baseName, rom->gameCrc);
       break;
     case GameOptionStore::kNone:
       break;
   }
+  // The file is left as it was; the options still apply to this run, so the
+  // player would not otherwise learn that they were not kept.
+  if (!saved)
+    MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
+                MB_OK | MB_ICONERROR);
 }
 
 INT_PTR CGameOptionDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

@@ -6,7 +6,8 @@
 #  - clicks on column headers sort (again: the other way);
 #  - a double click on a row opens that game (the main window's title);
 #  - the header editor refuses a mapper past 255, changes a header on disk
-#    and the row shows it;
+#    and the row shows it; a file that no longer opens is named in message 4,
+#    whose own "%d" (a plug-in text) is shown as written;
 #  - hidden, it comes back by its shortcut key and its menu item;
 #  - at the end the changed list and the sort column are stored.
 # Usage: launcher_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe LAUNCHER_DRIVER.exe WORKDIR
@@ -58,6 +59,18 @@ rect_hex() { # left top right bottom
 }
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
+# Message 4 of the plug-in gets a "%d" beside its "%s", as a translation may
+# have; the same length keeps the string table in shape.
+PLUGIN_COPY=$APP/$(basename "$PLUGIN")
+python3 - "$PLUGIN_COPY" <<'PY' || { echo "cannot change message 4 of the plug-in"; exit 1; }
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+old = "Cannot open the file: %s".encode("utf-16-le")
+new = "Cannot open %s (code %d)".encode("utf-16-le")
+assert len(old) == len(new) and data.count(old) == 1
+open(path, "wb").write(data.replace(old, new))
+PY
 # The launcher sits right of the (1x zoom) main window, so clicks reach it.
 {
   printf '[General]\r\nStartupLauncher=1\r\nScreenZoom=0\r\n'
@@ -117,6 +130,25 @@ after=$(od -An -tx1 -j6 -N2 "$ROMS/still.nes" | tr -d ' ')
 [ "$after" = 4100 ] && ok "the header on disk holds mapper 4, vertical ($before -> $after)" ||
   fail "header bytes 6-7: $before -> $after"
 [ "$(ldrv lquery $Q_SAVED)" = 0 ] && ok "the list must be written again" || fail "list still marked saved"
+# The file goes away while the rewrite is asked: the box names it in message 4,
+# the plug-in's "%d" as it stands (taken as a format it would print a number).
+ldrv lcommand 40962
+ldrv header-edit 1 1 0 0 0 0
+if drv dialog "" 10000 >/dev/null; then
+  mv "$ROMS/still.nes" "$WORK/still.nes"
+  drv answer "" 6
+  want="Cannot open $(winpath "$ROMS/still.nes") (code %d)"
+  if text=$(drv dialog ERROR 10000); then
+    [ "$text" = "$want" ] && ok "a file that does not open is named, the message's \"%d\" kept" ||
+      fail "the box says \"$text\", not \"$want\""
+    drv answer ERROR 1 || fail "the error box did not close"
+  else
+    fail "no error box when the file does not open"
+  fi
+  mv "$WORK/still.nes" "$ROMS/still.nes"
+else
+  fail "no question before the second rewrite"
+fi
 
 # ---- the column dialog ------------------------------------------------------------------------
 ldrv lcommand 40961

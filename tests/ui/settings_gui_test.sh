@@ -10,7 +10,8 @@
 #  - Options > Movie: with no player ticked player 1 records;
 #  - Options > Language with a second plug-in: choosing it reloads the menu;
 #  - Options > Game Options on a running game: stored in GameOption.ini,
-#    applied at once;
+#    applied at once; a save that cannot be written leaves the file as it
+#    was and is reported, naming it;
 #  - File > ROM Information shows the game's facts and CRCs.
 # Usage: settings_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -127,6 +128,24 @@ expect_control "$GAME" 1902 1 "the game now runs as PAL"
 drv dlg-press "$GAME" 101
 expect_control "$GAME" 1902 0 "Defaults show the machine's own video mode"
 drv dlg-end "$GAME" 2
+# A folder where the whole-file update puts its copy: the save cannot be written.
+cp "$GAME_INI" "$WORK/GameOption.before"
+mkdir "$APP/GameOption.ini.tmp"
+drv command 33288
+drv dlg-wait "$GAME" 5000 || fail "the game options did not open again"
+drv dlg-set "$GAME" 1902 0
+drv dlg-press "$GAME" 1
+if text=$(drv dialog ERROR 5000); then
+  [[ "$text" == *"Cannot write the file."* && "$text" == *GameOption.ini* ]] &&
+    ok "game options that cannot be saved are reported, naming the file" ||
+    fail "the box says \"$text\""
+  drv answer ERROR 1 || fail "the error box did not close"
+else
+  fail "game options that could not be saved were not reported"
+fi
+cmp -s "$GAME_INI" "$WORK/GameOption.before" && ok "GameOption.ini is as it was" ||
+  fail "GameOption.ini changed: $(tr -d '\r' <"$GAME_INI")"
+rmdir "$APP/GameOption.ini.tmp"
 
 INFO="ROM Information"
 drv command 32800
