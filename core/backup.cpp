@@ -1,5 +1,6 @@
 // Battery RAM, disk-side differences and the TurboFile store: read when a
-// machine is built, written at every hard reset and when it is deleted.
+// machine is built (the store also when the TurboFile is first chosen later),
+// written at every hard reset and when it is deleted.
 
 #include <cerrno>
 #include <cstdio>
@@ -231,6 +232,7 @@ void NES::SaveDiskDiff() {
 void NES::ReadTurboFileBackup() {
     std::memset(MemoryMap::expansionRam, 0, sizeof MemoryMap::expansionRam);
     if (!rom || !pad || pad->expansionType != kExpTurboFile) return;
+    turboFileRead = 1;
     // The store is 32 KB; a longer file gives its first 32 KB.
     const std::string path = BackupPath(*rom, "TurboFile", "qtf");
     errno = 0;
@@ -249,8 +251,13 @@ void NES::ReadTurboFileBackup() {
     }
 }
 
+void NES::ReadTurboFileOnFirstUse() {
+    if (!turboFileRead && pad && pad->expansionType == kExpTurboFile) ReadTurboFileBackup();
+}
+
 void NES::WriteTurboFileBackup() {
-    if (noBackupWrites || turboFileUnreadable || !rom || !pad || pad->expansionType != kExpTurboFile)
+    if (noBackupWrites || turboFileUnreadable || !turboFileRead || !rom || !pad ||
+        pad->expansionType != kExpTurboFile)
         return;
     if (AllZero(MemoryMap::expansionRam, kTurboFileBytes)) return;
     PrepareSaveFolder();

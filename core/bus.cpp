@@ -95,6 +95,7 @@ int NES::ExecuteCommandArg(int command, int param) {
         break;
     case kCmdSetExpansion:
         pad->SelectExpansionDevice(param & 0xFF);
+        ReadTurboFileOnFirstUse();
         lastCommand = 0x100 + (param & 0xFF);
         break;
     case kCmdDiskAccessOn:

@@ -470,8 +470,7 @@ void NES::PlayFrame() {
             if (v < 0x100) {
                 ExecuteCommandArg(v, 0);
             } else {
-                pad->SelectExpansionDevice(v & 0xFF);
-                lastCommand = (v & 0xFF) | 0x100;
+                ExecuteCommandArg(kCmdSetExpansion, v & 0xFF);
             }
         } else if (c == kMovieExpansionWord) {
             if (std::fread(b, 1, 4, movieFile) != 4) {

@@ -192,6 +192,10 @@ public:
     void SaveDiskDiff();
     void ReadTurboFileBackup();
     void WriteTurboFileBackup();
+    // The TurboFile chosen after the machine was built: its store is read
+    // then, the first time, so that what is written back keeps what the
+    // other games saved in the shared file.
+    void ReadTurboFileOnFirstUse();
     // Writes the three backups, each tried even when another failed, for the
     // shell to report before the machine goes: the texts of the failures,
     // one per line ("" when all were written or none had to be).
@@ -265,6 +269,9 @@ public:
     // per file) for the shell to show once; it clears it.
     int batteryUnreadable = 0, diskDiffUnreadable = 0, turboFileUnreadable = 0;
     std::string backupReadWarning;
+    // The TurboFile store was read from its file in this run; one never read
+    // is never written (it would replace every game's data with this one's).
+    int turboFileRead = 0;
     int savedOptions[4] = {};
     int cheatAdded = 0;
     std::vector<CheatCode> cheats;

@@ -187,6 +187,36 @@ TEST_F(BackupTest, TurboFileOnlyWithTheDevice) {
     std::remove(qtf.c_str());
 }
 
+// The store is one file for every game: a store that was never read from it
+// (the TurboFile chosen after the machine was built, the read not yet made)
+// is never written over it. Read once on first use, it keeps the game's
+// changes from then on.
+TEST_F(BackupTest, TurboFileStoreNeverReadIsNeverWritten) {
+    Load("qx_backup_turbo_unread.nes", MakeInes(1, 1));
+    const std::string qtf = Path("TurboFile", "qtf");
+    const std::string shared(32768, '\x5A');
+    ASSERT_EQ(WriteFileAtomic(qtf, shared.data(), shared.size()), WriteResult::kOk);
+    MemoryMap::expansionRam[0] = 0x11;
+    nes.ReadTurboFileOnFirstUse();  // not the TurboFile: nothing read, nothing zeroed
+    EXPECT_EQ(MemoryMap::expansionRam[0], 0x11);
+
+    pad->SelectExpansionDevice(kExpTurboFile);
+    nes.WriteTurboFileBackup();
+    EXPECT_EQ(nes.WriteBackups(), "");
+    EXPECT_TRUE(ReadAll(qtf) == shared) << "a store never read was written";
+
+    nes.ReadTurboFileOnFirstUse();
+    EXPECT_EQ(MemoryMap::expansionRam[0], 0x5A);
+    MemoryMap::expansionRam[0] = 0x5B;
+    nes.ReadTurboFileOnFirstUse();  // read once: the change stays
+    EXPECT_EQ(MemoryMap::expansionRam[0], 0x5B);
+    EXPECT_EQ(nes.WriteBackups(), "");
+    std::string changed = shared;
+    changed[0] = '\x5B';
+    EXPECT_TRUE(ReadAll(qtf) == changed);
+    std::remove(qtf.c_str());
+}
+
 // A backup that cannot be written leaves the old file byte for byte, leaves
 // no temporary file, and names the file; the next write goes through.
 TEST_F(BackupTest, FailedWritesKeepTheOldFileAndNameIt) {
@@ -198,6 +228,7 @@ TEST_F(BackupTest, FailedWritesKeepTheOldFileAndNameIt) {
     const std::string oldSave(8192, '\x5A'), oldStore(32768, '\x3C');
     ASSERT_EQ(WriteFileAtomic(sav, oldSave.data(), oldSave.size()), WriteResult::kOk);
     ASSERT_EQ(WriteFileAtomic(qtf, oldStore.data(), oldStore.size()), WriteResult::kOk);
+    nes.ReadTurboFileBackup();  // the store as the game found it
     MemoryMap::workRam[0] = 0x77;
     MemoryMap::expansionRam[0] = 0x66;
 

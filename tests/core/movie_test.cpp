@@ -14,6 +14,7 @@
 #include "base/byte_order.h"
 #include "base/crc32.h"
 #include "base/file_util.h"
+#include "core/backup.h"
 #include "core/movie_link.h"
 #include "core/rom.h"
 #include "core/state_file.h"
@@ -579,6 +580,40 @@ TEST_F(MovieTest, ExpansionControllerRecords) {
         0xF3, 0x40, 0x30, 0x01, 0x00, 0x00,
     };
     EXPECT_EQ(std::vector<uint8_t>(frames.begin(), frames.begin() + 18), want);
+}
+
+// A movie that chooses the TurboFile on its way reads the shared store then,
+// as choosing it from the menu does: the game finds what was saved in it,
+// and the machine has a store it may write back.
+TEST_F(MovieTest, TurboFileChosenInAMovieReadsTheStore) {
+    const std::string programFolder = GetProgramFolder();
+    ASSERT_TRUE(SetProgramFolder(TestTempDir().c_str()));
+    config.path.SavePathUse = 1;
+    std::strcpy(config.path.SavePath, "qx_movie_turbofile_saves");
+    const std::string path = Path("qx_movie_turbofile.qmv");
+    Build(0);
+    const std::string qtf = BackupPath(*nes->rom, "TurboFile", "qtf");
+    ASSERT_TRUE(CreateFolder(BackupFolder(*nes->rom)));
+    std::vector<uint8_t> shared(32768);
+    for (size_t i = 0; i < shared.size(); i++) shared[i] = uint8_t(1 + i % 253);
+    WriteFile(qtf, shared);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    FrameWith(0);
+    nes->ExecuteCommandArg(kCmdSetExpansion, kExpTurboFile);
+    FrameWith(0);
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    Build(0);
+    ASSERT_EQ(nes->pad->expansionType, kExpNone);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    Play(2);
+    EXPECT_EQ(nes->pad->expansionType, kExpTurboFile);
+    EXPECT_TRUE(std::memcmp(MemoryMap::expansionRam, shared.data(), shared.size()) == 0)
+        << "the store was not read";
+    EXPECT_EQ(nes->turboFileRead, 1);
+    nes->StopMovie();
+    std::remove(qtf.c_str());
+    SetProgramFolder(programFolder.c_str());
 }
 
 // Chat lines come back at their frames, and a text record shows as the

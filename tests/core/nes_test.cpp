@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/app_paths.h"
 #include "base/config.h"
+#include "base/file_util.h"
 #include "base/messages.h"
 #include "core/apu.h"
+#include "core/backup.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/pad.h"
@@ -131,6 +134,56 @@ TEST_F(NesTest, TurboFileGamesComeWithTheDataStore) {
     std::vector<uint8_t> other = LoopingInes(1, 1);
     ForgeGameCrc(&other, 0xE792DE95);
     EXPECT_EQ(Build("qx_nes_turbofile.nes", other).pad->expansionType, kExpNone);
+}
+
+// The TurboFile store is one file for every game. Chosen from the menu while
+// a game runs, it is read then: the game sees what was saved, and what a
+// Hardware Reset or closing writes back is the file with this game's change,
+// not a store of this game's alone. Choosing it again reads nothing over the
+// change.
+TEST_F(NesTest, TurboFileChosenLaterKeepsTheSharedStore) {
+    const std::string programFolder = GetProgramFolder();
+    ASSERT_TRUE(SetProgramFolder(TestTempDir().c_str()));
+    config.path.SavePathUse = 1;
+    std::strcpy(config.path.SavePath, "qx_nes_turbofile_saves");
+    std::string shared(32768, '\0');
+    for (size_t i = 0; i < shared.size(); i++) shared[i] = char(2 + i % 251);  // byte 0: bit 0 clear
+    std::string changed = shared;
+    changed[0] = char(shared[0] | 1);
+
+    const struct {
+        const char* name;
+        bool close;
+    } ways[] = {{"Hardware Reset", false}, {"closing", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        NES& m = Build("qx_nes_turbofile_later.nes", LoopingInes(1, 1));
+        m.noBackupWrites = 0;
+        const std::string qtf = BackupPath(*m.rom, "TurboFile", "qtf");
+        ASSERT_TRUE(CreateFolder(BackupFolder(*m.rom)));
+        ASSERT_EQ(WriteFileAtomic(qtf, shared.data(), shared.size()), WriteResult::kOk);
+        ASSERT_EQ(m.pad->expansionType, kExpNone);
+
+        m.ExecuteCommandArg(kCmdSetExpansion, kExpTurboFile);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(MemoryMap::expansionRam), 32768) == shared)
+            << "the store was not read";
+        // The game stores a 1 in bit 0 of bank 0's first byte.
+        for (uint8_t write : {0x00, 0x07, 0x03}) m.WriteBus(0x4016, write);
+        m.ExecuteCommandArg(kCmdSetExpansion, kExpZapper);
+        m.ExecuteCommandArg(kCmdSetExpansion, kExpTurboFile);
+        EXPECT_EQ(MemoryMap::expansionRam[0], uint8_t(changed[0]));
+
+        if (way.close)
+            nes.reset();
+        else
+            m.ExecuteCommand(kCmdHardReset);
+        std::string onDisk;
+        ASSERT_TRUE(ReadWholeFile(qtf, onDisk, 1 << 20));
+        EXPECT_TRUE(onDisk == changed) << "the shared file lost what was saved in it";
+        std::remove(qtf.c_str());
+    }
+    nes.reset();
+    SetProgramFolder(programFolder.c_str());
 }
 
 TEST_F(NesTest, TrainerLandsAt7000AtEveryPowerOn) {
