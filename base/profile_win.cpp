@@ -49,7 +49,10 @@ std::string Trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-// Section -> key -> value, names in lower case, as a settings file holds them.
+// Section -> key -> value, names in lower case, as the profile functions see
+// a settings file: they read and update the first of a key or section that a
+// hand-edited file holds twice, so the first counts and later ones are left
+// as they are.
 using IniValues = std::map<std::string, std::map<std::string, std::string>>;
 
 IniValues ParseIni(const std::string& raw) {
@@ -68,7 +71,8 @@ IniValues ParseIni(const std::string& raw) {
                                                                             : close - 1)))];
     } else if (section != nullptr) {
       const size_t eq = line.find('=');
-      if (eq != std::string::npos) (*section)[Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+      if (eq != std::string::npos)
+        section->emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
     }
   }
   return values;

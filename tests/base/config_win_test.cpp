@@ -505,6 +505,42 @@ void Scramble(Config& c) {
   text(n.NickName, kConfigPathSize, 12);
 }
 
+// A hand-edited file may hold a key or a section twice. The profile
+// functions read and update the first, so the save at exit still goes
+// through, every time: the new values are read back and nothing else in the
+// file is lost.
+TEST_F(ConfigFileTest, KeysOrSectionsHeldTwiceDoNotStopTheSave) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"key twice", "[General]\r\nScreenZoom=2\r\nNote=kept\r\nScreenZoom=4\r\n"},
+      {"key twice, other case", "[general]\r\nscreenzoom=2\r\nNote=kept\r\nSCREENZOOM=4\r\n"},
+      {"section twice", "[General]\r\nScreenZoom=2\r\nNote=kept\r\n[Path]\r\nSavePath=old\\\r\n"
+                        "[General]\r\nScreenZoom=4\r\n"},
+      {"key only in the second section", "[General]\r\nNote=kept\r\n[General]\r\nScreenZoom=4\r\n"},
+      {"string key twice", "[Path]\r\nSavePath=old\\\r\nSavePath=older\\\r\n[General]\r\nNote=kept\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto settings = LoadFrom("twice.ini", c.text);
+    for (int run = 0; run < 2; ++run) {
+      settings->general.ScreenZoom = 3 + run;
+      std::snprintf(settings->path.SavePath, sizeof settings->path.SavePath, "new%d\\", run);
+      Profile::BeginUpdate();
+      settings->Save();
+      EXPECT_TRUE(Profile::EndUpdate()) << "exit " << run;
+      auto loaded = std::make_unique<Config>();
+      loaded->Load();
+      EXPECT_EQ(loaded->general.ScreenZoom, 3 + run);
+      EXPECT_STREQ(loaded->path.SavePath, settings->path.SavePath);
+      char note[16];
+      EXPECT_EQ(Profile::GetString("General", "Note", note, sizeof note), 1);
+      EXPECT_STREQ(note, "kept");
+    }
+  }
+}
+
 TEST_F(ConfigFileTest, SaveThenLoadIsARoundTrip) {
   auto original = std::make_unique<Config>();
   Scramble(*original);
