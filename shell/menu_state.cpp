@@ -61,6 +61,12 @@ constexpr MenuRule kMenuRules[] = {
     {IDM_MOVIE_STOP, IDM_MOVIE_INFO, Enable::kMovieOrThread, Tick::kUnchanged},
     {IDM_AVI_CONVERT, IDM_AVI_CONVERT, Enable::kAlways, Tick::kUnchanged},
     {IDM_HW_RESET, IDM_PAUSE, Enable::kThread, Tick::kUnchanged},
+    // Throttle, frame skip, one frame and the channel flags belong to the
+    // emulation thread: without a game there is nothing for them to act on.
+    {IDM_THROTTLE, IDM_THROTTLE, Enable::kThread, Tick::kUnchanged},
+    {IDM_FRAMESKIP_AUTO, IDM_FRAMESKIP_DOWN, Enable::kThread, Tick::kUnchanged},
+    {IDM_ONE_FRAME, IDM_ONE_FRAME, Enable::kThread, Tick::kUnchanged},
+    {IDM_CHANNEL_FIRST, IDM_CHANNEL_FIRST + 15, Enable::kThread, Tick::kUnchanged},
     {IDM_QUICK_LOAD, IDM_QUICK_SAVE, Enable::kThreadNotNsf, Tick::kUnchanged},
     {IDM_STATE_SLOT_FIRST, IDM_STATE_SLOT_FIRST + 9, Enable::kUnchanged, Tick::kStateSlot},
     {IDM_DISK_EJECT, IDM_DISK_SIDE_FIRST + 7, Enable::kDiskSide, Tick::kUnchanged},
