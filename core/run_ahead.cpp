@@ -14,8 +14,8 @@
 #include "mappers/mapper.h"
 
 // What a frame can change. Left out, because frames never change them or
-// because they cannot be taken back: the ROM image (the disk board keeps
-// what it would write there to itself while runningAhead is set), the bank
+// because they cannot be taken back: the ROM image (the disk board drops
+// what it would write there while runningAhead is set), the bank
 // bases and counts, the screen buffers' contents, and the movie, tape,
 // cheat and chat state.
 void NES::CopyRunState(SnapshotCopier& copier) {
