@@ -140,14 +140,18 @@ timer_first_color() {
   [ -n "$TIMER_FIRST" ] || TIMER_FIRST=$(drv palette 33)
   echo "$TIMER_FIRST"
 }
-# True when the picture changes within a second (three shots that all agree
-# would take a 1 in 100 chance).
+# True when the picture changes within about two seconds. Each shot of the
+# running timer cartridge agrees with the one before by chance about once in
+# ten, so six shots that all agree mean a still picture, not bad luck.
 picture_moves() {
-  local a b c
-  a=$(center_now move1); sleep 0.25
-  b=$(center_now move2); sleep 0.35
-  c=$(center_now move3)
-  [ "$a" != "$b" ] || [ "$b" != "$c" ]
+  local i first now
+  first=$(center_now move0)
+  for ((i = 1; i < 6; i++)); do
+    sleep 0.3
+    now=$(center_now move$i)
+    [ "$now" != "$first" ] && return 0
+  done
+  return 1
 }
 # True when the first screen shows now.
 first_screen() { [ "$(center_now first)" = "$(timer_first_color)" ]; }
