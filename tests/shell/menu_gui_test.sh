@@ -84,11 +84,7 @@ fi
 # ---- Emulation > Tape: record, stop, play ---------------------------------------------
 TAPE=$WORK/recorded.qtp
 keys alt+e a r
-if drv choose-file "Record Tape" "$(winpath "$TAPE")"; then
-  ok "Emulation > Tape > Record asks for a file"
-else
-  fail "Emulation > Tape > Record showed no file dialog"
-fi
+choose_file "Record Tape" "$TAPE" "Emulation > Tape > Record"
 check "the tape records" drv wait-query 13 2 5000
 sleep 1
 keys alt+e a s
@@ -100,11 +96,7 @@ others=$(od -An -tu1 -v "$TAPE" 2>/dev/null | tr -s ' ' '\n' | grep -cEv '^(112|
 [ "$size" -gt 0 ] && [ "$others" = 0 ] && ok "it holds only the two levels" ||
   fail "$others bytes of the tape are no level"
 keys alt+e a p
-if drv choose-file "Play Tape" "$(winpath "$TAPE")"; then
-  ok "Emulation > Tape > Play asks for a file"
-else
-  fail "Emulation > Tape > Play showed no file dialog"
-fi
+choose_file "Play Tape" "$TAPE" "Emulation > Tape > Play"
 check "the tape plays" drv wait-query 13 1 5000
 keys alt+e a s
 check "Tape > Stop ends the playing" drv wait-query 13 0 5000
