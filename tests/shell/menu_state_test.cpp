@@ -185,6 +185,36 @@ TEST_F(MenuState, SpectatorsCannotOpenResetOrLoad) {
   EXPECT_EQ(Show(IDM_OPEN, c), "on");
 }
 
+// The thread drops what it is sent while it does not run, and the commands
+// that need a game return without one: their items are grayed, not left
+// to do nothing.
+TEST_F(MenuState, CommandsThatNeedTheThreadAreGrayedWithoutIt) {
+  for (int i = 0; i < CommandTableSize(); i++) {
+    const CommandRow& row = CommandTable()[i];
+    bool needsThread = (row.patterns & kGameRequired) != 0;
+    switch (row.action) {
+      case Action::kThreadCommand:
+      case Action::kThreadCommandValue:
+      case Action::kQuickLoad:
+      case Action::kQuickSave:
+      case Action::kLoadSlot:
+      case Action::kSaveSlot:
+      case Action::kFileCommand:
+      case Action::kCheatsAll:
+      case Action::kView:
+        needsThread = true;
+        break;
+      default:
+        break;
+    }
+    if (!needsThread) continue;
+    for (int id = row.first; id <= row.last; id++) {
+      const MenuItemState s = MenuItemStateFor(id, NoGame());
+      EXPECT_TRUE(s.setEnabled && !s.enabled) << id;
+    }
+  }
+}
+
 TEST_F(MenuState, ItemsOfFeaturesNotBuiltAreGrayed) {
   ResetFeatureReadinessForTesting();
   MenuContext c = Running();
