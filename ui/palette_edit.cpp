@@ -125,9 +125,9 @@ void PaletteEditModel::RightClickRow(int p) {
     TakeCurrent();
 }
 
-std::array<uint8_t, kPaletteFileBytes> PaletteEditModel::FileBytes() const {
-    std::array<uint8_t, kPaletteFileBytes> bytes{};
-    for (int i = 0; i < kEditColors; i++) {
+std::array<uint8_t, kPaletteBytes> PaletteEditModel::FileBytes() const {
+    std::array<uint8_t, kPaletteBytes> bytes{};
+    for (int i = 0; i < kPaletteColors; i++) {
         bytes[size_t(3 * i)] = working[size_t(i)].red;
         bytes[size_t(3 * i + 1)] = working[size_t(i)].green;
         bytes[size_t(3 * i + 2)] = working[size_t(i)].blue;

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kEditColors = 64;
-constexpr int kPaletteFileBytes = kEditColors * 3;  // 192
+#include "media/palette.h"
 
 // A colour as the renderer's tables hold it: blue, green, red, 0.
 struct EditColor {
@@ -20,7 +19,7 @@ struct EditColor {
         return blue == o.blue && green == o.green && red == o.red && zero == o.zero;
     }
 };
-using EditPalette = std::array<EditColor, kEditColors>;
+using EditPalette = std::array<EditColor, kPaletteColors>;
 
 enum EditComponent : int { kEditRed = 0, kEditGreen = 1, kEditBlue = 2 };
 
@@ -88,5 +87,5 @@ class PaletteEditModel {
     void RightClickRow(int p);
 
     // The ".pal" file of the working palette.
-    std::array<uint8_t, kPaletteFileBytes> FileBytes() const;
+    std::array<uint8_t, kPaletteBytes> FileBytes() const;
 };

@@ -182,7 +182,7 @@ void CPaletteEdit::Paint() {
     RECT client;
     GetClientRect(hWnd, &client);
     const int left = Left(client.right);
-    for (int i = 0; i < kEditColors; i++)
+    for (int i = 0; i < kPaletteColors; i++)
         PaintCell(dc, left + kCell * (i % 16), kGridTop + kCell * (i / 16), model_.working[size_t(i)],
                   i == model_.selected);
     for (int i = 0; i < 16; i++) {

@@ -22,7 +22,7 @@ EditColor Color(int r, int g, int b) {
 // Colour i is (i, 2i, 3i).
 EditPalette Ramp() {
     EditPalette p;
-    for (int i = 0; i < kEditColors; i++) p[size_t(i)] = Color(i, 2 * i, 3 * i);
+    for (int i = 0; i < kPaletteColors; i++) p[size_t(i)] = Color(i, 2 * i, 3 * i);
     return p;
 }
 
@@ -159,7 +159,7 @@ TEST(PaletteEdit, ASavedFileIs192BytesAndLoadsBackThroughTheRenderersReader) {
     ASSERT_EQ(WriteFileAtomic(path, bytes.data(), bytes.size()), WriteResult::kOk);
     uint8_t read[kPaletteBytes];
     EXPECT_TRUE(ReadPaletteFile(path.c_str(), read));
-    for (int i = 0; i < kEditColors; i++) {
+    for (int i = 0; i < kPaletteColors; i++) {
         EXPECT_EQ(read[3 * i], m.working[size_t(i)].red) << i;
         EXPECT_EQ(read[3 * i + 1], m.working[size_t(i)].green) << i;
         EXPECT_EQ(read[3 * i + 2], m.working[size_t(i)].blue) << i;
