@@ -113,18 +113,6 @@ void PaletteEditModel::RightClickGrid(int index, bool copyMode) {
     TakeCurrent();
 }
 
-void PaletteEditModel::LeftClickRow(int p) {
-    selected = p & 0x3F;
-    undoCopy = working;
-    TakeCurrent();
-}
-
-void PaletteEditModel::RightClickRow(int p) {
-    undoCopy = working;
-    working[size_t(p & 0x3F)] = working[size_t(selected)];
-    TakeCurrent();
-}
-
 std::array<uint8_t, kPaletteBytes> PaletteEditModel::FileBytes() const {
     std::array<uint8_t, kPaletteBytes> bytes{};
     for (int i = 0; i < kPaletteColors; i++) {

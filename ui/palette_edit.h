@@ -81,10 +81,9 @@ class PaletteEditModel {
     void LeftClickGrid(int index);
     void RightClickGrid(int index, bool copyMode);
     // A click on a palette row on the position of palette byte p (0-63):
-    // the left button selects that colour, the right one gives it the
-    // selected colour.
-    void LeftClickRow(int p);
-    void RightClickRow(int p);
+    // the same as on that colour in the grid, the right button always copying.
+    void LeftClickRow(int p) { LeftClickGrid(p); }
+    void RightClickRow(int p) { RightClickGrid(p, true); }
 
     // The ".pal" file of the working palette.
     std::array<uint8_t, kPaletteBytes> FileBytes() const;
