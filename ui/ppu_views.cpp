@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/memory_map.h"
+
 namespace {
 
 constexpr int kNameTablePage = 8;
@@ -67,7 +69,7 @@ int UpdatePatternBitmap(const uint8_t* const pages[kPatternPages], const uint8_t
                         const uint8_t* cache[kPatternPages], uint8_t* bitmap) {
     int decoded = 0;
     for (int i = 0; i < kPatternPages; i++) {
-        if (pages[i] == cache[i] && types[i] != kPatternPageChrRam) continue;
+        if (pages[i] == cache[i] && types[i] != MemoryMap::kPageChrRam) continue;
         cache[i] = pages[i];
         DecodePatternPage(PageOrBlank(pages[i]), i, bitmap);
         decoded++;

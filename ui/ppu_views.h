@@ -29,9 +29,9 @@ void NameTableColors(const uint8_t bgPalette[16], const ViewColor* palette, View
 constexpr int kPatternViewWidth = 128;
 constexpr int kPatternViewHeight = 256;
 constexpr int kPatternPages = 8;
-constexpr uint8_t kPatternPageChrRam = 1;
-// Decodes the pages whose pointer differs from the cache or that are CHR-RAM
-// (which a game may rewrite at any time), and notes the pointers decoded.
+// Decodes the pages whose pointer differs from the cache or whose type is
+// CHR-RAM (MemoryMap::kPageChrRam, which a game may rewrite at any time),
+// and notes the pointers decoded.
 // Returns how many pages were decoded.
 int UpdatePatternBitmap(const uint8_t* const pages[kPatternPages], const uint8_t types[kPatternPages],
                         const uint8_t* cache[kPatternPages], uint8_t* bitmap);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_map.h"
+
 namespace {
 
 // Pattern memory whose tile t has the low plane row r = t + r and the high
@@ -129,7 +131,7 @@ TEST(PatternView, PagesFillTheirTileRowsAndAreDecodedOnlyWhenTheyChange) {
     EXPECT_EQ(UpdatePatternBitmap(pages, types, cache, bitmap.data()), 1);
     EXPECT_EQ(bitmap[size_t(8 * 8 * kPatternViewWidth + 8 + 3)], patterns.Pixel(6 * 64 + 1, 3, 0));
     // CHR-RAM is decoded every time: a game may have rewritten it.
-    types[5] = kPatternPageChrRam;
+    types[5] = MemoryMap::kPageChrRam;
     patterns.bytes[5][0] = 0xFF;
     patterns.bytes[5][8] = 0xFF;
     EXPECT_EQ(UpdatePatternBitmap(pages, types, cache, bitmap.data()), 1);
