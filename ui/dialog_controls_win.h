@@ -92,6 +92,4 @@ bool CancelOrDefaults(HWND dialog, int id, Settings& settings, Show show) {
   return false;
 }
 
-using ::RunPluginDialog;
-
 }  // namespace dialog_controls
