@@ -112,6 +112,8 @@ TEST(PaletteEdit, RightClicksCopyOrSwap) {
     EXPECT_EQ(m.current, Color(0x21, 0x42, 0x63));
     m.RightClickRow(0x05);
     EXPECT_EQ(m.working[5], Color(0x21, 0x42, 0x63));
+    // A right click on a row copies even where the grid would swap.
+    EXPECT_EQ(m.working[0x21], Color(0x21, 0x42, 0x63));
     m.Undo();
     EXPECT_EQ(m.working[5], Color(5, 10, 15));
     // A left click on a row is an undo step of its own.
