@@ -291,16 +291,17 @@ TEST(MapperStateBlockTest, EveryBoardTakesAnyValueAtAnyOffset) {
     }
 }
 
-// Run-ahead copies objectBytes bytes out and back; for a plain board that
-// undoes every register change in between.
-TEST(MapperRunAheadTest, ObjectBytesSnapshotRestoresRegisters) {
+// Run-ahead copies the board's fields (regsBlock, regsBytes) out and back;
+// for a plain board that undoes every register change in between.
+TEST(MapperRunAheadTest, RegsBlockSnapshotRestoresRegisters) {
     NES nes{NES::Bare{}};
     std::unique_ptr<Mapper> board(NewBoard<StatefulBoard>(&nes));
+    EXPECT_EQ(board->regsBlock, static_cast<void*>(&static_cast<StatefulBoard&>(*board).r));
     board->WriteRomSpace(0x8001, 3);
-    std::vector<uint8_t> snapshot(board->objectBytes);
-    std::memcpy(snapshot.data(), static_cast<void*>(board.get()), snapshot.size());
+    std::vector<uint8_t> snapshot(static_cast<size_t>(board->regsBytes));
+    std::memcpy(snapshot.data(), board->regsBlock, snapshot.size());
     for (int i = 0; i < 50; i++) board->WriteRomSpace(static_cast<uint16_t>(0x8000 + i * 77), i);
-    std::memcpy(static_cast<void*>(board.get()), snapshot.data(), snapshot.size());
+    std::memcpy(board->regsBlock, snapshot.data(), snapshot.size());
     MapperStateBlock after{};
     MapperStateBlock expected{};
     std::unique_ptr<Mapper> reference(NewBoard<StatefulBoard>(&nes));
