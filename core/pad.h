@@ -69,8 +69,7 @@ public:
     int IsFourPlayer() const;
 
     NES* nes;
-    // Owned; its state lives on the heap, so run-ahead refuses to run while
-    // one is connected.
+    // Owned; run-ahead copies its fields through EXPAD::CopySnapshot.
     EXPAD* device = nullptr;
 
 private:
