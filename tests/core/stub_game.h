@@ -9,8 +9,9 @@
 // controller ports kept from the last frame, writes a pattern byte, the
 // palette, the name table and the scroll, copies the sprites, plays the
 // first rectangle and the noise, reads half of pad 1 into $05, sends the
-// expansion port a byte, and mixes what it read into $00; it counts frames
-// in $04. Interrupt requests stay masked (SEI).
+// expansion port a byte, ends with a write and reads that follow the pads,
+// and mixes what it read into $00; it counts frames in $04. Interrupt
+// requests stay masked (SEI).
 
 #include <algorithm>
 #include <cstdint>
@@ -150,7 +151,21 @@ inline std::vector<uint8_t> MakeGame(int board, const std::vector<uint8_t>& loop
     nmi.LdaAbs(0x4017);
     nmi.Op(0x45, 0x06);
     nmi.Op(0x85, 0x06);
-    nmi.Store(0x4016, 0x00);
+    // The last write and up to three more reads follow this frame's pads,
+    // so that a frame run on other pads leaves the device elsewhere: the
+    // write is $05 without the strobe bit, the reads as many as B and Select
+    // say (none on the tests' pads, three on their wrong guesses).
+    nmi.LdaZp(0x05);
+    nmi.Op(0x29, 0xFE);  // AND #$FE: the strobe ends
+    nmi.StaAbs(0x4016);
+    nmi.Op(0x4A);        // LSR
+    nmi.Op(0x29, 0x03);  // AND #3
+    nmi.Op(0xAA);        // TAX
+    nmi.Op(0xF0, 0x06);  // BEQ past the reads
+    const uint16_t more = nmi.Here();
+    nmi.LdaAbs(0x4017);  // the next frame's first read sees where they stopped
+    nmi.Op(0xCA);        // DEX
+    nmi.Op(0xD0, uint8_t(more - (nmi.Here() + 2)));  // BNE more
     nmi.LdaZp(0x05);
     nmi.Op(0x45, 0x06);  // EOR $06
     nmi.Op(0x45, 0x00);  // EOR $00
