@@ -159,6 +159,18 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
     EXPECT_EQ(nes->cpu->tapeClockOn, 0u);
 }
 
+// A recording still running when the machine goes replaces the tape.
+TEST_F(TapeTest, RecordingIsFinishedWhenTheMachineGoes) {
+    Looping();
+    const std::string path = TestTempDir() + "qx_last.qtp";
+    WriteTempFile("qx_last.qtp", std::vector<uint8_t>{112, 112});
+    ASSERT_EQ(nes->StartTapeRecord(path.c_str()), 1);
+    nes->WriteBus(0x4016, 7);
+    nes->ClockTape(kSampleCycles);
+    nes.reset();
+    EXPECT_EQ(ReadFile(path), std::vector<uint8_t>{144});
+}
+
 // ------------------------------------------------------------- barcodes
 
 // The published EAN code sets, a 1 a bar.
