@@ -4,9 +4,10 @@
 //
 // A block is a plain-data object: a trivially copyable struct, array or
 // scalar. Each part keeps what running changes in such blocks (CpuState,
-// PpuState, PadState, the sound chips' states, a board's Regs, NesRunState,
-// the memory map's arrays) and names them; nothing relies on how the blocks
-// lie in memory next to each other. A part's other fields are fixed while a
+// PpuState, PadState, the sound chips' states, a board's Regs, the memory
+// map's arrays) or names its fields one by one (the expansion devices, the
+// machine's counters and flags); nothing relies on how the blocks lie in
+// memory next to each other. A part's other fields are fixed while a
 // game runs, or are caches that check their source on every use.
 //
 // A walk visits the same blocks in the same order in each of its three
