@@ -196,7 +196,11 @@ function(qx_add_test)
   if(QX_WINDOWS)
     if(QX_CAN_RUN_WINDOWS)
       # One CTest entry per executable: every wine process costs start-up time.
-      add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+      # Each runs in a folder of its own: the tests write their scratch files
+      # into the current folder, and CTest runs several at once.
+      set(work ${CMAKE_BINARY_DIR}/test-work/${T_NAME})
+      file(MAKE_DIRECTORY ${work})
+      add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS} WORKING_DIRECTORY ${work})
       set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS windows)
       if(T_GUI)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK display LABELS "windows;gui")
