@@ -20,3 +20,7 @@ qx_add_component(NAME netplay_wire
 
 qx_add_test(NAME game_message_test SOURCES tests/netplay/game_message_test.cpp
             DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_transport_test SOURCES tests/netplay/transport_test.cpp
+            DEPS netplay_wire WHERE both)
+qx_add_test(NAME game_io_test SOURCES tests/netplay/game_io_test.cpp
+            DEPS netplay_wire WHERE both)

@@ -74,6 +74,7 @@ class FakeNet final : public SocketLayer {
     FakeEnd nextOpened;
     bool openFails = false;
     std::map<std::string, uint32_t> names;  // host names that resolve
+    NetAddress lastConnect;
 
     SocketHandle NewEnd() {
         ends.emplace_back();
@@ -109,7 +110,10 @@ class FakeNet final : public SocketLayer {
     }
     bool SetNonBlocking(SocketHandle) override { return true; }
     bool SetNoDelay(SocketHandle) override { return true; }
-    int Connect(SocketHandle s, const NetAddress&) override { return End(s).connectResult; }
+    int Connect(SocketHandle s, const NetAddress& to) override {
+        lastConnect = to;
+        return End(s).connectResult;
+    }
     bool PendingError(SocketHandle s, int* error) override {
         *error = End(s).pendingError;
         return true;
