@@ -100,9 +100,9 @@ std::vector<Malformed> MalformedTable() {
     statePastEnd[8] = 4;
     NetBytes fifth = BuildFrame(7, 0, {}, {"1", "2", "3", "4"});
     fifth.insert(fifth.end(), {1, '5'});
-    NetBytes copyDiffers = Cat(Header(GameMessageType::Frame, 13), {8, 0, 0, 0, 9, 9, 9, 9, 0});
-    copyDiffers[5] = 7;  // head on the second socket: frame 7 ...
-    const NetBytes copyMain = Cat(Header(GameMessageType::Frame, 13), {8, 0, 0, 0, 0});
+    // The head says frame 7, the copy on the main socket frame 8; the rest
+    // (a state length of 0 and one chat byte) is complete.
+    const NetBytes copyMain = Cat(Header(GameMessageType::Frame, 13), {8, 0, 0, 0, 0, 0, 0, 0, 0});
     const NetBytes frameHead = Cat(Header(GameMessageType::Frame, 13), {7, 0, 0, 0, 9, 9, 9, 9});
     return {
         {"a valid frame", GameMessageType::Frame, kFramePayloadMax,
