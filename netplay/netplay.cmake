@@ -24,3 +24,12 @@ qx_add_test(NAME netplay_transport_test SOURCES tests/netplay/transport_test.cpp
             DEPS netplay_wire WHERE both)
 qx_add_test(NAME game_io_test SOURCES tests/netplay/game_io_test.cpp
             DEPS netplay_wire WHERE both)
+
+# Tests over real loopback sockets start Winsock themselves under wine.
+set(_qx_net_test_env)
+if(QX_WINDOWS)
+  set(_qx_net_test_env tests/netplay/winsock_env_win.cpp)
+endif()
+qx_add_test(NAME netplay_loopback_test
+            SOURCES tests/netplay/loopback_test.cpp ${_qx_net_test_env}
+            DEPS netplay_wire WHERE both)
