@@ -33,3 +33,7 @@ endif()
 qx_add_test(NAME netplay_loopback_test
             SOURCES tests/netplay/loopback_test.cpp ${_qx_net_test_env}
             DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_system_sources_test SOURCES tests/netplay/system_sources_test.cpp
+            DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_system_sources_win_test SOURCES tests/netplay/system_sources_win_test.cpp
+            DEPS netplay_wire WHERE windows)
