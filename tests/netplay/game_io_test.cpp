@@ -176,7 +176,7 @@ TEST(GameIo, MalformedMessagesFailWhereTheyShouldAndNoReceiverAllocatesPastItsMa
                                                      1000, nullptr);
                 EXPECT_EQ(received, row.outcome != kReceiveFails) << "blocking reader";
                 EXPECT_LE(payload.capacity(), size_t(row.maximum));
-                if (received) EXPECT_EQ(ParseAs(row.expected, payload), row.outcome == kReceived);
+                if (received) { EXPECT_EQ(ParseAs(row.expected, payload), row.outcome == kReceived); }
             }
             {
                 FakeNetScope f;
@@ -187,8 +187,9 @@ TEST(GameIo, MalformedMessagesFailWhereTheyShouldAndNoReceiverAllocatesPastItsMa
                     r = ReadMessageStep(state, link, row.expected, row.maximum);
                 EXPECT_EQ(r, row.outcome == kReceiveFails ? -1 : 1) << "incremental reader";
                 EXPECT_LE(state.payload.capacity(), size_t(row.maximum));
-                if (r == 1)
+                if (r == 1) {
                     EXPECT_EQ(ParseAs(row.expected, state.payload), row.outcome == kReceived);
+                }
             }
         }
     }
@@ -217,7 +218,7 @@ TEST(GameIo, SplitFramesReadBack) {
             f.net.End(main.first).maxPerRecv = perRecv;
             f.net.End(second.first).maxPerRecv = perRecv;
             ASSERT_TRUE(SendFramedMessage(sender, GameMessageType::Frame, c.payload, 100, nullptr));
-            if (c.payload.size() == 12) EXPECT_TRUE(f.net.End(main.first).in.empty()) << c.name;
+            if (c.payload.size() == 12) { EXPECT_TRUE(f.net.End(main.first).in.empty()) << c.name; }
             NetBytes got;
             GameMessageType type = GameMessageType::Any;
             ASSERT_TRUE(ReceiveMessage(receiver, GameMessageType::Frame, &got, kFramePayloadMax,
@@ -456,7 +457,7 @@ TEST(GameIo, OpenSecondChannelStoresTheSocketOnlyWhenTheMainSocketAnswersTheKind
             EXPECT_EQ(link.secondSocket, kNoSocket) << c.name;
             EXPECT_TRUE(f.net.IsClosed(fresh.first)) << c.name;
         }
-        if (c.answer.empty()) EXPECT_EQ(f.clock.now - start, kSecondChannelMs) << c.name;
+        if (c.answer.empty()) { EXPECT_EQ(f.clock.now - start, kSecondChannelMs) << c.name; }
     }
     FakeNetScope f;
     PeerLink link;

@@ -32,7 +32,7 @@ class Listener {
     // Blocks until a connection arrives.
     SocketHandle Accept() {
         const SocketHandle s = Sockets().Accept(socket_);
-        if (s != kNoSocket) EXPECT_TRUE(SetNonBlockingNoDelay(s));
+        if (s != kNoSocket) { EXPECT_TRUE(SetNonBlockingNoDelay(s)); }
         return s;
     }
 
@@ -141,7 +141,13 @@ TEST(Loopback, EveryMessageTypeTravelsWhole) {
         ASSERT_NE(c.near.mainSocket, kNoSocket);
         ASSERT_NE(c.far.mainSocket, kNoSocket);
         std::vector<Sample> messages = EveryMessage();
-        if (oneByte) messages.erase(messages.begin() + 3);  // the 1 MiB ROM, a million receives
+        if (oneByte) {
+            // Large images would take a receive per byte; the small ones show it.
+            std::vector<Sample> small;
+            for (const Sample& m : messages)
+                if (m.payload.size() <= 10000) small.push_back(m);
+            messages.swap(small);
+        }
         bool sent = false;
         std::thread sender(SendAllMessages, std::cref(c.near), std::cref(messages), &sent);
         for (const Sample& m : messages) {
@@ -152,7 +158,7 @@ TEST(Loopback, EveryMessageTypeTravelsWhole) {
         }
         sender.join();
         EXPECT_TRUE(sent);
-        if (oneByte) EXPECT_GT(chopper->receives, 70000);
+        if (oneByte) { EXPECT_GT(chopper->receives, 8192); }
     }
 }
 

@@ -95,7 +95,7 @@ TEST(Rdrand, DrawRules) {
         scriptPos = 0;
         std::vector<uint8_t> buffer(c.length, 0xEE);
         EXPECT_EQ(FillFromDraws(buffer.data(), c.length, ScriptedDraw), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(buffer, c.bytes) << c.name;
+        if (c.ok) { EXPECT_EQ(buffer, c.bytes) << c.name; }
     }
 }
 
@@ -124,7 +124,7 @@ TEST(SystemLibrary, PathFitsIn260Characters) {
         std::string out = "untouched";
         EXPECT_EQ(SystemLibraryPath(f.c_str(), c.reported, name.c_str(), &out), c.ok)
             << c.folderLength << " + " << c.nameLength;
-        if (c.ok) EXPECT_EQ(out.size() + 1, c.folderLength + 1 + c.nameLength + 1);
+        if (c.ok) { EXPECT_EQ(out.size() + 1, c.folderLength + 1 + c.nameLength + 1); }
     }
 }
 

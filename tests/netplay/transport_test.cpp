@@ -92,8 +92,8 @@ TEST(Transport, TransferAll) {
         uint8_t in[8] = {};
         const uint32_t start = g.clock.now;
         EXPECT_EQ(TransferAll(&pair.first, in, 8, false, start, 1000, nullptr), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 8), "abcdefgh") << c.name;
-        if (stall) EXPECT_EQ(g.clock.now - start, 1000u);
+        if (c.ok) { EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 8), "abcdefgh") << c.name; }
+        if (stall) { EXPECT_EQ(g.clock.now - start, 1000u); }
     }
 
     // Sending in pieces, and a send that fails.
@@ -147,7 +147,7 @@ TEST(Transport, ReadTextLine) {
         f.net.End(pair.first).peerClosed = true;
         std::string line = "old";
         EXPECT_EQ(ReadTextLine(&pair.first, &line, f.clock.now, nullptr), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(line, c.line) << c.name;
+        if (c.ok) { EXPECT_EQ(line, c.line) << c.name; }
     }
     // One byte per recv: the next line stays in the socket.
     FakeNetScope f;
@@ -278,7 +278,7 @@ TEST(Transport, ConnectDirectory) {
         SocketHandle s = 123;
         EXPECT_EQ(ConnectDirectory(&s, c.address, c.tls, nullptr), c.result) << c.address;
         EXPECT_EQ(s != kNoSocket, c.socket) << c.address;
-        if (c.socket) EXPECT_EQ(f.net.lastConnect.port, c.port) << c.address;
+        if (c.socket) { EXPECT_EQ(f.net.lastConnect.port, c.port) << c.address; }
     }
 }
 
@@ -310,8 +310,9 @@ TEST(Transport, DirectoryRequestGivesAnEmptyTextForEveryFailure) {
         EXPECT_EQ(DirectoryRequest(&pair.first, "PING\n"), c.result) << c.name;
         // Send (1500 ms) and line (1800 ms) are both bounded.
         EXPECT_LE(f.clock.now - start, 1500u + 1800u) << c.name;
-        if (!c.sendFails && !c.sendStalls)
+        if (!c.sendFails && !c.sendStalls) {
             EXPECT_EQ(f.net.Sent(pair.first), std::vector<uint8_t>(U8("PING\n"), U8("PING\n") + 5));
+        }
     }
     FakeNetScope f;
     const SocketHandle none = kNoSocket;
@@ -342,7 +343,7 @@ TEST(TextCodec, Hex) {
     for (const Case& c : cases) {
         std::string out = "pre";
         EXPECT_EQ(HexDecode(c.text, c.begin, c.end, &out), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(out, "pre" + c.bytes) << c.text;
+        if (c.ok) { EXPECT_EQ(out, "pre" + c.bytes) << c.text; }
     }
 }
 
