@@ -37,3 +37,8 @@ qx_add_test(NAME netplay_system_sources_test SOURCES tests/netplay/system_source
             DEPS netplay_wire WHERE both)
 qx_add_test(NAME netplay_system_sources_win_test SOURCES tests/netplay/system_sources_win_test.cpp
             DEPS netplay_wire WHERE windows)
+
+qx_add_fuzz(NAME netplay_message_fuzz SOURCES tests/netplay/netplay_message_fuzz.cpp
+            DEPS netplay_wire SECONDS 10)
+qx_add_fuzz(NAME netplay_reader_fuzz SOURCES tests/netplay/netplay_reader_fuzz.cpp
+            DEPS netplay_wire SECONDS 10 INPUT_TIMEOUT 10)

@@ -23,6 +23,7 @@
 #include "core/ppu.h"
 #include "media/acm_converter.h"
 #include "media/wave_writer.h"
+#include "netplay/game_message.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_program.h"
 #include "tests/mappers/disk_image.h"
@@ -335,6 +336,95 @@ void SoundSeeds() {
     Seed(a, "format", format.Bytes());
 }
 
+// A valid payload of every game message, and streams of them for the
+// incremental reader (plain, and split over a second socket).
+void NetplaySeeds() {
+    const uint8_t digest[32] = {0xDE, 0xAD, 0xBE, 0xEF};
+    WelcomeMessage welcome;
+    welcome.index = 1;
+    welcome.players = 2;
+    welcome.flags = kWelcomeStateTransfer;
+    welcome.names[0] = "Host";
+    welcome.names[1] = "Guest";
+    DelayInfoMessage info;
+    info.index = 1;
+    info.pings[0] = 0;
+    info.pings[1] = 40;
+    const uint8_t token[32] = {7, 7, 7};
+    struct Message {
+        const char* name;
+        GameMessageType type;
+        NetBytes payload;
+    };
+    WelcomeMessage running = welcome;
+    running.index = 4;
+    running.frameNumber = 600;
+    const std::vector<Message> messages = {
+        {"hello", GameMessageType::Hello, BuildHello(0x2D, digest, "Guest")},
+        {"welcome", GameMessageType::Result, BuildWelcome(welcome, false)},
+        {"refusal", GameMessageType::Result, BuildRefusal(JoinRefusal::NoRoom)},
+        {"rom", GameMessageType::Rom, NetBytes(64, 0x4E)},
+        {"battery", GameMessageType::Battery, NetBytes(32, 0xBA)},
+        {"state", GameMessageType::State, NetBytes(48, 0x57)},
+        {"input", GameMessageType::Input, BuildInput(600, 0x81, "hello")},
+        {"frame", GameMessageType::Frame, BuildFrame(600, 0x8101, NetBytes(16, 5), {"Host: hi", "Guest: yo"})},
+        {"frame-bare", GameMessageType::Frame, BuildFrame(600, 0, {}, {})},
+        {"ping", GameMessageType::Ping, {1}},
+        {"delay-info", GameMessageType::DelayInfo, BuildDelayInfo(info)},
+        {"delay-reply", GameMessageType::DelayInfo, BuildDelayReply(-1)},
+        {"rom-hash-query", GameMessageType::RomHashQuery, NetBytes(digest, digest + 32)},
+        {"rom-hash-reply", GameMessageType::RomHashReply, {1}},
+        {"spectator-wait", GameMessageType::SpectatorWait, {}},
+        {"welcome-running", GameMessageType::WelcomeRunning, BuildWelcome(running, true)},
+        {"channel-2", GameMessageType::Channel, BuildChannel(2, nullptr)},
+        {"channel-1", GameMessageType::Channel, BuildChannel(1, token)},
+    };
+    const char* m = "netplay_message_fuzz";
+    PrepareFolder(m);
+    for (const Message& msg : messages) Seed(m, msg.name, msg.payload);
+
+    // The reader's order of expected types (netplay_reader_fuzz.cpp).
+    const GameMessageType order[] = {
+        GameMessageType::Hello,        GameMessageType::Result,       GameMessageType::Rom,
+        GameMessageType::Battery,      GameMessageType::State,        GameMessageType::Input,
+        GameMessageType::Frame,        GameMessageType::Ping,         GameMessageType::DelayInfo,
+        GameMessageType::RomHashQuery, GameMessageType::RomHashReply, GameMessageType::SpectatorWait,
+        GameMessageType::WelcomeRunning, GameMessageType::Channel,
+    };
+    const char* r = "netplay_reader_fuzz";
+    PrepareFolder(r);
+    PeerLink plain;
+    plain.mainSocket = 1;
+    PeerLink split = plain;
+    split.secondSocket = 2;
+    for (const Message& msg : messages) {
+        uint8_t index = 0;
+        while (order[index] != msg.type) index++;
+        // Two messages of the type, read with the largest maximum.
+        for (const PeerLink* link : {&plain, &split}) {
+            if (link == &split && msg.type != GameMessageType::Frame &&
+                msg.type != GameMessageType::Input)
+                continue;
+            NetBytes second, main;
+            for (int k = 0; k < 2; k++) {
+                OutgoingMessage out;
+                BuildMessage(*link, msg.type, msg.payload, &out);
+                second.insert(second.end(), out.second.begin(), out.second.end());
+                main.insert(main.end(), out.main.begin(), out.main.end());
+            }
+            const size_t rest = second.size() + main.size();
+            uint8_t share = 0;
+            while (share < 255 && rest * (share + 1u) / 255 <= second.size()) share++;
+            if (rest * share / 255 != second.size()) share = 0;
+            const bool isSplit = link == &split;
+            Bytes seed = {index, uint8_t((2 << 1) | (isSplit ? 1 : 0)), 0x5A, share};
+            seed.insert(seed.end(), second.begin(), second.end());
+            seed.insert(seed.end(), main.begin(), main.end());
+            Seed(r, std::string(msg.name) + (isSplit ? "-split" : ""), seed);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +448,7 @@ int main(int argc, char** argv) {
         ApuSeeds();
         TextSeeds();
         SoundSeeds();
+        NetplaySeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
