@@ -27,6 +27,7 @@
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_program.h"
 #include "tests/mappers/disk_image.h"
+#include "tests/netplay/reader_fuzz_types.h"
 #include "ui/cheat_file.h"
 #include "ui/launcher_items.h"
 
@@ -383,14 +384,6 @@ void NetplaySeeds() {
     PrepareFolder(m);
     for (const Message& msg : messages) Seed(m, msg.name, msg.payload);
 
-    // The reader's order of expected types (netplay_reader_fuzz.cpp).
-    const GameMessageType order[] = {
-        GameMessageType::Hello,        GameMessageType::Result,       GameMessageType::Rom,
-        GameMessageType::Battery,      GameMessageType::State,        GameMessageType::Input,
-        GameMessageType::Frame,        GameMessageType::Ping,         GameMessageType::DelayInfo,
-        GameMessageType::RomHashQuery, GameMessageType::RomHashReply, GameMessageType::SpectatorWait,
-        GameMessageType::WelcomeRunning, GameMessageType::Channel,
-    };
     const char* r = "netplay_reader_fuzz";
     PrepareFolder(r);
     PeerLink plain;
@@ -399,7 +392,7 @@ void NetplaySeeds() {
     split.secondSocket = 2;
     for (const Message& msg : messages) {
         uint8_t index = 0;
-        while (order[index] != msg.type) index++;
+        while (qxtest::kReaderFuzzTypes[index] != msg.type) index++;
         // Two messages of the type, read with the largest maximum.
         for (const PeerLink* link : {&plain, &split}) {
             if (link == &split && msg.type != GameMessageType::Frame &&

@@ -585,3 +585,57 @@ TEST(GameIo, StopRequestEndsEveryBlockingStepWithin100Ms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each time-out of the protocol, on a peer that stalls: the whole message
+// is given up exactly when its time-out has passed.
+TEST(GameIo, EveryProtocolTimeOutEndsAStalledMessage) {
+    struct Case {
+        const char* step;
+        uint32_t timeout;
+        uint32_t ms;
+        bool send;
+    } cases[] = {
+        {"HELLO send", kHelloSendMs, 8000, true},
+        {"HELLO receive", kHelloReceiveMs, 1500, false},
+        {"refusal send", kRefusalSendMs, 1500, true},
+        {"ROM-hash query and reply", kHashQueryMs, 8000, false},
+        {"joiner's replies", kJoinerReplyMs, 8000, true},
+        {"lobby message", kLobbyMessageMs, 1800000, false},
+        {"PING send and echo", kPingMs, 1800, false},
+        {"DELAY INFO send and reply", kDelayInfoMs, 1800, false},
+        {"SPECTATOR WAIT send", kSpectatorWaitSendMs, 1500, true},
+        {"WELCOME send", kWelcomeSendMs, 8000, true},
+        {"ROM send", kRomSendMs, 45000, true},
+        {"BATTERY send", kBatterySendMs, 8000, true},
+        {"STATE send", kStateSendMs, 45000, true},
+        {"ROM, BATTERY, STATE receive", kTransferReceiveMs, 45000, false},
+        {"CHANNEL send", kChannelSendMs, 8000, true},
+        {"INPUT send and receive", kInputMs, 4000, false},
+        {"FRAME send", kFrameSendMs, 4000, true},
+        {"FRAME send with a state", kFrameWithStateSendMs, 45000, true},
+        {"FRAME receive", kFrameReceiveMs, 45000, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.timeout, c.ms) << c.step;
+        FakeNetScope f;
+        f.clock.now = 0xFFFFFF00u;  // every deadline crosses the wrap of the tick count
+        PeerLink link;
+        link.mainSocket = f.net.NewPair().first;
+        const uint32_t start = f.clock.now;
+        if (c.send) {
+            f.net.End(link.mainSocket).sendStalls = true;
+            EXPECT_FALSE(SendFramedMessage(link, GameMessageType::Rom, NetBytes(10), c.timeout,
+                                           nullptr));
+        } else {
+            f.net.Feed(link.mainSocket, Header(GameMessageType::Rom, 10));
+            NetBytes payload;
+            EXPECT_FALSE(ReceiveMessage(link, GameMessageType::Rom, &payload, 10, c.timeout,
+                                        nullptr));
+        }
+        EXPECT_EQ(uint32_t(f.clock.now - start), c.ms) << c.step;
+    }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include "netplay/game_io.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/reader_fuzz_types.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-const GameMessageType kTypes[] = {
-    GameMessageType::Hello,        GameMessageType::Result,        GameMessageType::Rom,
-    GameMessageType::Battery,      GameMessageType::State,         GameMessageType::Input,
-    GameMessageType::Frame,        GameMessageType::Ping,          GameMessageType::DelayInfo,
-    GameMessageType::RomHashQuery, GameMessageType::RomHashReply,  GameMessageType::SpectatorWait,
-    GameMessageType::WelcomeRunning, GameMessageType::Channel,
-};
 const uint32_t kMaximums[] = {kInputPayloadMax, kLobbyMessageMax, kFramePayloadMax, 0};
 
 struct Outcome {
@@ -114,7 +108,8 @@ Outcome ReadBlocking(const Stream& stream, GameMessageType type, uint32_t maximu
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > 4096) return 0;
-    const GameMessageType type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
+    const size_t types = sizeof qxtest::kReaderFuzzTypes / sizeof qxtest::kReaderFuzzTypes[0];
+    const GameMessageType type = qxtest::kReaderFuzzTypes[data[0] % types];
     const bool split = (data[1] & 1) != 0;
     const uint32_t maximum = kMaximums[(data[1] >> 1) & 3];
     const uint8_t seed = data[2];
