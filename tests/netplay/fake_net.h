@@ -64,6 +64,8 @@ class FakeNet final : public SocketLayer {
     std::function<void()> onIdleWait;
     // Called before every recv, with the count of earlier recv calls.
     std::function<void(int)> onRecv;
+    // Called before every send, with the count of earlier send calls.
+    std::function<void(int)> onSend;
     uint32_t longestWait = 0;
     int waits = 0;
     int recvCalls = 0;
@@ -119,6 +121,7 @@ class FakeNet final : public SocketLayer {
         return true;
     }
     int Send(SocketHandle s, const uint8_t* data, uint32_t length) override {
+        if (onSend) onSend(sendCalls);
         sendCalls++;
         FakeEnd& e = End(s);
         if (!e.open || e.sendFails) return kIoError;

@@ -112,6 +112,23 @@ TEST(Transport, TransferAll) {
     EXPECT_EQ(g.clock.now - start, 1500u);
 }
 
+TEST(Transport, APeerThatTricklesBytesIsCutOffAtTheDeadline) {
+    for (bool send : {false, true}) {
+        FakeNetScope f;
+        const auto pair = f.net.NewPair();
+        f.net.End(pair.first).maxPerRecv = 1;
+        f.net.End(pair.first).maxPerSend = 1;
+        f.net.Feed(pair.first, std::vector<uint8_t>(1000, 1));
+        // Every call finds a byte at once, and takes 10 ms.
+        f.net.onRecv = [&](int) { f.clock.Advance(10); };
+        f.net.onSend = [&](int) { f.clock.Advance(10); };
+        std::vector<uint8_t> buffer(1000);
+        const uint32_t start = f.clock.now;
+        EXPECT_FALSE(TransferAll(&pair.first, buffer.data(), 1000, send, start, 500, nullptr));
+        EXPECT_EQ(f.clock.now - start, 500u) << send;
+    }
+}
+
 TEST(Transport, TransferAllMovesAtMost65536BytesPerCall) {
     FakeNetScope f;
     const auto pair = f.net.NewPair();
