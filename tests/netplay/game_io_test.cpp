@@ -467,6 +467,20 @@ TEST(GameIo, OpenSecondChannelStoresTheSocketOnlyWhenTheMainSocketAnswersTheKind
     EXPECT_FALSE(OpenSecondChannel(link, Cat({1}, Token()), [] { return kNoSocket; }, nullptr));
 }
 
+TEST(GameIo, OpenSecondChannelKind1ClosesAnEarlierSecondSocket) {
+    FakeNetScope f;
+    const auto main = f.net.NewPair();
+    const SocketHandle earlier = f.net.NewEnd();
+    const SocketHandle fresh = f.net.NewPair().first;
+    PeerLink link;
+    link.mainSocket = main.first;
+    link.secondSocket = earlier;
+    f.net.Feed(main.first, NetBytes{1});
+    ASSERT_TRUE(OpenSecondChannel(link, Cat({1}, Token()), [&] { return fresh; }, nullptr));
+    EXPECT_EQ(link.secondSocket, fresh);
+    EXPECT_TRUE(f.net.IsClosed(earlier));
+}
+
 TEST(GameIo, ReplaceSocketAndClose) {
     FakeNetScope f;
     PeerLink link;
