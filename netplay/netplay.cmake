@@ -60,7 +60,8 @@ if(QX_WINDOWS)
 endif()
 foreach(_qx_t title_database_test rom_identity_test rom_catalogue_test)
   if(TARGET ${_qx_t})
-    target_compile_definitions(${_qx_t} PRIVATE QX_TITLE_DB_FILE="${QX_TITLE_DB}")
+    target_compile_definitions(${_qx_t} PRIVATE QX_TITLE_DB_FILE="${QX_TITLE_DB}"
+      QX_NES_DIR="${CMAKE_BINARY_DIR}/nes/")
     add_dependencies(${_qx_t} title_database)
     if(QX_WINDOWS)
       # The database as the program carries it: resource 810.
