@@ -98,7 +98,8 @@ TEST(TitleDatabase, DamagedDatabases) {
     Bytes huge = good;
     PutLe32(huge.data(), 0xFFFFFFFF);
     const Case cases[] = {
-        {"title offset in the record area", offset(uint32_t(records - 1))},
+        {"title offset in the record area", offset(5)},
+        {"title offset on the last record byte", offset(uint32_t(records - 1))},
         {"title offset at the end", offset(uint32_t(good.size()))},
         {"title offset beyond", offset(0x7FFFFFFF)},
         {"no terminator", noNul},
