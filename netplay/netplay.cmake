@@ -40,15 +40,18 @@ endif()
 # What travels between peers: ROM identity, the ROM catalogue and the state
 # image.
 qx_add_component(NAME rom_identity SOURCES netplay/rom_identity.cpp
-  DEPS title_database sha256 archive file_util paths rom)
+  DEPS sha256 archive file_util paths rom)
+# The running game's identity, which reads the machine.
+qx_add_component(NAME rom_capture SOURCES netplay/rom_capture.cpp
+  DEPS rom_identity title_database nes)
 qx_add_component(NAME rom_catalogue SOURCES netplay/rom_catalogue.cpp
-  DEPS rom_identity folder_listing config file_util)
+  DEPS rom_identity title_database folder_listing config file_util)
 qx_add_component(NAME state_image SOURCES netplay/state_image.cpp DEPS nes file_util)
 
 qx_add_test(NAME title_database_test SOURCES tests/netplay/title_database_test.cpp
   DEPS title_database WHERE both)
 qx_add_test(NAME rom_identity_test SOURCES tests/netplay/rom_identity_test.cpp
-  DEPS rom_identity nes LIBS qx_minizip WHERE both)
+  DEPS rom_capture LIBS qx_minizip WHERE both)
 qx_add_test(NAME rom_catalogue_test SOURCES tests/netplay/rom_catalogue_test.cpp
   DEPS rom_catalogue LIBS qx_minizip WHERE both)
 qx_add_test(NAME state_image_test SOURCES tests/netplay/state_image_test.cpp
