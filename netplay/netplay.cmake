@@ -78,3 +78,14 @@ qx_add_fuzz(NAME rom_identity_fuzz SOURCES tests/netplay/rom_identity_fuzz.cpp
 qx_add_fuzz(NAME rom_cache_fuzz SOURCES tests/netplay/rom_cache_fuzz.cpp DEPS rom_catalogue SECONDS 10)
 qx_add_fuzz(NAME state_image_fuzz SOURCES tests/netplay/state_image_fuzz.cpp
   DEPS state_image SECONDS 20 INPUT_TIMEOUT 10)
+
+# Wine makes no junction or symbolic link: the Windows catalogue test finds a
+# folder link made here, a Unix symbolic link that wine reports as a reparse
+# point.
+if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND TARGET rom_catalogue_test AND QX_UNIT_TESTS)
+  set(_qx_catalogue ${CMAKE_BINARY_DIR}/test-work/rom_catalogue_test/catalogue)
+  file(MAKE_DIRECTORY ${_qx_catalogue}/roms ${_qx_catalogue}/other)
+  if(NOT IS_SYMLINK ${_qx_catalogue}/roms/link)
+    file(CREATE_LINK ${_qx_catalogue}/other ${_qx_catalogue}/roms/link SYMBOLIC)
+  endif()
+endif()

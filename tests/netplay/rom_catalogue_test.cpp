@@ -42,17 +42,17 @@ Bytes IdentityDigest(const Bytes& image) {
     return digest;
 }
 
-// Makes a link to a folder: natively a symbolic link; under Windows a
-// directory symbolic link (a reparse point as a junction is). False when the
-// system will not make one.
-bool MakeFolderLink(const fs::path& target, const fs::path& link) {
+// Natively the test makes its folder link, a symbolic link, which the
+// listing reports as the reparse point a junction is. Wine makes neither
+// junctions nor symbolic links; there the build has put a Unix symbolic link
+// at catalogue\roms\link in the test's folder, which wine reports as a
+// reparse point.
+bool IsFolderLink(const fs::path& link) {
 #ifdef _WIN32
-    return CreateSymbolicLinkA(link.string().c_str(), target.string().c_str(),
-                               SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* unprivileged */) != 0;
+    const DWORD attributes = GetFileAttributesA(link.string().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 #else
-    std::error_code error;
-    fs::create_directory_symlink(target, link, error);
-    return !error;
+    return fs::is_symlink(link);
 #endif
 }
 
@@ -61,8 +61,17 @@ Bytes ReadBytes(const fs::path& path) { return qxtest::ReadFile(path.string()); 
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(temp.Folder()) / "roms";
-        cacheFolder = fs::path(temp.Folder()) / "program";
+#ifdef _WIN32
+        base = fs::absolute("catalogue");
+#else
+        base = fs::path(temp.Folder());
+        fs::create_directories(base / "roms");
+        fs::create_directory_symlink(base / "other", base / "roms" / "link");
+#endif
+        root = base / "roms";
+        cacheFolder = base / "program";
+        ClearRoot();
+        fs::remove_all(cacheFolder);
         fs::create_directories(root / "sub" / "deeper");
         fs::create_directories(cacheFolder);
         cache = (cacheFolder / kRomListCacheName).string();
@@ -71,10 +80,17 @@ protected:
         fs::remove(root / "pack.zip");
         ASSERT_TRUE(qxtest::WriteZip((root / "pack.zip").string(), {{"inner.nes", Game(3)}}, true));
         Put("sub/deeper/d.nes", Game(4));
-        // Beside the tree and reached only through a link.
-        fs::create_directories(fs::path(temp.Folder()) / "other");
-        qxtest::WriteFile((fs::path(temp.Folder()) / "other" / "e.nes").string(), Game(5));
-        linked = MakeFolderLink(fs::path(temp.Folder()) / "other", root / "link");
+        // Beside the tree and reached only through the link.
+        fs::create_directories(base / "other");
+        qxtest::WriteFile((base / "other" / "e.nes").string(), Game(5));
+        linked = IsFolderLink(root / "link");
+    }
+    // Empties the tree but for its link.
+    void ClearRoot() {
+        std::vector<fs::path> gone;
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().filename() != "link") gone.push_back(e.path());
+        for (const fs::path& p : gone) fs::remove_all(p);
     }
     void TearDown() override { FailNthFileWrite(0); }
 
@@ -102,7 +118,7 @@ protected:
     }
 
     qxtest::TempFolder temp{"rom-catalogue"};
-    fs::path root, cacheFolder;
+    fs::path base, root, cacheFolder;
     std::string cache;
     bool linked = false;
 };
@@ -134,7 +150,9 @@ TEST_F(CatalogueTest, ScanRescanAndTouch) {
         const Bytes& img = expected[i].image;
         EXPECT_EQ(entries[i].title, GetRomListTitle(entries[i].path, img.data() + 16, img.size() - 16));
     }
-    if (!linked) std::printf("no folder link could be made here: the link case is not covered\n");
+    ASSERT_TRUE(linked);
+    // The link itself is a real way into the other folder.
+    EXPECT_TRUE(fs::exists(root / "link" / "e.nes"));
 
     const Bytes firstCache = ReadBytes(cache);
     std::vector<RomListEntry> again;
@@ -178,21 +196,21 @@ TEST_F(CatalogueTest, WhatIsListed) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        fs::remove_all(root);
-        fs::create_directories(root);
+        ClearRoot();
         Put(r.name, r.bytes);
         std::vector<RomListEntry> entries;
         EXPECT_EQ(Scan(entries).filesRead, r.read ? 1 : 0);
         ASSERT_EQ(entries.size(), r.listed ? 1u : 0u);
-        if (r.listed) EXPECT_EQ(Native(entries[0].path), Native(Path(r.name)));
+        if (r.listed) {
+            EXPECT_EQ(Native(entries[0].path), Native(Path(r.name)));
+        }
     }
     // An empty tree after one with records: the cache is rewritten empty.
     Put("x.nes", Game(9));
     std::vector<RomListEntry> one;
     Scan(one);
     ASSERT_EQ(one.size(), 1u);
-    fs::remove_all(root);
-    fs::create_directories(root);
+    ClearRoot();
     std::vector<RomListEntry> entries;
     EXPECT_TRUE(Scan(entries).cacheWritten);
     RomListMap map;
@@ -264,7 +282,7 @@ TEST_F(CatalogueTest, FailedCacheWriteKeepsOldCache) {
 TEST_F(CatalogueTest, ScanRomFoldersRoots) {
     const std::string oldProgram = GetProgramFolder();
     const Config saved = config;
-    SetProgramFolder(temp.Folder().c_str());
+    SetProgramFolder((base.string() + std::string(1, fs::path::preferred_separator)).c_str());
     struct Case {
         int use;
         const char* romPath;
@@ -277,8 +295,8 @@ TEST_F(CatalogueTest, ScanRomFoldersRoots) {
         std::snprintf(config.path.RomPath, sizeof config.path.RomPath, "%s", c.romPath);
         std::vector<RomListEntry> entries;
         ScanRomFolders(entries, nullptr);
-        EXPECT_EQ(entries.size(), c.entries + (c.use == 0 && linked ? 0 : 0));
-        EXPECT_TRUE(fs::exists(fs::path(temp.Folder()) / kRomListCacheName));
+        EXPECT_EQ(entries.size(), c.entries);
+        EXPECT_TRUE(fs::exists(base / kRomListCacheName));
     }
     config = saved;
     SetProgramFolder(oldProgram.c_str());

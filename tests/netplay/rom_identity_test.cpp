@@ -93,7 +93,9 @@ TEST(RomIdentity, LocateAndVerify) {
         SCOPED_TRACE(c.what);
         size_t offset = 0, size = 0;
         EXPECT_EQ(LocateInesData(c.image.data(), c.image.size(), &offset, &size), c.identity != 0);
-        if (c.identity) EXPECT_EQ(offset + size, c.identity);
+        if (c.identity) {
+            EXPECT_EQ(offset + size, c.identity);
+        }
         const Bytes digest = c.identity ? Digest(c.image, c.identity) : Digest(c.image, c.image.size());
         EXPECT_EQ(VerifyRomImage(c.image, digest.data()), c.receivedOk);
 
@@ -303,7 +305,9 @@ TEST_F(ReceivedRomTest, NeverOverwrittenNeverUsedWhenWrong) {
         EXPECT_EQ(KeepReceivedRom(c.received, digest.data(), &kept), c.ok);
         EXPECT_EQ(kept, "unchanged");
         EXPECT_EQ(fs::exists(path), hasFile);
-        if (hasFile) EXPECT_EQ(qxtest::ReadFile(path), c.existing);
+        if (hasFile) {
+            EXPECT_EQ(qxtest::ReadFile(path), c.existing);
+        }
         EXPECT_EQ(FilesInReceived(), hasFile ? 1u : 0u);
     }
 }

@@ -157,7 +157,9 @@ TEST(TitleDatabase, BuiltInDatabase) {
     ASSERT_LE(4 + 36 * size_t(count), size);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* record = data + 4 + 36 * i;
-        if (i) EXPECT_LT(std::memcmp(record - 36, record, 32), 0) << "records sorted, no key twice";
+        if (i) {
+            EXPECT_LT(std::memcmp(record - 36, record, 32), 0) << "records sorted, no key twice";
+        }
         const std::string title = LookupRomTitle(record);
         EXPECT_GE(title.size(), 9u);
         EXPECT_LE(title.size(), 88u);
