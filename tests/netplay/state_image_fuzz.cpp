@@ -9,18 +9,14 @@
 //         bytes, with the remaining bytes applied as (offset high, offset
 //         low, value) patches.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "base/messages.h"
 #include "core/nes.h"
-#include "core/ppu.h"
 #include "netplay/state_image.h"
+#include "tests/core/fuzz_machine.h"
 #include "tests/core/test_program.h"
 
 namespace {
@@ -34,40 +30,16 @@ uint8_t attrs[kScreenLines];
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LoadBuiltInMessageTexts();
-    const std::string folder = (std::filesystem::temp_directory_path() /
-                                ("qx-state-image-fuzz-" + std::to_string(getpid())))
-                                   .string();
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/game.nes";
     std::vector<uint8_t> image = MakeTestGame(4);
     image[6] |= 0x02;  // battery RAM in the state
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) std::abort();
-    std::fwrite(image.data(), 1, image.size(), fp);
-    std::fclose(fp);
-    machine = std::make_unique<NES>(path.c_str(), true);
-    std::filesystem::remove_all(folder);
-    machine->ppu->SetScreenBuffers(screen, attrs);
-    for (int f = 0; f < 20; f++) machine->RunFrame(1);
+    machine = MakeFuzzMachine("qx-state-image-fuzz", image, screen, attrs);
     if (!CaptureStateImage(*machine, baseline)) std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
     std::vector<uint8_t> image;
-    if (data[0] & 1) {
-        if (size < 4) return 0;
-        image = baseline;
-        const size_t keep = size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3];
-        if (keep < image.size()) image.resize(keep);
-        for (size_t i = 4; i + 2 < size; i += 3) {
-            if (image.empty()) break;
-            image[(size_t(data[i]) << 8 | data[i + 1]) % image.size()] = data[i + 2];
-        }
-    } else {
-        image.assign(data + 1, data + size);
-    }
+    if (!FuzzStream(data, size, baseline, 3, image)) return 0;
     if (ValidateStateImage(*machine, image) && RestoreTransferredState(*machine, image)) {
         try {
             machine->RunFrame(1);
