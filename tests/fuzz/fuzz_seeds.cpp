@@ -222,6 +222,53 @@ void MachineSeeds() {
     Seed(m, "patched", {0x01, 0xFF, 0xFF, 0x00, 0x08, 0x02, 0x00, 0x40, 0x00});
 }
 
+// What travels between netplay peers: ROM images plain and zipped, a ROM
+// catalogue cache, and state images of the machine state_image_fuzz runs
+// (the board 4 test game with battery RAM).
+void NetplaySeeds(const Bytes& cartridge) {
+    const char* r = "rom_identity_fuzz";
+    PrepareFolder(r);
+    Bytes trainer = cartridge;
+    trainer[6] |= 0x04;
+    trainer.insert(trainer.begin() + 16, 512, 0x5A);
+    Bytes nes2 = cartridge;
+    nes2[7] |= 0x08;
+    Seed(r, "nes", cartridge);
+    Seed(r, "trainer", trainer);
+    Seed(r, "nes2", nes2);
+    Seed(r, "trailing", Cat({cartridge, Text("trailing")}));
+    Seed(r, "zip", Zip({{"readme.txt", Text("x")}, {"game.nes", cartridge}}));
+
+    const char* c = "rom_cache_fuzz";
+    PrepareFolder(c);
+    Bytes cache = Cat({Text("QXTROM2"), {0}, {0x78, 0x56, 0x34, 0x12}});
+    for (const char* name : {"C:\\roms\\a.nes", "C:\\roms\\b.zip"}) {
+        const std::string path = name;
+        const std::string title = path.substr(8) + " [12345678]";
+        Bytes record = {uint8_t(path.size()), 0, uint8_t(title.size()), 0};
+        for (int i = 0; i < 56; i++) record.push_back(uint8_t(i * 13));
+        cache = Cat({cache, record, Text(path), Text(title)});
+    }
+    Seed(c, "cache", cache);
+
+    const char* s = "state_image_fuzz";
+    PrepareFolder(s);
+    Bytes image = MakeTestGame(4);
+    image[6] |= 0x02;
+    const fs::path game = scratch / "battery.nes";
+    WriteFileBytes(game, image);
+    static uint8_t screen[kScreenBytes];
+    static uint8_t attrs[kScreenLines];
+    NES machine(game.string().c_str(), true);
+    machine.ppu->SetScreenBuffers(screen, attrs);
+    for (int f = 0; f < 20; f++) machine.RunFrame(1);
+    Bytes state;
+    machine.WriteStateImage(state);
+    Seed(s, "state", Cat({{0}, state}));
+    Seed(s, "patched", {0x01, 0xFF, 0xFF, 0xFF, 0x00, 0x20, 0xFF, 0x01, 0x00, 0x80});
+    Seed(s, "cut", {0x01, 0x00, 0x00, 0x40});
+}
+
 void BoardSeeds() {
     const char* t = "board_fuzz";
     PrepareFolder(t);
@@ -438,6 +485,7 @@ int main(int argc, char** argv) {
         NsfSeeds();
         MachineSeeds();
         BoardSeeds();
+        NetplaySeeds(cartridge);
         ApuSeeds();
         TextSeeds();
         SoundSeeds();
