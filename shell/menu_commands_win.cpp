@@ -40,6 +40,7 @@
 #include "shell/main_frame_win.h"
 #include "shell/main_menu_win.h"
 #include "shell/media_objects_win.h"
+#include "shell/menu_machine.h"
 #include "shell/menu_state.h"
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
@@ -421,19 +422,7 @@ MenuContext CurrentMenuContext(const CMainFrame& frame) {
   // On-screen chat and the chat window come with netplay.
   c.canTypeChat = false;
   c.chatRouteActive = false;
-  if (const NES* nes = frame.nes) {
-    c.moviePlays = nes->moviePlay != 0;
-    c.movieRecords = nes->movieRecord != 0;
-    c.automaticMovie = nes->autoMovie != 0;
-    if (nes->rom) {
-      c.nsf = nes->rom->isNsf != 0;
-      c.diskImage = nes->rom->mapperNumber == 20;
-    }
-    c.diskSides = nes->GetDiskSideCount();
-    c.tapeRuns = nes->tapePlay != 0 || nes->tapeRecord != 0;
-    c.expansionType = nes->pad ? nes->pad->expansionType : 0;
-    c.turboFileBank = nes->turboFileBank;
-  }
+  if (frame.nes) ReadMachineIntoMenuContext(*frame.nes, c);
   c.waveRecording = waveWriter.IsRecording();
   c.stateSlot = frame.stateSlot;
   return c;
