@@ -304,7 +304,7 @@ class MainFrameCommandHost final : public CommandHost {
     if (runner == nullptr || runner->run == nullptr) return IDCANCEL;
     if (runner->before) runner->before(frame_);
     const int result = runner->run(frame_.hWnd);
-    if (runner->after) runner->after(frame_, result);
+    AfterDialog(id, frame_, result);
     return result;
   }
   void ShowToolWindow(ToolId id) override { frame_.ShowToolWindow(ToolWindowOf(frame_, id)); }
@@ -385,6 +385,11 @@ class MainFrameCommandHost final : public CommandHost {
 };
 
 }  // namespace
+
+void AfterDialog(DialogId id, CMainFrame& frame, int result) {
+  const DialogRunner* runner = RunnerFor(id);
+  if (runner != nullptr && runner->after != nullptr) runner->after(frame, result);
+}
 
 bool DialogRunnerBuilt(DialogId id) {
   const DialogRunner* runner = RunnerFor(id);
