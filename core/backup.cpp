@@ -62,6 +62,8 @@ bool ReadBackup(NES& nes, const std::string& path, std::string& data, size_t max
     case ReadResult::kOk:
         return true;
     case ReadResult::kUnreadable:
+    case ReadResult::kTooLong:
+        // A file too long to be this backup is not read, and so not replaced.
         NoteUnreadable(nes, path, unreadable);
         return false;
     default:

@@ -133,6 +133,26 @@ NES::NES(const char* romPath, bool noBackup) {
     }
 }
 
+std::string NES::StopRecordings() {
+    std::string failures;
+    auto stop = [&failures](auto&& step) {
+        const char* failure = nullptr;
+        try {
+            step();
+        } catch (const char* text) {
+            failure = text ? text : GetMessageText(kMsgUnexpectedError);
+        } catch (...) {
+            failure = GetMessageText(kMsgUnexpectedError);
+        }
+        if (!failure) return;
+        if (!failures.empty()) failures += "\n";
+        failures += failure;
+    };
+    if (movieRecord) stop([this] { StopMovie(); });
+    if (tapeRecord) stop([this] { StopTape(); });
+    return failures;
+}
+
 NES::~NES() {
     // Destruction never throws: a failed backup write is lost here.
     try {

@@ -694,11 +694,15 @@ TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
     EXPECT_EQ(nes->autoMovie, 1);
     EXPECT_EQ(nes->moviePadMask, 0x1Fu);
     Record(0, 2);
-    int found = 0;
-    const std::regex name("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv");
-    for (const auto& e : fs::directory_iterator(program + "movie"))
-        found += std::regex_match(e.path().filename().string(), name);
-    EXPECT_EQ(found, 1);
+    // Recorded beside its name, which it takes when it stops.
+    auto count = [&](const char* pattern) {
+        int found = 0;
+        const std::regex name(pattern);
+        for (const auto& e : fs::directory_iterator(program + "movie"))
+            found += std::regex_match(e.path().filename().string(), name);
+        return found;
+    };
+    EXPECT_EQ(count("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv\\.tmp"), 1);
 
     CheatCode code;
     code.flags = kCheatEnabled;
@@ -706,6 +710,8 @@ TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
     nes->StartAutomaticMovie(0);
     EXPECT_EQ(nes->movieRecord, 0);
     EXPECT_EQ(nes->autoMovie, 0);
+    EXPECT_EQ(count("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv"), 1);
+    EXPECT_EQ(count(".*\\.tmp"), 0);
     nes->cheats.clear();
 
     // A folder that cannot be made: one message, then no new try for 30 s.
