@@ -1,0 +1,75 @@
+#!/bin/bash
+# Recordings on a full disk, with the real program under wine (run by CTest
+# in the win64 build, inside scripts/test-windows.sh). The test mounts a
+# small file system, so it runs only as root (else it is skipped):
+#  - a movie and a WAV recording go beside the files they replace: the old
+#    files are whole while they run;
+#  - a movie still recording when the game closes on a full disk is reported
+#    in a box naming it, the old movie and the old WAV stay whole, no
+#    temporary file is left, and the program goes on (the game opens again).
+# Usage: recording_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
+if [ "$(id -u)" != 0 ]; then echo "SKIP: mounting small file systems needs root"; exit 77; fi
+umount "$WORK/rec" 2>/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+
+REC=$WORK/rec
+unmount_all() {
+  cleanup
+  umount "$REC" 2>/dev/null
+}
+trap unmount_all EXIT
+mkdir -p "$REC"
+mount -t tmpfs -o size=1m tmpfs "$REC" || { echo "SKIP: cannot mount a file system here"; exit 77; }
+fill() { dd if=/dev/zero of="$REC/filler" bs=4k >/dev/null 2>&1; sync; }
+wait_end() {
+  wait_pid "$PROGRAM_PID" 30 || { fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; }
+  PROGRAM_PID=
+}
+
+drv write-roms "$(winpath "$ROMS")" >/dev/null || { echo "cannot write the test cartridges"; exit 1; }
+ROM=$(winpath "$ROMS/timer.nes")
+printf '[Path]\r\nSavePathUse=0\r\n' > "$APP/Quenatrix.ini"
+head -c 20000 /dev/zero | tr '\0' 'm' > "$REC/old.qmv"
+head -c 20000 /dev/zero | tr '\0' 'w' > "$REC/old.wav"
+cp "$REC/old.qmv" "$WORK/movie.before"
+cp "$REC/old.wav" "$WORK/wave.before"
+
+start_program "$ROM" || exit 1
+drv wait-title "$TITLE - timer" 15000 >/dev/null || fail "the game did not open"
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/old.qmv" "Movie > Record"
+drv command 32808   # File > Record Wave
+choose_file "Record Wave File" "$REC/old.wav" "File > Record Wave"
+check "the WAV recording runs" drv wait-query 8 1 5000
+sleep 1
+cmp -s "$REC/old.qmv" "$WORK/movie.before" && cmp -s "$REC/old.wav" "$WORK/wave.before" &&
+  ok "the old movie and WAV are whole while the recordings run" ||
+  fail "an old file changed while recording: $(ls -l "$REC")"
+
+# The disk fills: the movie's end state no longer fits when the game closes.
+fill
+drv command 32769   # File > Close
+if text=$(drv dialog ERROR 15000); then
+  [[ "$text" == *"Cannot write the file."* && "$text" == *old.qmv* ]] &&
+    ok "the movie that cannot be finished is reported when the game closes, naming it" ||
+    fail "the box says \"$text\""
+  drv answer ERROR 1 || fail "the box did not close"
+else
+  fail "no box for the movie that could not be finished"
+fi
+rm -f "$REC/filler"
+cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole" ||
+  fail "the old movie changed: $(ls -l "$REC/old.qmv")"
+cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
+  fail "the old WAV changed: $(ls -l "$REC/old.wav")"
+ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" ||
+  ok "no temporary file is left"
+
+# The program goes on: the game opens again and runs.
+drv copydata "$ROM"
+expect_title "$TITLE - timer" "the program opens the game again"
+check "the game runs" drv wait-query 0 1 5000
+stop_program
+finish
