@@ -10,6 +10,7 @@
 #include "base/game_options.h"
 #include "base/messages.h"
 #include "core/apu.h"
+#include "core/backup.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/pad.h"
@@ -135,21 +136,8 @@ NES::NES(const char* romPath, bool noBackup) {
 
 std::string NES::StopRecordings() {
     std::string failures;
-    auto stop = [&failures](auto&& step) {
-        const char* failure = nullptr;
-        try {
-            step();
-        } catch (const char* text) {
-            failure = text ? text : GetMessageText(kMsgUnexpectedError);
-        } catch (...) {
-            failure = GetMessageText(kMsgUnexpectedError);
-        }
-        if (!failure) return;
-        if (!failures.empty()) failures += "\n";
-        failures += failure;
-    };
-    if (movieRecord) stop([this] { StopMovie(); });
-    if (tapeRecord) stop([this] { StopTape(); });
+    if (movieRecord) CollectFailure(failures, [this] { StopMovie(); });
+    if (tapeRecord) CollectFailure(failures, [this] { StopTape(); });
     return failures;
 }
 
