@@ -2,11 +2,14 @@
 # Recordings on a full disk, with the real program under wine (run by CTest
 # in the win64 build, inside scripts/test-windows.sh). The test mounts a
 # small file system, so it runs only as root (else it is skipped):
-#  - a movie and a WAV recording go beside the files they replace: the old
-#    files are whole while they run;
+#  - a WAV and a movie recording go beside the files they replace: files put
+#    at their names while they run are whole until they stop (made after the
+#    choice, so that the dialogs ask nothing about replacing);
+#  - a WAV recording that meets a full disk ends, the old file stays whole,
+#    no temporary file is left and the game runs on;
 #  - a movie still recording when the game closes on a full disk is reported
-#    in a box naming it, the old movie and the old WAV stay whole, no
-#    temporary file is left, and the program goes on (the game opens again).
+#    in a box naming it, the old movie stays whole, no temporary file is
+#    left, and the program goes on (the game opens again).
 # Usage: recording_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -31,23 +34,36 @@ wait_end() {
 drv write-roms "$(winpath "$ROMS")" >/dev/null || { echo "cannot write the test cartridges"; exit 1; }
 ROM=$(winpath "$ROMS/timer.nes")
 printf '[Path]\r\nSavePathUse=0\r\n' > "$APP/Quenatrix.ini"
-head -c 20000 /dev/zero | tr '\0' 'm' > "$REC/old.qmv"
-head -c 20000 /dev/zero | tr '\0' 'w' > "$REC/old.wav"
-cp "$REC/old.qmv" "$WORK/movie.before"
-cp "$REC/old.wav" "$WORK/wave.before"
+head -c 20000 /dev/zero | tr '\0' 'm' > "$WORK/movie.before"
+head -c 20000 /dev/zero | tr '\0' 'w' > "$WORK/wave.before"
 
 start_program "$ROM" || exit 1
 drv wait-title "$TITLE - timer" 15000 >/dev/null || fail "the game did not open"
-drv command 32992   # Movie > Record
-choose_file "Record Movie" "$REC/old.qmv" "Movie > Record"
+
+# ---- a WAV recording when the disk fills: it ends, the old file stays ----------
 drv command 32808   # File > Record Wave
 choose_file "Record Wave File" "$REC/old.wav" "File > Record Wave"
 check "the WAV recording runs" drv wait-query 8 1 5000
-sleep 1
-cmp -s "$REC/old.qmv" "$WORK/movie.before" && cmp -s "$REC/old.wav" "$WORK/wave.before" &&
-  ok "the old movie and WAV are whole while the recordings run" ||
-  fail "an old file changed while recording: $(ls -l "$REC")"
+cp "$WORK/wave.before" "$REC/old.wav"
+sleep 0.5
+cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole while the recording runs" ||
+  fail "the old WAV changed while recording: $(ls -l "$REC")"
+fill
+check "the recording ends when the disk is full" drv wait-query 8 0 10000
+cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
+  fail "the old WAV changed: $(ls -l "$REC/old.wav")"
+ls "$REC" | grep -q tmp && fail "a temporary WAV was left: $(ls "$REC")" ||
+  ok "the failed recording leaves no temporary file"
+check "the game runs on" drv wait-query 0 1 3000
+rm -f "$REC/filler"
 
+# ---- a movie still recording when the game closes on a full disk --------------
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/old.qmv" "Movie > Record"
+cp "$WORK/movie.before" "$REC/old.qmv"
+sleep 1
+cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole while the recording runs" ||
+  fail "the old movie changed while recording: $(ls -l "$REC")"
 # The disk fills: the movie's end state no longer fits when the game closes.
 fill
 drv command 32769   # File > Close
@@ -62,10 +78,8 @@ fi
 rm -f "$REC/filler"
 cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole" ||
   fail "the old movie changed: $(ls -l "$REC/old.qmv")"
-cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
-  fail "the old WAV changed: $(ls -l "$REC/old.wav")"
 ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" ||
-  ok "no temporary file is left"
+  ok "no temporary movie is left"
 
 # The program goes on: the game opens again and runs.
 drv copydata "$ROM"
