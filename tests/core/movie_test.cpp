@@ -399,16 +399,16 @@ TEST_F(MovieTest, FrameThatCannotBeWrittenEndsTheRecording) {
     Build(1);
     ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
     Record(0, 3);
-    // The frame's bytes go nowhere: the file is closed under the recorder.
-    FILE* f = nes->movieFile;
-    nes->movieFile = std::fopen(path.c_str(), "rb");
+    // The frame's bytes go nowhere: the recording is only open for reading.
+    std::fclose(nes->movieFile);
+    nes->movieFile = std::fopen((path + ".tmp").c_str(), "rb");
+    ASSERT_NE(nes->movieFile, nullptr);
     try {
         FrameWith(TwoPads(3));
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
         EXPECT_STREQ(text, BuiltInMessageText(kMsgWriteFailed));
     }
-    std::fclose(f);
     EXPECT_EQ(nes->movieRecord, 0);
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_TRUE(ReadFile(path + ".tmp").empty());
