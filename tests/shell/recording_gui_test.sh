@@ -67,14 +67,7 @@ cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole while t
 # The disk fills: the movie's end state no longer fits when the game closes.
 fill
 drv command 32769   # File > Close
-if text=$(drv dialog ERROR 15000); then
-  [[ "$text" == *"Cannot write the file."* && "$text" == *old.qmv* ]] &&
-    ok "the movie that cannot be finished is reported when the game closes, naming it" ||
-    fail "the box says \"$text\""
-  drv answer ERROR 1 || fail "the box did not close"
-else
-  fail "no box for the movie that could not be finished"
-fi
+expect_write_failure old.qmv "the movie that cannot be finished is reported when the game closes, naming it" 15000
 rm -f "$REC/filler"
 cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole" ||
   fail "the old movie changed: $(ls -l "$REC/old.qmv")"

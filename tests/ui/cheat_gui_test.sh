@@ -84,13 +84,7 @@ cmp -s "$QCT" "$WORK/want.qct" && ok "the saved file holds the code" ||
 mkdir -p "$WORK/blocked.qct.tmp"
 tool click "$LIST" 4103
 drv choose-file "Save Cheat File" "$(winpath "$WORK/blocked.qct")" || fail "Save showed no file dialog"
-if text=$(drv dialog ERROR 5000); then
-  [[ "$text" == *"Cannot write the file."*blocked.qct* ]] && ok "a cheat file that cannot be written is said" ||
-    fail "the box says \"$text\""
-  drv answer ERROR 1
-else
-  fail "no box for a cheat file that cannot be written"
-fi
+expect_write_failure blocked.qct "a cheat file that cannot be written is said"
 [ ! -e "$WORK/blocked.qct" ] && ok "and no file is left" || fail "a file was left"
 rmdir "$WORK/blocked.qct.tmp"
 check "the list stays open" tool wait "$LIST" 2000

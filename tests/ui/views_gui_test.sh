@@ -128,13 +128,7 @@ same "with the edited colour" "0 $g $b" bash -c "od -An -tu1 -j $((22 * 3)) -N3 
 mkdir -p "$WORK/blocked.pal.tmp"
 tool click "$EDITOR" 2342
 drv choose-file "Save Palette File" "$(winpath "$WORK/blocked.pal")" || fail "Save showed no file dialog"
-if text=$(drv dialog ERROR 5000); then
-  [[ "$text" == *"Cannot write the file."*blocked.pal* ]] && ok "a palette that cannot be written is said" ||
-    fail "the box says \"$text\""
-  drv answer ERROR 1
-else
-  fail "no box for a palette that cannot be written"
-fi
+expect_write_failure blocked.pal "a palette that cannot be written is said"
 [ ! -e "$WORK/blocked.pal" ] && ok "and no file is left" || fail "a file was left"
 rmdir "$WORK/blocked.pal.tmp"
 tool click "$EDITOR" 101
