@@ -9,7 +9,8 @@
 #    no temporary file is left and the game runs on;
 #  - a movie still recording when the game closes on a full disk is reported
 #    in a box naming it, the old movie stays whole, no temporary file is
-#    left, and the program goes on (the game opens again).
+#    left, and the program goes on (the game opens again); the same when the
+#    program exits.
 # Usage: recording_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -26,10 +27,6 @@ trap unmount_all EXIT
 mkdir -p "$REC"
 mount -t tmpfs -o size=1m tmpfs "$REC" || { echo "SKIP: cannot mount a file system here"; exit 77; }
 fill() { dd if=/dev/zero of="$REC/filler" bs=4k >/dev/null 2>&1; sync; }
-wait_end() {
-  wait_pid "$PROGRAM_PID" 30 || { fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; }
-  PROGRAM_PID=
-}
 
 drv write-roms "$(winpath "$ROMS")" >/dev/null || { echo "cannot write the test cartridges"; exit 1; }
 ROM=$(winpath "$ROMS/timer.nes")
@@ -78,5 +75,19 @@ ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" ||
 drv copydata "$ROM"
 expect_title "$TITLE - timer" "the program opens the game again"
 check "the game runs" drv wait-query 0 1 5000
-stop_program
+
+# ---- the same when the program exits -------------------------------------------
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/exit.qmv" "Movie > Record again"
+cp "$WORK/movie.before" "$REC/exit.qmv"
+sleep 1
+fill
+drv close >/dev/null
+expect_write_failure exit.qmv "a movie that cannot be finished when the program exits is reported" 15000
+wait_pid "$PROGRAM_PID" 30 && ok "the program ends" || { fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; }
+PROGRAM_PID=
+rm -f "$REC/filler"
+cmp -s "$REC/exit.qmv" "$WORK/movie.before" && ok "that old movie is whole too" ||
+  fail "the old movie changed: $(ls -l "$REC/exit.qmv")"
+ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" || ok "no temporary file is left"
 finish
