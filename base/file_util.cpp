@@ -112,3 +112,22 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     ok = std::fclose(fp) == 0 && ok;
     return ok;
 }
+
+bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path) {
+    bool ok = FileWriteAllowed();
+    ok = std::fflush(fp) == 0 && FlushFileToDisk(fp) && ok;
+    ok = std::fclose(fp) == 0 && ok;
+    return ok && ReplaceFileWith(temp, path);
+}
+
+bool CopyFileHead(std::FILE* from, std::FILE* to, long size) {
+    if (size < 0 || std::fseek(from, 0, SEEK_SET) != 0 || std::fseek(to, 0, SEEK_SET) != 0)
+        return false;
+    char buf[16384];
+    while (size > 0) {
+        const size_t n = size < long(sizeof buf) ? size_t(size) : sizeof buf;
+        if (std::fread(buf, 1, n, from) != n || std::fwrite(buf, 1, n, to) != n) return false;
+        size -= long(n);
+    }
+    return true;
+}

@@ -89,3 +89,13 @@ ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_
 void FailNthFileWrite(int nth);
 // Called by every writer before it writes: false when this write is to fail.
 bool FileWriteAllowed();
+
+// Ends a file written under a temporary name (a recording): flushes it to
+// the disk, closes it and puts it in the place of `path`; counts as one
+// write for FailNthFileWrite. False when any step failed: the old `path`
+// is then untouched and the temporary file is left for the caller.
+bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path);
+
+// Copies the first `size` bytes of `from` into the start of `to` (both open
+// files, positioned by this call); false on a short read or write.
+bool CopyFileHead(std::FILE* from, std::FILE* to, long size);

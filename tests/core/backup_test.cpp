@@ -112,14 +112,28 @@ TEST_F(BackupTest, BatteryRamFileSizes) {
         size_t size;
         size_t filled;
     } cases[] = {{4096, 4096}, {131072, 131072}, {131073, 0}};
+    qxtest::UseBuiltInMessages();
     for (const Case& c : cases) {
         WriteFileAtomic(sav, std::string(c.size, '\x5A').data(), c.size);
         std::memset(MemoryMap::workRam, 0xEE, sizeof MemoryMap::workRam);
+        nes.batteryUnreadable = 0;
+        nes.backupReadWarning.clear();
         nes.LoadBatteryRam();
         size_t n = 0;
         while (n < sizeof MemoryMap::workRam && MemoryMap::workRam[n] == 0x5A) n++;
         EXPECT_EQ(n, c.filled) << c.size;
         EXPECT_EQ(MemoryMap::workRam[sizeof MemoryMap::workRam - 1], c.filled == 131072 ? 0x5A : 0);
+        // A save too long to be read is said, and never written over.
+        const bool read = c.filled != 0;
+        EXPECT_EQ(nes.backupReadWarning,
+                  read ? std::string() : FormatMessageNamingFile(kMsgReadFailed, sav.c_str()))
+            << c.size;
+        MemoryMap::workRam[0] = 0x11;
+        EXPECT_EQ(nes.WriteBackups(), "");
+        const std::string after = ReadAll(sav);
+        EXPECT_EQ(after.size(), read ? 8192u : c.size) << c.size;
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after[0], read ? 0x11 : 0x5A) << c.size;
     }
     std::remove(sav.c_str());
 }
