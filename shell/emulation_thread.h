@@ -12,7 +12,7 @@
 #include "shell/emulation_host.h"
 #include "shell/frame_pacer.h"
 #include "shell/mailbox.h"
-#include "shell/thread_sync.h"
+#include "base/thread_sync.h"
 
 class NES;
 
