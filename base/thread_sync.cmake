@@ -8,5 +8,5 @@ if(QX_WINDOWS AND TARGET qx_thread_sync)
   target_link_libraries(qx_thread_sync PUBLIC winmm)
 endif()
 
-qx_add_test(NAME thread_sync_test SOURCES tests/base/thread_sync_test.cpp DEPS thread_sync
+qx_add_test(NAME thread_sync_test SOURCES tests/base/thread_sync_test.cpp DEPS thread_sync TSAN
   WHERE both)

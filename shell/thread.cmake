@@ -5,9 +5,9 @@ qx_add_component(NAME mailbox SOURCES shell/mailbox.cpp DEPS thread_sync)
 qx_add_component(NAME frame_pacer SOURCES shell/frame_pacer.cpp DEPS config)
 
 qx_add_component(NAME emulation_thread SOURCES shell/emulation_thread.cpp
-  DEPS mailbox frame_pacer nes sound messages config)
+  DEPS mailbox chat_typing frame_pacer nes sound messages config)
 
-qx_add_test(NAME mailbox_test SOURCES tests/shell/mailbox_test.cpp DEPS mailbox WHERE both)
+qx_add_test(NAME mailbox_test SOURCES tests/shell/mailbox_test.cpp DEPS mailbox WHERE both TSAN)
 qx_add_test(NAME frame_pacer_test SOURCES tests/shell/frame_pacer_test.cpp
   DEPS frame_pacer WHERE both)
 qx_add_test(NAME emulation_thread_test SOURCES tests/shell/emulation_thread_test.cpp
