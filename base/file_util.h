@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class WriteResult {
     kOk,
@@ -55,6 +57,23 @@ bool ReadFileHead(const std::string& path, void* dst, size_t n);
 // Reads a whole file; false when it cannot be opened or read, or is longer
 // than maxSize.
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize);
+
+// Reads a whole file of 1 to maxSize bytes into `out`, which is empty after
+// any failure.
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t maxSize);
+
+// Creates or truncates the file and writes the bytes unchanged; false for no
+// bytes, or when creating, writing or closing fails.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Renames `from` to `to` only when `to` does not exist yet (an existing file
+// is never replaced), the change written through. Platform specific.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
+// The system's temporary folder with its trailing separator; false when
+// there is none usable (Windows: GetTempPathA gives no length in 1..259;
+// natively TMPDIR, else /tmp, must be an existing folder). Platform specific.
+bool GetSystemTempFolder(std::string* folder);
 
 enum class ReadResult {
     kOk,
