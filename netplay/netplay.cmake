@@ -17,3 +17,6 @@ qx_add_component(NAME netplay_wire
   WIN_SOURCES netplay/socket_layer_win.cpp netplay/recode_text_win.cpp
               netplay/random_bytes_win.cpp netplay/system_library_win.cpp
   LIBS ${_qx_net_libs})
+
+qx_add_test(NAME game_message_test SOURCES tests/netplay/game_message_test.cpp
+            DEPS netplay_wire WHERE both)
