@@ -95,3 +95,20 @@ ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize) {
     return ReadWholeFileChecked(path, out, maxSize) == ReadResult::kOk;
 }
+
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t maxSize) {
+    out.clear();
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, maxSize) || bytes.empty()) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    FILE* fp = OpenFile(path, "wb");
+    if (!fp) return false;
+    bool ok = FileWriteAllowed() && std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    ok = std::fclose(fp) == 0 && ok;
+    return ok;
+}

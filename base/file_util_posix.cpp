@@ -50,3 +50,28 @@ bool CreateFolder(const std::string& path) {
     }
     return false;
 }
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    // A hard link fails when the name exists, so nothing is ever replaced.
+    const std::string target = PlatformPath(to);
+    if (link(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
+    std::remove(PlatformPath(from).c_str());
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    if (folder.empty()) folder = ".";
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+bool GetSystemTempFolder(std::string* folder) {
+    const char* env = std::getenv("TMPDIR");
+    std::string path = env && *env ? env : "/tmp";
+    if (path.back() != '/') path += '/';
+    struct stat st;
+    if (path.size() > 259 || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *folder = path;
+    return true;
+}

@@ -39,7 +39,7 @@ file(CONFIGURE OUTPUT ${QX_PIXEL_RC_DIR}/pixel_images.rc CONTENT "${pixel_rc}" @
 set(QX_PROGRAM_RC ${CMAKE_SOURCE_DIR}/shell/quenatrix.rc)
 set_source_files_properties(${QX_PROGRAM_RC} PROPERTIES
   INCLUDE_DIRECTORIES ${QX_PIXEL_RC_DIR}
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h;${QX_PIXEL_RC_DIR}/pixel_images.rc")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h;${QX_PIXEL_RC_DIR}/pixel_images.rc;${QX_TITLE_DB}")
 
 if(TARGET qx_main_window)
   add_executable(Quenatrix WIN32 shell/main_win.cpp ${QX_PROGRAM_RC})
