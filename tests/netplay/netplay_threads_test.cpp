@@ -259,21 +259,29 @@ TEST(NetplayThreads, ChatQueuesShareTheLockWithoutRaces) {
   std::atomic<int> outgoingTaken{0}, frameTaken{0}, displayTaken{0};
   std::atomic<size_t> largestFrame{0}, largestDisplay{0};
 
+  std::atomic<bool> uiDone{false};
   std::thread ui([&] {
     for (int i = 0; i < kLines; i++) {
       session.QueueChat("chat " + std::to_string(i));
       session.QueueFrameChat("frame " + std::to_string(i));
     }
+    uiDone.store(true);
   });
+  // Frames go on until the user-interface thread is done, so the last ones
+  // find its lines whatever the threads' timing.
   std::thread emulation([&] {
-    for (int i = 0; i < kLines; i++) {
-      session.PushDisplayLine("shown " + std::to_string(i));
-      if (i % 50 == 0) session.ClearDisplay();
-      if (!session.TakeOutgoingChat().empty()) outgoingTaken++;
+    for (int i = 0;; i++) {
+      if (i < kLines) {
+        session.PushDisplayLine("shown " + std::to_string(i));
+        if (i % 50 == 0) session.ClearDisplay();
+      }
+      const bool last = i >= kLines - 1 && uiDone.load();
+      while (!session.TakeOutgoingChat().empty()) outgoingTaken++;
       std::vector<std::string> lines;
       session.TakeFrameChat(lines);
       frameTaken += int(lines.size());
       if (lines.size() > largestFrame) largestFrame = lines.size();
+      if (last) break;
     }
   });
   std::thread network([&] {
@@ -300,7 +308,10 @@ TEST(NetplayThreads, ChatQueuesShareTheLockWithoutRaces) {
   EXPECT_LE(largestFrame.load(), NetplaySession::kFrameChatLimit);
   EXPECT_LE(largestDisplay.load(), NetplaySession::kDisplayLineLimit);
   EXPECT_GT(outgoingTaken.load(), 0);
+  EXPECT_LE(outgoingTaken.load(), kLines);
   EXPECT_GT(frameTaken.load(), 0);
+  EXPECT_LE(frameTaken.load(), kLines);
+  EXPECT_EQ(session.TakeOutgoingChat(), "") << "the last frame took every line";
   EXPECT_EQ(noticesSeen.load(), kLines + kLines / 50) << "one notice per line and per clear";
   session.SetChatNotice(nullptr, nullptr);
   session.Stop();
