@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "netplay/game_message.h"
 #include "netplay/netplay_session.h"
 
 void NetplaySession::QueueChat(const std::string& text) {

@@ -28,7 +28,7 @@ bool OptionBytesInRange(const std::array<uint8_t, 5>& bytes) {
 
 NetplaySession::NetplaySession() {
   for (auto& ping : pings) ping.store(-1);
-  spectators.reserve(kMaxSpectators);
+  spectators.reserve(kSpectatorsMax);
 }
 
 NetplaySession::~NetplaySession() { Stop(); }
@@ -89,7 +89,7 @@ int NetplaySession::PollWorker() {
 }
 
 void NetplaySession::SetOwnDelay(int delay) {
-  const bool valid = static_cast<unsigned>(delay) <= static_cast<unsigned>(NetplaySettings::kMaxInputDelay);
+  const bool valid = static_cast<unsigned>(delay) <= kMaxDelay;
   ownDelay.exchange(valid ? delay : -1);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/thread_sync.h"
+#include "netplay/game_message.h"
 #include "netplay/peer_entry.h"
 
 class NES;
@@ -60,7 +61,6 @@ struct NetplaySettings {
   std::array<uint8_t, 4> playerDelays{};  // frames, 0..20, agreed at the start
 
   static constexpr uint16_t kDefaultPort = 10000;
-  static constexpr int kMaxInputDelay = 20;
 
   void Init() { *this = NetplaySettings(); }
 };
@@ -90,14 +90,14 @@ class NetplaySession {
   // added or cleared, 1 when a game ended).
   using ChatNotice = void (*)(void* window, int wParam);
 
+  // Lines waiting in each queue at the most; a line's characters are those
+  // of the messages that carry it.
   static constexpr size_t kOutgoingChatLimit = 16;
-  static constexpr size_t kOutgoingChatChars = 160;
+  static constexpr size_t kOutgoingChatChars = kInputChatMax;
   static constexpr size_t kFrameChatLimit = 32;
-  static constexpr size_t kFrameChatChars = 200;
+  static constexpr size_t kFrameChatChars = kFrameChatMax;
   static constexpr size_t kDisplayLineLimit = 128;
-  static constexpr size_t kMaxSpectators = 8;
   static constexpr int kInputRingSize = 32;
-  static constexpr int kNameChars = 32;
 
   NetplaySession();
   virtual ~NetplaySession();
@@ -146,7 +146,8 @@ class NetplaySession {
 
   // The handshake routines, run on the worker and accept threads (true on
   // success). They belong to the hosting and joining code; until it exists
-  // every handshake fails.
+  // every handshake fails. A class that replaces them calls Stop in its own
+  // destructor, so that no thread runs them while it is torn down.
   virtual bool Host();
   virtual bool Join();
   virtual void AcceptThread();
