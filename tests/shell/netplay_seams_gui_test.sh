@@ -20,14 +20,18 @@ drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"
 printf '[Movie]\r\nPlayChat=1\r\nResetRec=1\r\n' >"$APP/Quenatrix.ini"
 
 # The height in pixels of what the picture shows besides the backdrop (1
-# when nothing): the one line of a message, or the wrapped lines of chat.
+# when nothing): the one line of a message, or the wrapped lines of chat; 0
+# when the picture is not the first screen (before the replay starts, after
+# it ends). The outermost columns are left out: the window's edge may show
+# there.
 text_height() { # name
-  local x y w h backdrop
+  local x y w h backdrop hgt
   screenshot "$WORK/$1.ppm"
   read -r x y w h <<<"$(drv client)"
   backdrop=$(timer_first_color | tr ' ' ',')
-  convert "$WORK/$1.ppm" -crop "${w}x${h}+${x}+${y}" +repage -bordercolor "rgb($backdrop)" \
-    -border 1 -trim -format '%h' info: 2>/dev/null || echo 0
+  hgt=$(convert "$WORK/$1.ppm" -crop "$((w - 16))x${h}+$((x + 8))+${y}" +repage \
+    -bordercolor "rgb($backdrop)" -border 1 -trim +repage -format '%h' info: 2>/dev/null)
+  [ -n "$hgt" ] && [ "$hgt" -lt "$h" ] && echo "$hgt" || echo 0
 }
 # The tallest text seen within about two seconds.
 tallest_text() { # name
@@ -87,8 +91,9 @@ after=$(query 15)
   fail "no ChatLinesReady reached the main window ($notices, then $after)"
 
 stop_program
-started=$(grep -c 'WSAStartup' "$WORK/program.log")
+# Wine's trace of ws2_32: one start asking for version 1.1, one end.
+started=$(grep -c 'WSAStartup version 0x101$' "$WORK/program.log")
 ended=$(grep -c 'WSACleanup' "$WORK/program.log")
-[ "$started" = 1 ] && ok "Winsock was started once" || fail "Winsock started $started times"
-[ "$ended" = 1 ] && ok "Winsock was ended once, at the close" || fail "Winsock ended $ended times"
+[ "$started" = 1 ] && ok "Winsock 1.1 was started once" || fail "Winsock 1.1 started $started times"
+[ "$ended" = 1 ] && ok "Winsock was ended once" || fail "Winsock ended $ended times"
 finish
