@@ -18,10 +18,10 @@ std::string PlatformPath(const std::string& path) {
 
 bool FlushFileToDisk(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
 
-bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    const std::string target = PlatformPath(to);
-    if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
-    // The rename itself reaches the disk with its folder.
+namespace {
+
+// A rename reaches the disk with its folder.
+void SyncFolderOf(const std::string& target) {
     std::string folder = target.substr(0, target.find_last_of('/') + 1);
     if (folder.empty()) folder = ".";
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -29,6 +29,14 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
         fsync(dir);
         close(dir);
     }
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const std::string& from, const std::string& to) {
+    const std::string target = PlatformPath(to);
+    if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
+    SyncFolderOf(target);
     return true;
 }
 
@@ -56,13 +64,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     const std::string target = PlatformPath(to);
     if (link(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
     std::remove(PlatformPath(from).c_str());
-    std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    if (folder.empty()) folder = ".";
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolderOf(target);
     return true;
 }
 

@@ -3,15 +3,27 @@
 
 #include "base/folder_listing.h"
 
-std::vector<std::string> ListFolderFiles(const std::string& folder, const char* pattern) {
-    std::vector<std::string> names;
-    std::string dirPath = folder.empty() ? std::string(".") : folder;
-    for (char& c : dirPath) {
+namespace {
+
+// Opens the folder ("\\" taken as a separator, "" the current folder) and
+// gives its path with a trailing "/".
+DIR* OpenFolder(const std::string& folder, std::string* dirPath) {
+    *dirPath = folder.empty() ? std::string(".") : folder;
+    for (char& c : *dirPath) {
         if (c == '\\') c = '/';
     }
-    DIR* dir = opendir(dirPath.c_str());
+    DIR* dir = opendir(dirPath->c_str());
+    if (dirPath->back() != '/') *dirPath += '/';
+    return dir;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const char* pattern) {
+    std::vector<std::string> names;
+    std::string dirPath;
+    DIR* dir = OpenFolder(folder, &dirPath);
     if (!dir) return names;
-    if (dirPath.back() != '/') dirPath += '/';
     while (const dirent* entry = readdir(dir)) {
         if (!WildcardMatchNoCase(pattern, entry->d_name)) continue;
         struct stat st;
@@ -34,13 +46,9 @@ uint64_t ToFileTime(const struct timespec& t) {
 
 bool ListFolderEntries(const std::string& folder, std::vector<FolderEntry>* entries) {
     entries->clear();
-    std::string dirPath = folder.empty() ? std::string(".") : folder;
-    for (char& c : dirPath) {
-        if (c == '\\') c = '/';
-    }
-    DIR* dir = opendir(dirPath.c_str());
+    std::string dirPath;
+    DIR* dir = OpenFolder(folder, &dirPath);
     if (!dir) return false;
-    if (dirPath.back() != '/') dirPath += '/';
     while (const dirent* found = readdir(dir)) {
         FolderEntry entry;
         entry.name = found->d_name;

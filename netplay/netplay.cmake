@@ -21,6 +21,28 @@ qx_add_component(NAME netplay_wire
 
 qx_add_test(NAME game_message_test SOURCES tests/netplay/game_message_test.cpp
             DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_transport_test SOURCES tests/netplay/transport_test.cpp
+            DEPS netplay_wire WHERE both)
+qx_add_test(NAME game_io_test SOURCES tests/netplay/game_io_test.cpp
+            DEPS netplay_wire WHERE both)
+
+# Tests over real loopback sockets start Winsock themselves under wine.
+set(_qx_net_test_env)
+if(QX_WINDOWS)
+  set(_qx_net_test_env tests/netplay/winsock_env_win.cpp)
+endif()
+qx_add_test(NAME netplay_loopback_test
+            SOURCES tests/netplay/loopback_test.cpp ${_qx_net_test_env}
+            DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_system_sources_test SOURCES tests/netplay/system_sources_test.cpp
+            DEPS netplay_wire WHERE both)
+qx_add_test(NAME netplay_system_sources_win_test SOURCES tests/netplay/system_sources_win_test.cpp
+            DEPS netplay_wire WHERE windows)
+
+qx_add_fuzz(NAME netplay_message_fuzz SOURCES tests/netplay/netplay_message_fuzz.cpp
+            DEPS netplay_wire SECONDS 10)
+qx_add_fuzz(NAME netplay_reader_fuzz SOURCES tests/netplay/netplay_reader_fuzz.cpp
+            DEPS netplay_wire SECONDS 10 INPUT_TIMEOUT 10)
 
 # The ROM title database, written by the build from the project's own test
 # games (netplay/title_list.txt names them): the bytes go into the Windows
@@ -61,15 +83,18 @@ endif()
 # What travels between peers: ROM identity, the ROM catalogue and the state
 # image.
 qx_add_component(NAME rom_identity SOURCES netplay/rom_identity.cpp
-  DEPS nes title_database sha256 archive file_util paths)
+  DEPS sha256 archive file_util paths rom)
+# The running game's identity, which reads the machine.
+qx_add_component(NAME rom_capture SOURCES netplay/rom_capture.cpp
+  DEPS rom_identity title_database nes)
 qx_add_component(NAME rom_catalogue SOURCES netplay/rom_catalogue.cpp
-  DEPS rom_identity folder_listing config file_util)
+  DEPS rom_identity title_database folder_listing config file_util)
 qx_add_component(NAME state_image SOURCES netplay/state_image.cpp DEPS nes file_util)
 
 qx_add_test(NAME title_database_test SOURCES tests/netplay/title_database_test.cpp
   DEPS title_database WHERE both)
 qx_add_test(NAME rom_identity_test SOURCES tests/netplay/rom_identity_test.cpp
-  DEPS rom_identity LIBS qx_minizip WHERE both)
+  DEPS rom_capture LIBS qx_minizip WHERE both)
 qx_add_test(NAME rom_catalogue_test SOURCES tests/netplay/rom_catalogue_test.cpp
   DEPS rom_catalogue LIBS qx_minizip WHERE both)
 qx_add_test(NAME state_image_test SOURCES tests/netplay/state_image_test.cpp
@@ -81,7 +106,8 @@ if(QX_WINDOWS)
 endif()
 foreach(_qx_t title_database_test rom_identity_test rom_catalogue_test)
   if(TARGET ${_qx_t})
-    target_compile_definitions(${_qx_t} PRIVATE QX_TITLE_DB_FILE="${QX_TITLE_DB}")
+    target_compile_definitions(${_qx_t} PRIVATE QX_TITLE_DB_FILE="${QX_TITLE_DB}"
+      QX_NES_DIR="${CMAKE_BINARY_DIR}/nes/")
     add_dependencies(${_qx_t} title_database)
     if(QX_WINDOWS)
       # The database as the program carries it: resource 810.
@@ -95,3 +121,14 @@ qx_add_fuzz(NAME rom_identity_fuzz SOURCES tests/netplay/rom_identity_fuzz.cpp
 qx_add_fuzz(NAME rom_cache_fuzz SOURCES tests/netplay/rom_cache_fuzz.cpp DEPS rom_catalogue SECONDS 10)
 qx_add_fuzz(NAME state_image_fuzz SOURCES tests/netplay/state_image_fuzz.cpp
   DEPS state_image SECONDS 20 INPUT_TIMEOUT 10)
+
+# Wine makes no junction or symbolic link: the Windows catalogue test finds a
+# folder link made here, a Unix symbolic link that wine reports as a reparse
+# point.
+if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND TARGET rom_catalogue_test AND QX_UNIT_TESTS)
+  set(_qx_catalogue ${CMAKE_BINARY_DIR}/test-work/rom_catalogue_test/catalogue)
+  file(MAKE_DIRECTORY ${_qx_catalogue}/roms ${_qx_catalogue}/other)
+  if(NOT IS_SYMLINK ${_qx_catalogue}/roms/link)
+    file(CREATE_LINK ${_qx_catalogue}/other ${_qx_catalogue}/roms/link SYMBOLIC)
+  endif()
+endif()

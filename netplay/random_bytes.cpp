@@ -5,6 +5,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -47,18 +48,20 @@ bool HasRdrand() {
 #endif
 }
 
-bool DrawRdrand(uint32_t* value) {
 #if defined(__i386__) || defined(__x86_64__)
-    unsigned char ok = 0;
-    uint32_t v = 0;
-    __asm__ volatile("rdrand %0; setc %1" : "=r"(v), "=qm"(ok) : : "cc");
+// Only reached after HasRdrand, so the rest of the build needs no -mrdrnd.
+__attribute__((target("rdrnd"))) bool DrawRdrand(uint32_t* value) {
+    unsigned int v = 0;
+    const bool ok = _rdrand32_step(&v) != 0;
     *value = v;
-    return ok != 0;
+    return ok;
+}
 #else
+bool DrawRdrand(uint32_t* value) {
     (void)value;
     return false;
-#endif
 }
+#endif
 
 int FillRandomBytes(uint8_t* buffer, uint32_t length) {
     if (length == 0) return 0;

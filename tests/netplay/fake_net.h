@@ -64,6 +64,8 @@ class FakeNet final : public SocketLayer {
     std::function<void()> onIdleWait;
     // Called before every recv, with the count of earlier recv calls.
     std::function<void(int)> onRecv;
+    // Called before every send, with the count of earlier send calls.
+    std::function<void(int)> onSend;
     uint32_t longestWait = 0;
     int waits = 0;
     int recvCalls = 0;
@@ -74,6 +76,7 @@ class FakeNet final : public SocketLayer {
     FakeEnd nextOpened;
     bool openFails = false;
     std::map<std::string, uint32_t> names;  // host names that resolve
+    NetAddress lastConnect;
 
     SocketHandle NewEnd() {
         ends.emplace_back();
@@ -109,12 +112,16 @@ class FakeNet final : public SocketLayer {
     }
     bool SetNonBlocking(SocketHandle) override { return true; }
     bool SetNoDelay(SocketHandle) override { return true; }
-    int Connect(SocketHandle s, const NetAddress&) override { return End(s).connectResult; }
+    int Connect(SocketHandle s, const NetAddress& to) override {
+        lastConnect = to;
+        return End(s).connectResult;
+    }
     bool PendingError(SocketHandle s, int* error) override {
         *error = End(s).pendingError;
         return true;
     }
     int Send(SocketHandle s, const uint8_t* data, uint32_t length) override {
+        if (onSend) onSend(sendCalls);
         sendCalls++;
         FakeEnd& e = End(s);
         if (!e.open || e.sendFails) return kIoError;

@@ -239,7 +239,7 @@ TEST(GameMessage, DelayInfo) {
     for (const Reply& r : replies) {
         int delay = 99;
         EXPECT_EQ(ParseDelayReply(r.bytes, &delay), r.accepted);
-        if (r.accepted) EXPECT_EQ(delay, r.delay);
+        if (r.accepted) { EXPECT_EQ(delay, r.delay); }
     }
     EXPECT_EQ(BuildDelayReply(-1), B({255}));
     EXPECT_EQ(BuildDelayReply(20), B({20}));
@@ -345,7 +345,7 @@ TEST(GameMessage, Channel) {
     for (const Case& c : cases) {
         ChannelMessage m;
         EXPECT_EQ(ParseChannel(c.payload, &m), c.accepted) << c.payload.size();
-        if (c.accepted) EXPECT_EQ(m.kind, c.kind);
+        if (c.accepted) { EXPECT_EQ(m.kind, c.kind); }
     }
     EXPECT_EQ(BuildChannel(2, nullptr), B({2}));
     EXPECT_EQ(BuildChannel(1, token.data()), Cat(B({1}), token));

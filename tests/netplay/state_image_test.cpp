@@ -180,7 +180,9 @@ TEST_F(StateImageTest, RealStatesValidateCaptureAndRestore) {
         EXPECT_TRUE(after.ppuPages == at.ppuPages);
         // The looping CHR-RAM cartridge leaves a sound field that a load does
         // not give back (the core's own state round trip, not this one's).
-        if (c.game != Game::kChrRam) EXPECT_TRUE(after.image == at.image);
+        if (c.game != Game::kChrRam) {
+            EXPECT_TRUE(after.image == at.image);
+        }
     }
 }
 
@@ -283,9 +285,13 @@ TEST_F(StateImageTest, RefusedImages) {
         const Bytes changed = c.change(state, *nes);
         EXPECT_EQ(ValidateStateImage(*nes, changed), c.valid);
         // Nothing is loaded from a refused image.
-        if (!c.valid) EXPECT_FALSE(RestoreTransferredState(*nes, changed));
+        if (!c.valid) {
+            EXPECT_FALSE(RestoreTransferredState(*nes, changed));
+        }
         nes->rom->mapperNumber = mapper;
-        if (!c.valid) EXPECT_TRUE(Snapshot(*nes) == before);
+        if (!c.valid) {
+            EXPECT_TRUE(Snapshot(*nes) == before);
+        }
     }
 }
 
