@@ -10,14 +10,12 @@
 #include <memory>
 #include <string>
 #include <vector>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include "base/app_paths.h"
 #include "base/byte_order.h"
 #include "base/config.h"
 #include "base/file_util.h"
+#include "base/folder_listing.h"
 #include "netplay/rom_identity.h"
 #include "netplay/title_database.h"
 #include "tests/base/archive_test_util.h"
@@ -48,12 +46,12 @@ Bytes IdentityDigest(const Bytes& image) {
 // at catalogue\roms\link in the test's folder, which wine reports as a
 // reparse point.
 bool IsFolderLink(const fs::path& link) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(link.string().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-#else
-    return fs::is_symlink(link);
-#endif
+    std::vector<FolderEntry> entries;
+    if (!ListFolderEntries(link.parent_path().string(), &entries)) return false;
+    const std::string name = link.filename().string();
+    for (const FolderEntry& e : entries)
+        if (e.name == name) return e.isReparsePoint;
+    return false;
 }
 
 Bytes ReadBytes(const fs::path& path) { return qxtest::ReadFile(path.string()); }

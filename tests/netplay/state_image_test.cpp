@@ -8,9 +8,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include "base/byte_order.h"
 #include "core/memory_map.h"
@@ -80,38 +77,44 @@ class TempFolderSetting {
 public:
     explicit TempFolderSetting(const std::string& folder) {
 #ifdef _WIN32
-        Set("TMP", folder, &oldTmp_);
-        Set("TEMP", folder, &oldTemp_);
+        Set("TMP", folder, &oldTmp_, &hadTmp_);
+        Set("TEMP", folder, &oldTemp_, &hadTemp_);
 #else
-        const char* old = std::getenv("TMPDIR");
-        hadOld_ = old != nullptr;
-        if (old) oldTmp_ = old;
-        setenv("TMPDIR", folder.c_str(), 1);
+        Set("TMPDIR", folder, &oldTmp_, &hadTmp_);
 #endif
     }
     ~TempFolderSetting() {
 #ifdef _WIN32
-        SetEnvironmentVariableA("TMP", oldTmp_.c_str());
-        SetEnvironmentVariableA("TEMP", oldTemp_.c_str());
+        Restore("TMP", oldTmp_, hadTmp_);
+        Restore("TEMP", oldTemp_, hadTemp_);
 #else
-        if (hadOld_) setenv("TMPDIR", oldTmp_.c_str(), 1);
-        else unsetenv("TMPDIR");
+        Restore("TMPDIR", oldTmp_, hadTmp_);
 #endif
     }
 
 private:
+    // The C runtime's environment calls also set the process environment
+    // that the system's temporary-folder lookup reads.
+    static void Set(const char* name, const std::string& value, std::string* old, bool* had) {
+        const char* current = std::getenv(name);
+        *had = current != nullptr;
+        if (current) *old = current;
 #ifdef _WIN32
-    static void Set(const char* name, const std::string& value, std::string* old) {
-        char buffer[MAX_PATH] = {};
-        GetEnvironmentVariableA(name, buffer, MAX_PATH);
-        *old = buffer;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    std::string oldTemp_;
+        _putenv_s(name, value.c_str());
 #else
-    bool hadOld_ = false;
+        setenv(name, value.c_str(), 1);
 #endif
-    std::string oldTmp_;
+    }
+    static void Restore(const char* name, const std::string& old, bool had) {
+#ifdef _WIN32
+        _putenv_s(name, had ? old.c_str() : "");
+#else
+        if (had) setenv(name, old.c_str(), 1);
+        else unsetenv(name);
+#endif
+    }
+    std::string oldTmp_, oldTemp_;
+    bool hadTmp_ = false, hadTemp_ = false;
 };
 
 size_t FilesIn(const fs::path& folder) {
