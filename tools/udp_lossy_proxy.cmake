@@ -1,0 +1,7 @@
+# The lossy UDP forwarder: its core is a library so the tunnel's tests run it
+# in-process (natively and under wine); the tool itself is native.
+qx_add_component(NAME lossy_proxy SOURCES tools/lossy_proxy.cpp DEPS netplay_wire)
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND TARGET qx_lossy_proxy)
+  add_executable(udp_lossy_proxy tools/udp_lossy_proxy.cpp)
+  target_link_libraries(udp_lossy_proxy PRIVATE qx_lossy_proxy)
+endif()
