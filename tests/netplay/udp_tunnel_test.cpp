@@ -103,7 +103,7 @@ TEST(TunnelDatagram, ParsesOnlyWellFormedDatagrams) {
         {"ack", make(4, 0), true},
         {"close", make(5, 0), true},
         {"keepalive", make(6, 0), true},
-        {"16 bytes", std::vector<uint8_t>(make(1, 0).begin(), make(1, 0).end() - 1), false},
+        {"16 bytes", make(1, 0), false},
         {"data 1151 (1168 bytes)", make(3, 1151), false},
         {"data without payload", make(3, 0), false},
         {"open with payload", make(1, 1), false},
@@ -111,6 +111,7 @@ TEST(TunnelDatagram, ParsesOnlyWellFormedDatagrams) {
         {"type 0", make(0, 0), false},
         {"type 7", make(7, 0), false},
     };
+    rows[7].bytes.pop_back();
     Row magic{"magic", make(1, 0), false};
     magic.bytes[3] = '2';
     rows.push_back(magic);
@@ -279,8 +280,7 @@ TEST(UdpTunnelStateMachine, PartialAndBlockedWritesDeliverEveryByteOnce) {
 TEST(UdpTunnelStateMachine, RoundTripIsSampledOnlyFromSegmentsSentOnce) {
     HostFixture h;
     TunnelSession& s = h.Open();
-    const SocketHandle program = h.ProgramEnd(s);
-    h.fake.net.Feed(program, std::string("first"));
+    h.fake.net.Feed(s.localSocket, std::string("first"));
     const uint32_t t0 = h.Now();
     ASSERT_TRUE(h.Service());
     ASSERT_EQ(s.sendWindow.size(), 1u);
@@ -290,7 +290,7 @@ TEST(UdpTunnelStateMachine, RoundTripIsSampledOnlyFromSegmentsSentOnce) {
     EXPECT_EQ(s.rtt, (7 * 100u + 60u) / 8);  // 95
     const uint32_t rtt = s.rtt;
     // A segment sent twice: its ACK removes it and leaves the estimate.
-    h.fake.net.Feed(program, std::string("second"));
+    h.fake.net.Feed(s.localSocket, std::string("second"));
     const uint32_t t1 = h.Now();
     ASSERT_TRUE(h.Service());
     h.fake.clock.now = t1 + RetransmitTimeout(rtt, 1);
@@ -310,7 +310,7 @@ std::vector<uint32_t> DataTimes(uint32_t rtt, uint32_t until) {
     HostFixture h;
     TunnelSession& s = h.Open();
     s.rtt = rtt;
-    h.fake.net.Feed(h.ProgramEnd(s), std::string("x"));
+    h.fake.net.Feed(s.localSocket, std::string("x"));
     const uint32_t t0 = h.Now();
     std::vector<uint32_t> times;
     for (uint32_t t = 0; t <= until; t++) {
@@ -333,7 +333,7 @@ TEST(UdpTunnelStateMachine, RetransmissionIntervalsFollowTheRoundTrip) {
 TEST(UdpTunnelStateMachine, SegmentUnacknowledgedFor8SecondsEndsTheStream) {
     HostFixture h;
     TunnelSession& s = h.Open();
-    h.fake.net.Feed(h.ProgramEnd(s), std::string("x"));
+    h.fake.net.Feed(s.localSocket, std::string("x"));
     const uint32_t t0 = h.Now();
     ASSERT_TRUE(h.Service());
     h.fake.clock.now = t0 + 7999;
@@ -360,6 +360,17 @@ TEST(UdpTunnelStateMachine, ThirtySecondsOfSilenceEndTheStreamDespiteKeepalives)
     h.tunnel.ServiceStreams(h.Now(), h.out);
     EXPECT_EQ(h.tunnel.Streams().size(), 1u);
     h.fake.clock.now = t0 + 30000;
+    h.tunnel.ServiceStreams(h.Now(), h.out);
+    EXPECT_TRUE(h.tunnel.Streams().empty());
+    // Any datagram of the stream from its peer restarts the count.
+    h.Open();
+    const uint32_t t1 = h.Now();
+    h.fake.clock.now = t1 + 20000;
+    h.Receive(Datagram(TunnelType::Keepalive, kId, 0));
+    h.fake.clock.now = t1 + 49999;
+    h.tunnel.ServiceStreams(h.Now(), h.out);
+    EXPECT_EQ(h.tunnel.Streams().size(), 1u);
+    h.fake.clock.now = t1 + 50000;
     h.tunnel.ServiceStreams(h.Now(), h.out);
     EXPECT_TRUE(h.tunnel.Streams().empty());
 }
@@ -413,6 +424,10 @@ TEST(UdpTunnelStateMachine, DataBeforeAcceptAndUnknownStreamsAreIgnored) {
         client.OnDatagram(d.data(), d.size(), Peer(10000), fake.clock.now, out);
     }
     EXPECT_TRUE(client.Streams().front()->received.empty());
+    EXPECT_TRUE(out.sent.empty());
+    // A client answers no OPEN, not even one of its own stream.
+    auto own = Datagram(TunnelType::Open, id, 0);
+    client.OnDatagram(own.data(), own.size(), Peer(10000), fake.clock.now, out);
     EXPECT_TRUE(out.sent.empty());
     // A client never creates streams, a host only on OPEN.
     auto open = Datagram(TunnelType::Open, kId, 0);
@@ -525,7 +540,7 @@ TEST(UdpTunnelStateMachine, SendWindowHoldsAtMost48Segments) {
     HostFixture h;
     TunnelSession& s = h.Open();
     h.fake.net.End(s.localSocket).maxPerRecv = 10;
-    h.fake.net.Feed(h.ProgramEnd(s), std::vector<uint8_t>(1000, 7));
+    h.fake.net.Feed(s.localSocket, std::vector<uint8_t>(1000, 7));
     ASSERT_TRUE(h.Service());
     EXPECT_EQ(s.sendWindow.size(), 48u);
     EXPECT_EQ(h.out.Count(TunnelType::Data), 48u);
