@@ -32,7 +32,7 @@ uint32_t BuildTunnelDatagram(TunnelType type, const uint8_t id[kTunnelIdSize], u
     out[14] = uint8_t(sequence >> 16);
     out[15] = uint8_t(sequence >> 8);
     out[16] = uint8_t(sequence);
-    if (payloadSize) std::memcpy(out + kTunnelHeaderSize, payload, payloadSize);
+    if (payload && payloadSize) std::memcpy(out + kTunnelHeaderSize, payload, payloadSize);
     return kTunnelHeaderSize + payloadSize;
 }
 
