@@ -62,6 +62,21 @@ struct TunnelGame {
     }
 };
 
+// The host sends a ROM image while the joiner receives it; it arrives whole.
+void SendRom(TunnelGame& game, const NetBytes& rom) {
+    bool sent = false;
+    std::thread sender([&] {
+        sent = SendFramedMessage(game.hostSide, GameMessageType::Rom, rom, kWaitMs, nullptr);
+    });
+    NetBytes received;
+    const bool got = ReceiveMessage(game.joinerSide, GameMessageType::Rom, &received, kRomImageMax,
+                                    kWaitMs, nullptr);
+    sender.join();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(received == rom);
+}
+
 // The joiner's HELLO, the host's 1 MiB ROM, and a reply the other way.
 void PlayHandshake(TunnelGame& game) {
     uint8_t digest[kDigestSize];
@@ -77,18 +92,7 @@ void PlayHandshake(TunnelGame& game) {
     EXPECT_EQ(hello.nickname, "Joiner");
     EXPECT_EQ(hello.romSha256[31], uint8_t(31 * 7));
 
-    const NetBytes rom = RomLike(1 << 20, 61);
-    bool sent = false;
-    std::thread sender([&] {
-        sent = SendFramedMessage(game.hostSide, GameMessageType::Rom, rom, kWaitMs, nullptr);
-    });
-    NetBytes received;
-    const bool got = ReceiveMessage(game.joinerSide, GameMessageType::Rom, &received, kRomImageMax,
-                                    kWaitMs, nullptr);
-    sender.join();
-    ASSERT_TRUE(sent);
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(received == rom);
+    SendRom(game, RomLike(1 << 20, 61));
 
     ASSERT_TRUE(SendFramedMessage(game.joinerSide, GameMessageType::Ping, NetBytes{42}, kWaitMs,
                                   nullptr));
@@ -158,18 +162,7 @@ TEST(UdpTunnelLoopback, ReceiveLimitHoldsOverTheTunnel) {
 TEST(UdpTunnelLoopback, EightMebibytesArriveWhole) {
     TunnelGame game;
     ASSERT_TRUE(game.Start());
-    const NetBytes other = RomLike(kRomImageMax, 8);
-    bool sent = false;
-    std::thread sender([&] {
-        sent = SendFramedMessage(game.hostSide, GameMessageType::Rom, other, kWaitMs, nullptr);
-    });
-    NetBytes received;
-    const bool got = ReceiveMessage(game.joinerSide, GameMessageType::Rom, &received, kRomImageMax,
-                                    kWaitMs, nullptr);
-    sender.join();
-    ASSERT_TRUE(sent);
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(received == other);
+    SendRom(game, RomLike(kRomImageMax, 8));
 }
 
 TEST(UdpTunnelLoopback, ClosingOneEndReachesTheOther) {
