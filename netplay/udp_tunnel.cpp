@@ -67,8 +67,8 @@ SocketHandle OpenLoopbackListener(NetAddress* address) {
     return kNoSocket;
 }
 
-SocketHandle ConnectLoopback(const NetAddress& address, const StopRequest* stop) {
-    return ConnectTcp(address, kLoopbackConnectMs, stop);
+SocketHandle ConnectLoopback(const NetAddress& address, uint32_t timeoutMs, const StopRequest* stop) {
+    return ConnectTcp(address, timeoutMs, stop);
 }
 
 class UdpTunnel::UdpSender final : public DatagramSender {
@@ -110,7 +110,8 @@ SocketHandle UdpTunnel::Listen(uint16_t gamePort) {
     return listener;
 }
 
-bool UdpTunnel::OpenClient(const NetAddress& host, SocketHandle* programEnd) {
+bool UdpTunnel::OpenClient(const NetAddress& host, SocketHandle* programEnd,
+                           const StopRequest* stop) {
     SocketLayer& net = Sockets();
     *programEnd = kNoSocket;
     udpSocket_ = net.OpenUdp();
@@ -118,7 +119,7 @@ bool UdpTunnel::OpenClient(const NetAddress& host, SocketHandle* programEnd) {
     NetAddress address;
     const SocketHandle listener = OpenLoopbackListener(&address);
     if (listener == kNoSocket) return false;
-    const SocketHandle local = ConnectLoopback(address, nullptr);
+    const SocketHandle local = ConnectLoopback(address, kTunnelConnectMs, stop);
     SocketHandle accepted = kNoSocket;
     if (local != kNoSocket) accepted = net.Accept(listener);
     net.Close(listener);
@@ -138,7 +139,7 @@ bool UdpTunnel::OpenClient(const NetAddress& host, SocketHandle* programEnd) {
 
 SocketHandle UdpTunnel::Connect(const NetAddress& host, const StopRequest* stop) {
     SocketHandle programEnd;
-    if (!OpenClient(host, &programEnd)) return kNoSocket;
+    if (!OpenClient(host, &programEnd, stop)) return kNoSocket;
     if (!StartThread()) {
         Sockets().Close(programEnd);
         return kNoSocket;
@@ -256,8 +257,13 @@ void UdpTunnel::OnDatagram(const uint8_t* data, size_t size, const NetAddress& f
         if (!hostMode_ || d.type != TunnelType::Open || streams_.size() >= kTunnelStreamsMax) return;
         // No stream and no answer when the hosting side no longer takes
         // connections: the joiner's OPEN repeats until it gives up.
-        const SocketHandle local = ConnectLoopback(listenerAddress_, &stop_);
-        if (local == kNoSocket) return;
+        if (loopbackFailed_ && loopbackFailedTick_ == now) return;
+        const SocketHandle local = ConnectLoopback(listenerAddress_, kLoopbackConnectMs, &stop_);
+        if (local == kNoSocket) {
+            loopbackFailed_ = true;
+            loopbackFailedTick_ = now;
+            return;
+        }
         streams_.push_back(std::make_unique<TunnelSession>(from, local, true, now));
         std::memcpy(streams_.back()->id, d.id, kTunnelIdSize);
         SendToStream(sender, *streams_.back(), TunnelType::Accept, 0, nullptr, 0);

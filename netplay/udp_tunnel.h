@@ -44,9 +44,10 @@ constexpr int kTunnelDatagramsPerPass = 128;
 constexpr int kTunnelReceiveBuffer = 262144;
 constexpr int kTunnelListenBacklog = 24;
 constexpr int kTunnelCloseRepeats = 3;
-// A loopback connect completes at once while the listener has room; one
-// whose listener no longer accepts must not stall the worker.
-constexpr uint32_t kLoopbackConnectMs = 100;
+// A loopback connect completes at once while the listener has room. The
+// worker waits no longer than this for one (a listener that no longer
+// accepts must not stall every stream); a client's own pair may take longer.
+constexpr uint32_t kLoopbackConnectMs = 20;
 constexpr size_t kTunnelProbeSize = 41;
 constexpr char kTunnelProbePrefix[] = "QXPROBE\t";
 
@@ -123,7 +124,7 @@ uint32_t RetransmitTimeout(uint32_t rtt, uint32_t transmissions);
 // 24); `address` receives where. kNoSocket on failure.
 SocketHandle OpenLoopbackListener(NetAddress* address);
 // A non-blocking, no-delay connection to a loopback listener.
-SocketHandle ConnectLoopback(const NetAddress& address, const StopRequest* stop);
+SocketHandle ConnectLoopback(const NetAddress& address, uint32_t timeoutMs, const StopRequest* stop);
 
 class UdpTunnel {
  public:
@@ -147,7 +148,8 @@ class UdpTunnel {
     // The first steps of Listen and Connect, without the worker, so tests
     // drive the passes themselves.
     SocketHandle OpenHost(uint16_t gamePort);
-    bool OpenClient(const NetAddress& host, SocketHandle* programEnd);
+    bool OpenClient(const NetAddress& host, SocketHandle* programEnd,
+                    const StopRequest* stop = nullptr);
     // Non-blocking UDP socket, its receive buffer, the worker thread.
     bool StartThread();
 
@@ -189,6 +191,9 @@ class UdpTunnel {
     std::atomic<int32_t> connected_{0};
     bool hostMode_ = false;
     uint32_t lastWaitCount_ = 0;
+    // The pass whose loopback connect failed: its other OPENs would fail too.
+    bool loopbackFailed_ = false;
+    uint32_t loopbackFailedTick_ = 0;
 };
 
 // The session's client tunnels: each Connect makes a tunnel and keeps it

@@ -565,11 +565,20 @@ TEST(UdpTunnelStateMachine, FailedLoopbackConnectCreatesNoStreamAndSendsNothing)
     {
         HostFixture h;  // the hosting side stopped accepting: connects never complete
         h.fake.net.End(h.listener).backlogFull = true;
+        // Within one pass (one tick) only the first OPEN waits for a connect.
         const uint32_t t0 = h.Now();
-        for (int i = 0; i < 3; i++) h.Receive(Datagram(TunnelType::Open, kId, 0));
+        for (int i = 0; i < 3; i++)
+            h.tunnel.OnDatagram(Datagram(TunnelType::Open, kId, 0).data(), kTunnelHeaderSize,
+                                Peer(uint16_t(5000 + i)), t0, h.out);
         EXPECT_TRUE(h.tunnel.Streams().empty());
         EXPECT_TRUE(h.out.sent.empty());
-        EXPECT_LE(h.Now() - t0, 3 * kLoopbackConnectMs);
+        EXPECT_GE(h.Now() - t0, kLoopbackConnectMs);
+        EXPECT_LT(h.Now() - t0, 2 * kLoopbackConnectMs);
+        // The next pass tries again.
+        const uint32_t t1 = h.Now();
+        h.Receive(Datagram(TunnelType::Open, kId, 0));
+        EXPECT_GE(h.Now() - t1, kLoopbackConnectMs);
+        EXPECT_TRUE(h.tunnel.Streams().empty());
         // Once it takes connections again, the next OPEN gets its stream.
         h.fake.net.End(h.listener).backlogFull = false;
         h.Receive(Datagram(TunnelType::Open, kId, 0));
@@ -608,6 +617,13 @@ TEST(UdpTunnelWorker, StartSetsNonBlockingAndTheReceiveBuffer) {
     EXPECT_TRUE(fake.net.End(udp).nonBlocking);
     EXPECT_EQ(fake.net.End(udp).receiveBuffer, kTunnelReceiveBuffer);
     EXPECT_TRUE(fake.net.IsClosed(udp));
+}
+
+NetAddress Loopback(uint16_t port) {
+    NetAddress a;
+    a.ipv4 = LoopbackIpv4();
+    a.port = port;
+    return a;
 }
 
 // A clock for tests where a worker thread reads the time: it only moves when
@@ -662,6 +678,19 @@ TEST(UdpTunnelConnect, NoAnswerFailsAfter8SecondsOrSoonAfterAStop) {
         EXPECT_EQ(ConnectToHost(host, true, &tunnels, &stop), kNoSocket);
         EXPECT_LE(clock.now - t0, 1000 + kTunnelConnectPollMs);
         clock.onSleep = nullptr;
+    }
+    // A host whose hosting side closed its listener creates no stream and
+    // sends no ACCEPT: the joiner gives up as with no host at all.
+    {
+        UdpTunnel closedHost;
+        const SocketHandle listener = closedHost.Listen(0);
+        ASSERT_NE(listener, kNoSocket);
+        Sockets().Close(listener);
+        ClientTunnels tunnels;
+        const uint32_t t0 = clock.now;
+        EXPECT_EQ(ConnectToHost(Loopback(closedHost.Port()), true, &tunnels, nullptr), kNoSocket);
+        EXPECT_GE(clock.now - t0, kTunnelConnectMs);
+        closedHost.Close();
     }
     // Without a connector a UDP link cannot be made.
     EXPECT_EQ(ConnectToHost(host, true, nullptr, nullptr), kNoSocket);
