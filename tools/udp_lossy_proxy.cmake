@@ -6,3 +6,13 @@ if(NOT QX_WINDOWS AND NOT QX_FUZZ AND TARGET qx_lossy_proxy)
   target_link_libraries(udp_lossy_proxy PRIVATE qx_lossy_proxy)
 endif()
 qx_add_test(NAME lossy_proxy_test SOURCES tests/tools/lossy_proxy_test.cpp DEPS lossy_proxy)
+# A host and a joiner as separate processes through the tool.
+if(TARGET udp_lossy_proxy AND NOT QX_SANITIZE)
+  add_executable(tunnel_transfer tests/tools/tunnel_transfer.cpp)
+  target_link_libraries(tunnel_transfer PRIVATE qx_netplay_wire)
+  qx_add_command_test(NAME udp_lossy_proxy_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/udp_lossy_proxy_test.sh
+            $<TARGET_FILE:udp_lossy_proxy> $<TARGET_FILE:tunnel_transfer>
+            ${CMAKE_BINARY_DIR}/udp-lossy-proxy-test
+    TIMEOUT 300)
+endif()

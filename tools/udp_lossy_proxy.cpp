@@ -1,6 +1,7 @@
 // udp_lossy_proxy: forwards UDP datagrams between clients and a game host,
 // losing, repeating, reordering and delaying them, to try the UDP tunnel on
-// a bad network.
+// a bad network. PORT 0 takes any free port; the first line printed names
+// the one it listens on.
 //   udp_lossy_proxy --listen PORT --host HOST:PORT [--seed N] [--drop RATE]
 //                   [--duplicate RATE] [--reorder WINDOW] [--delay MS]
 // RATE is a fraction (0.1) or a percentage (10%). Runs until interrupted,
@@ -40,13 +41,14 @@ bool ParseNumber(const char* text, uint32_t maximum, uint32_t* out) {
 int main(int argc, char** argv) {
     LossyProxyOptions options;
     uint32_t listenPort = 0;
+    bool listenSet = false;
     std::string host;
     for (int i = 1; i < argc; i++) {
         const std::string name = argv[i];
         if (i + 1 >= argc) return Usage();
         const char* value = argv[++i];
         bool ok;
-        if (name == "--listen") ok = ParseNumber(value, 65535, &listenPort) && listenPort != 0;
+        if (name == "--listen") ok = (listenSet = ParseNumber(value, 65535, &listenPort));
         else if (name == "--host") ok = (host = value, true);
         else if (name == "--seed") ok = ParseNumber(value, 0xFFFFFFFFu, &options.seed);
         else if (name == "--drop") ok = ParseRate(value, &options.dropPerMille);
@@ -60,12 +62,14 @@ int main(int argc, char** argv) {
         }
     }
     NetAddress hostAddress;
-    if (listenPort == 0 || host.empty() || !ResolveHostPort(host, 0, &hostAddress)) return Usage();
+    if (!listenSet || host.empty() || !ResolveHostPort(host, 0, &hostAddress)) return Usage();
     LossyProxy proxy;
     if (!proxy.Open(0, uint16_t(listenPort), hostAddress, options)) {
         std::fprintf(stderr, "udp_lossy_proxy: cannot listen on UDP port %u\n", listenPort);
         return 1;
     }
+    std::printf("listening on UDP port %u\n", unsigned(proxy.Port()));
+    std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     proxy.Run(&stopRequest);
