@@ -3,9 +3,10 @@
 # udp_lossy_proxy at 10 % loss, 5 % duplicates and a reorder window of 8:
 # the joiner's HELLO, a 1 MiB ROM and a PING arrive whole. Bad proxy options
 # are refused with status 2.
-#   udp_lossy_proxy_test.sh UDP_LOSSY_PROXY TUNNEL_TRANSFER WORK_FOLDER
+#   udp_lossy_proxy_test.sh UDP_LOSSY_PROXY TUNNEL_TRANSFER WORK_FOLDER [ROM_SIZE]
+# (a soak passes the largest image, 255 PRG and 255 CHR units: 6266896)
 set -uo pipefail
-proxy=$1 transfer=$2 work=$3
+proxy=$1 transfer=$2 work=$3 size=${4:-1048576}
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 fail=0
 
@@ -30,7 +31,7 @@ first_line() { # file
   return 1
 }
 
-"$transfer" host 1048576 61 >host.out 2>host.err &
+"$transfer" host "$size" 61 >host.out 2>host.err &
 host_pid=$!; pids+=($host_pid)
 host_port=$(first_line host.out | sed -n 's/^port //p')
 [ -n "$host_port" ] || { echo "FAIL: the host printed no port"; cat host.err; exit 1; }
@@ -41,7 +42,7 @@ proxy_pid=$!; pids+=($proxy_pid)
 proxy_port=$(first_line proxy.out | sed -n 's/^listening on UDP port //p')
 [ -n "$proxy_port" ] || { echo "FAIL: the proxy printed no port"; cat proxy.err; exit 1; }
 
-if ! timeout 120 "$transfer" join "127.0.0.1:$proxy_port" 1048576 61 >join.out 2>join.err; then
+if ! timeout 120 "$transfer" join "127.0.0.1:$proxy_port" "$size" 61 >join.out 2>join.err; then
   echo "FAIL: the joiner: $(cat join.err)"; fail=1
 fi
 if ! wait "$host_pid"; then echo "FAIL: the host: $(cat host.err)"; fail=1; fi
