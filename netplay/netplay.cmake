@@ -41,7 +41,7 @@ qx_add_test(NAME udp_tunnel_test SOURCES tests/netplay/udp_tunnel_test.cpp ${_qx
 # plain game add nothing Winsock-specific there.
 qx_add_test(NAME udp_tunnel_loopback_test
             SOURCES tests/netplay/udp_tunnel_loopback_test.cpp ${_qx_net_test_env}
-            DEPS netplay_wire lossy_proxy WHERE both
+            DEPS netplay_wire lossy_proxy rom_identity WHERE both
             ARGS --gtest_filter=*Lossy*:*ReceiveLimit*:*Closing*)
 qx_add_test(NAME netplay_system_sources_test SOURCES tests/netplay/system_sources_test.cpp
             DEPS netplay_wire WHERE both)
