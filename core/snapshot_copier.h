@@ -64,9 +64,14 @@ public:
             break;
         }
         case kLoad: {
-            T copy;
-            std::memcpy(&copy, in_ + size_, sizeof(T));
-            block = copy;
+            // Held in a union so that nothing constructs it (a block's
+            // default constructor may do real work, as the FM chip's does).
+            union Held {
+                Held() {}
+                T copy;
+            } held;
+            std::memcpy(&held.copy, in_ + size_, sizeof(T));
+            block = held.copy;
             break;
         }
         }
