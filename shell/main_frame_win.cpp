@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "core/memory_map.h"
 #include "core/nes.h"
 #include "lang/resource_ids.h"
 #include "netplay/netplay_status.h"
@@ -236,7 +237,7 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // in full screen the box can only be seen in dialog mode.
   ShowNoGame();
   UpdateWindow(hWnd);
-  MessageBoxA(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
+  ShowMessageBox(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
   return 0;
 }
 
@@ -290,29 +291,18 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       int position = 0;
       if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
         return item == kQueryMenuItemState ? -1 : 0;
-      // As in a menu loop: the machine is read while the game stands still.
-      emulationThread.Pause();
-      UpdateMenuItem(popup, position);
-      emulationThread.Resume();
-      if (item == kQueryMenuItemState) return GetMenuState(popup, position, MF_BYPOSITION);
-      char caption[256] = {};
-      GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
-      return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
+      // Read while the game runs: the fields a menu shows are single words
+      // that only commands change, and commands come from this thread.
+      const MenuItemView view = ViewMenuItem(popup, position, false);
+      if (item == kQueryMenuItemState) return view.flags;
+      return !view.caption.empty() ? GlobalAddAtomA(view.caption.c_str()) : 0;
     }
-    case kQueryTape: {
+    case kQueryTape:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int tape = nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
-      emulationThread.Resume();
-      return tape;
-    }
-    case kQueryReadBus: {
+      return nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
+    case kQueryPeekMemory:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int value = nes->ReadBus(static_cast<uint16_t>(lParam));
-      emulationThread.Resume();
-      return value;
-    }
+      return PeekCpuMemory(static_cast<uint16_t>(lParam));
   }
   return -1;
 }
