@@ -27,7 +27,7 @@
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
-command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
+need_commands sox soxi
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 
