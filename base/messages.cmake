@@ -16,4 +16,4 @@ qx_add_component(NAME window_place SOURCES base/window_place.cpp)
 qx_add_component(NAME wnd WINDOWS_ONLY SOURCES base/wnd_win.cpp DEPS window_place)
 
 qx_add_component(NAME file_dialog WINDOWS_ONLY SOURCES base/file_dialog_win.cpp
-  DEPS messages LIBS comdlg32)
+  DEPS messages paths LIBS comdlg32)

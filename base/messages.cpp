@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/paths.h"
+
 constexpr int MessageTable[kMessageCount + 1] = {
     1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 20, 21,
     22, 23, 32, 33, 34, 37, 36, 35, 40, 39, 38, 48, 49, 0};
@@ -80,7 +82,7 @@ void LoadBuiltInMessageTexts() {
 
 std::string PathTooLongText(const std::string& path) {
   return "The path is too long: " + std::to_string(path.size()) + " characters, at most " +
-         std::to_string(kLongestPath) + ".\n" + path;
+         std::to_string(kMaxPathChars) + ".\n" + path;
 }
 
 namespace {

@@ -67,11 +67,8 @@ const char* BuiltInMessageText(int number);
 // without a language plug-in (the native build starts that way).
 void LoadBuiltInMessageTexts();
 
-// The longest path the program's file-name buffers hold (260 bytes with the
-// terminating NUL).
-constexpr size_t kLongestPath = 259;
-
-// Why a path is refused: its length and the limit, then the path itself.
+// Why a path longer than the program's buffers hold (kMaxPathChars) is
+// refused: its length and the limit, then the path itself.
 std::string PathTooLongText(const std::string& path);
 
 // A text as a message box shows it. A box grows as wide as the longest run

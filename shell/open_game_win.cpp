@@ -114,7 +114,7 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   const std::string file = path;
   // Longer than the program's path buffers (a second instance hands over
   // anything): refused before the running game is touched.
-  if (file.size() > kLongestPath) {
+  if (file.size() > static_cast<size_t>(kMaxPathChars)) {
     ShowMessageBox(hWnd, PathTooLongText(file).c_str(), "ERROR", MB_OK | MB_ICONERROR);
     return;
   }

@@ -15,6 +15,7 @@
 //   nodialog MS                   fail when any message box shows up within MS
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
+//   type-file CAPTION FILE        the same without waiting for the dialog to close
 //   wait-query N VALUE MS         wait until state value N is VALUE
 //   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
 //   menu-caption ID               a menu item's caption (tabs as "\t")
@@ -239,7 +240,7 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "choose-file") {
+  if (command == "choose-file" || command == "type-file") {
     HWND dialog = WaitDialog(arg(2), 15000);
     if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
     if (arg(3)[0] == '\0') {
@@ -251,6 +252,7 @@ int Run(int argc, char** argv) {
       if (box == nullptr) return Fail("the dialog \"%s\" has no file name box", arg(2));
       SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(3)));
       PressButton(dialog, IDOK);
+      if (command == "type-file") return 0;
     }
     return WaitGone(dialog, 10000) ? 0 : Fail("the dialog \"%s\" stays", arg(2));
   }

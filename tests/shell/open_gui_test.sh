@@ -187,16 +187,18 @@ LONG=$(winpath "$ROMS")\\$(printf 'a%.0s' $(seq 1 300))
 LONG+=\\$(printf 'b%.0s' $(seq 1 $((401 - ${#LONG} - 5)))).nes
 [ ${#LONG} = 401 ] || fail "the long path has ${#LONG} characters"
 drv command 32768
-drv choose-file "Open ROM Image" "$LONG" || fail "the Open dialog did not take the long path"
+drv type-file "Open ROM Image" "$LONG" || fail "the Open dialog did not come up"
 if text=$(drv dialog ERROR 15000); then
   [[ "$text" == *"The path is too long: 401 characters, at most 259."* && "$text" == *bbb.nes ]] &&
-    ok "a 401-character path from the Open dialog is refused, naming it" ||
+    ok "a 401-character path typed into the Open dialog is refused, naming it" ||
     fail "the box says \"$text\""
   check "the box fits inside the screen's work area" drv dlg-inside ERROR
   drv answer ERROR 1 || fail "the box did not close"
 else
-  fail "a 401-character path from the Open dialog was not refused"
+  fail "a 401-character path typed into the Open dialog was not refused"
 fi
+# The dialog stays for another choice.
+drv choose-file "Open ROM Image" "" || fail "the Open dialog did not stay for another choice"
 [ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] && [ "$(query 1)" = 0 ] &&
   ok "the game runs on after the refused path" ||
   fail "after the refused path: \"$(drv title)\", state $(query 0), pauses $(query 1)"
