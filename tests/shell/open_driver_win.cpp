@@ -16,6 +16,7 @@
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
 //   type-file CAPTION FILE        the same without waiting for the dialog to close
+//   close-window TITLE MS         wait for any program's window of that title, close it
 //   wait-query N VALUE MS         wait until state value N is VALUE
 //   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
 //   menu-caption ID               a menu item's caption (tabs as "\t")
@@ -255,6 +256,18 @@ int Run(int argc, char** argv) {
       if (command == "type-file") return 0;
     }
     return WaitGone(dialog, 10000) ? 0 : Fail("the dialog \"%s\" stays", arg(2));
+  }
+  if (command == "close-window") {
+    // A top-level window of any program (the help viewer): waits for it,
+    // closes it and waits until it is gone.
+    const DWORD start = GetTickCount();
+    HWND other = nullptr;
+    while ((other = FindWindowA(nullptr, arg(2))) == nullptr) {
+      if (GetTickCount() - start > DWORD(num(3))) return Fail("no window \"%s\"", arg(2));
+      Sleep(50);
+    }
+    PostMessageA(other, WM_CLOSE, 0, 0);
+    return WaitGone(other, 10000) ? 0 : Fail("the window \"%s\" stays", arg(2));
   }
   if (command == "dialog" || command == "answer") {
     HWND dialog = WaitDialog(arg(2), command == "dialog" ? DWORD(num(3)) : 5000);
