@@ -291,8 +291,9 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       int position = 0;
       if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
         return item == kQueryMenuItemState ? -1 : 0;
-      // Read while the game runs: the fields a menu shows are single words
-      // that only commands change, and commands come from this thread.
+      // Read while the game runs, without the pause a menu loop takes: the
+      // fields a menu shows are single words, and a report a frame early or
+      // late tells the asker nothing less.
       const MenuItemView view = ViewMenuItem(popup, position, false);
       if (item == kQueryMenuItemState) return view.flags;
       return !view.caption.empty() ? GlobalAddAtomA(view.caption.c_str()) : 0;
