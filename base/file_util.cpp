@@ -95,3 +95,39 @@ ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize) {
     return ReadWholeFileChecked(path, out, maxSize) == ReadResult::kOk;
 }
+
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t maxSize) {
+    out.clear();
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, maxSize) || bytes.empty()) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    FILE* fp = OpenFile(path, "wb");
+    if (!fp) return false;
+    bool ok = FileWriteAllowed() && std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    ok = std::fclose(fp) == 0 && ok;
+    return ok;
+}
+
+bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path) {
+    bool ok = FileWriteAllowed();
+    ok = std::fflush(fp) == 0 && FlushFileToDisk(fp) && ok;
+    ok = std::fclose(fp) == 0 && ok;
+    return ok && ReplaceFileWith(temp, path);
+}
+
+bool CopyFileHead(std::FILE* from, std::FILE* to, long size) {
+    if (size < 0 || std::fseek(from, 0, SEEK_SET) != 0 || std::fseek(to, 0, SEEK_SET) != 0)
+        return false;
+    char buf[16384];
+    while (size > 0) {
+        const size_t n = size < long(sizeof buf) ? size_t(size) : sizeof buf;
+        if (std::fread(buf, 1, n, from) != n || std::fwrite(buf, 1, n, to) != n) return false;
+        size -= long(n);
+    }
+    return true;
+}

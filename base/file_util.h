@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class WriteResult {
     kOk,
@@ -56,6 +58,23 @@ bool ReadFileHead(const std::string& path, void* dst, size_t n);
 // than maxSize.
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxSize);
 
+// Reads a whole file of 1 to maxSize bytes into `out`, which is empty after
+// any failure.
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t maxSize);
+
+// Creates or truncates the file and writes the bytes unchanged; false for no
+// bytes, or when creating, writing or closing fails.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Renames `from` to `to` only when `to` does not exist yet (an existing file
+// is never replaced), the change written through. Platform specific.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
+// The system's temporary folder with its trailing separator; false when
+// there is none usable (Windows: GetTempPathA gives no length in 1..259;
+// natively TMPDIR, else /tmp, must be an existing folder). Platform specific.
+bool GetSystemTempFolder(std::string* folder);
+
 enum class ReadResult {
     kOk,
     kMissing,     // no such file
@@ -70,3 +89,13 @@ ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_
 void FailNthFileWrite(int nth);
 // Called by every writer before it writes: false when this write is to fail.
 bool FileWriteAllowed();
+
+// Ends a file written under a temporary name (a recording): flushes it to
+// the disk, closes it and puts it in the place of `path`; counts as one
+// write for FailNthFileWrite. False when any step failed: the old `path`
+// is then untouched and the temporary file is left for the caller.
+bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path);
+
+// Copies the first `size` bytes of `from` into the start of `to` (both open
+// files, positioned by this call); false on a short read or write.
+bool CopyFileHead(std::FILE* from, std::FILE* to, long size);

@@ -18,10 +18,10 @@ std::string PlatformPath(const std::string& path) {
 
 bool FlushFileToDisk(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
 
-bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    const std::string target = PlatformPath(to);
-    if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
-    // The rename itself reaches the disk with its folder.
+namespace {
+
+// A rename reaches the disk with its folder.
+void SyncFolderOf(const std::string& target) {
     std::string folder = target.substr(0, target.find_last_of('/') + 1);
     if (folder.empty()) folder = ".";
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -29,6 +29,14 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
         fsync(dir);
         close(dir);
     }
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const std::string& from, const std::string& to) {
+    const std::string target = PlatformPath(to);
+    if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
+    SyncFolderOf(target);
     return true;
 }
 
@@ -49,4 +57,23 @@ bool CreateFolder(const std::string& path) {
         return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     return false;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    // A hard link fails when the name exists, so nothing is ever replaced.
+    const std::string target = PlatformPath(to);
+    if (link(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
+    std::remove(PlatformPath(from).c_str());
+    SyncFolderOf(target);
+    return true;
+}
+
+bool GetSystemTempFolder(std::string* folder) {
+    const char* env = std::getenv("TMPDIR");
+    std::string path = env && *env ? env : "/tmp";
+    if (path.back() != '/') path += '/';
+    struct stat st;
+    if (path.size() > 259 || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *folder = path;
+    return true;
 }

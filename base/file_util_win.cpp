@@ -30,3 +30,16 @@ bool CreateFolder(const std::string& path) {
     const DWORD attr = GetFileAttributesA(p.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool GetSystemTempFolder(std::string* folder) {
+    char path[MAX_PATH];
+    const DWORD n = GetTempPathA(MAX_PATH, path);
+    if (n < 1 || n > 259) return false;
+    *folder = std::string(path, n);
+    return true;
+}

@@ -1,5 +1,6 @@
 // Listing the files of one folder that match a wildcard pattern.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,3 +12,21 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const char* 
 
 // The wildcard match used above, for the native listing and for tests.
 bool WildcardMatchNoCase(const char* pattern, const char* name);
+
+// One entry of a folder as the directory search reports it.
+struct FolderEntry {
+    std::string name;                  // without folder; "." and ".." included
+    uint32_t sizeHigh = 0, sizeLow = 0;
+    uint64_t lastWriteTime = 0;        // FILETIME: 100 ns units since 1601
+    uint64_t creationTime = 0;
+    bool isFolder = false;
+    // A link (Windows reparse point: junction or symbolic link; natively a
+    // symbolic link), which a tree walk does not follow.
+    bool isReparsePoint = false;
+};
+
+// Every entry of `folder` (with or without its trailing separator), in the
+// order the file system returns them. False when the folder cannot be listed.
+// Natively the creation time is the inode's change time, which the file
+// system offers in its place.
+bool ListFolderEntries(const std::string& folder, std::vector<FolderEntry>* entries);

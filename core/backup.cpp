@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ bool ReadBackup(NES& nes, const std::string& path, std::string& data, size_t max
     case ReadResult::kOk:
         return true;
     case ReadResult::kUnreadable:
+    case ReadResult::kTooLong:
+        // A file too long to be this backup is not read, and so not replaced.
         NoteUnreadable(nes, path, unreadable);
         return false;
     default:
@@ -71,24 +74,25 @@ bool ReadBackup(NES& nes, const std::string& path, std::string& data, size_t max
 
 }  // namespace
 
+void CollectFailure(std::string& failures, const std::function<void()>& step) {
+    const char* failure = nullptr;
+    try {
+        step();
+    } catch (const char* text) {
+        failure = text ? text : GetMessageText(kMsgUnexpectedError);
+    } catch (...) {
+        failure = GetMessageText(kMsgUnexpectedError);
+    }
+    if (!failure) return;
+    if (!failures.empty()) failures += "\n";
+    failures += failure;
+}
+
 std::string NES::WriteBackups() {
     std::string failures;
     void (NES::*const writers[])() = {&NES::SaveBatteryRam, &NES::SaveDiskDiff,
                                       &NES::WriteTurboFileBackup};
-    for (auto writer : writers) {
-        const char* failure = nullptr;
-        try {
-            (this->*writer)();
-        } catch (const char* text) {
-            failure = text ? text : GetMessageText(kMsgUnexpectedError);
-        } catch (...) {
-            failure = GetMessageText(kMsgUnexpectedError);
-        }
-        if (failure) {
-            if (!failures.empty()) failures += "\n";
-            failures += failure;
-        }
-    }
+    for (auto writer : writers) CollectFailure(failures, [this, writer] { (this->*writer)(); });
     return failures;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ inline constexpr char kDiskDiffMagic[] = "Quenatrix DI";
 // "SavePathUse" is on, else the image's own folder.
 std::string BackupFolder(const ROM& rom);
 std::string BackupPath(const ROM& rom, const char* baseName, const char* ext);
+
+// Runs a step that reports failure by throwing a message text; the text is
+// added to `failures` on a line of its own.
+void CollectFailure(std::string& failures, const std::function<void()>& step);
 
 enum DiskDiffResult {
     kDiskDiffApplied = 0,

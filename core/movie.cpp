@@ -100,6 +100,22 @@ bool RenderMethodKnown(const uint8_t* header) { return header[kMovieHeadRenderMe
 
 bool Write(FILE* f, const void* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
 
+// The reasons a movie is refused with 0.
+constexpr const char* kNotAMovie = "This file is not a movie.";
+constexpr const char* kMovieDamaged = "This movie's header is damaged.";
+constexpr const char* kMovieEmpty = "This movie has no frames.";
+
+// Why a header is refused, or null when it is taken.
+const char* HeaderRefusal(const uint8_t* header, bool forPlay) {
+    if (std::memcmp(header, kMovieMagic, 12) != 0) return kNotAMovie;
+    if (GetLe16(header + kMovieHeadVersion) < kOldestMovieVersion)
+        return GetMessageText(forPlay ? kMsgMovieTooOld : kMsgAppendTooOld);
+    if (!CheckValueMatches(header) || (forPlay && !RenderMethodKnown(header))) return kMovieDamaged;
+    return nullptr;
+}
+
+std::string TempPathFor(const char* path) { return std::string(path) + ".tmp"; }
+
 }  // namespace
 
 bool MovieRecordsDevice(int type) {
@@ -154,8 +170,12 @@ void NES::BeginNewMovie() {
 int NES::StartMovieRecord(const char* path, int automatic) {
     if (rom->isNsf) return 0;
     if (moviePlay || movieRecord) StopMovie();
-    movieFile = std::fopen(path, "w+b");
+    // The old movie of that name stays until the new one is complete.
+    const std::string temp = TempPathFor(path);
+    movieFile = std::fopen(temp.c_str(), "w+b");
     if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
+    moviePath = path;
+    movieTemp = temp;
     try {
         BuildMovieHeader(automatic != 0);
         BeginNewMovie();
@@ -174,18 +194,22 @@ int NES::StartMovieRecord(const char* path, int automatic) {
 }
 
 int NES::StartMoviePlay(const char* path, int readOnly) {
+    movieRefusal.clear();
     if (rom->isNsf) return 0;
     if (moviePlay || movieRecord) StopMovie();
-    // Not read-only, the file is open for writing too: a state loaded
-    // into the movie turns it into a recording from there.
-    FILE* f = std::fopen(path, readOnly ? "rb" : "r+b");
-    if (!f) return 0;
+    // Only read: a state loaded into the movie (not read-only) turns it into
+    // a recording from there, in a copy that replaces it when it stops.
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        movieRefusal = FormatMessageWithText(kMsgCannotOpenFile, path);
+        return 0;
+    }
     try {
         uint8_t header[kMovieHeaderBytes];
         if (!ReadHeader(f, header)) Fail(kMsgReadFailed);
         const uint16_t version = GetLe16(header + kMovieHeadVersion);
-        if (std::memcmp(header, kMovieMagic, 12) != 0 || version < kOldestMovieVersion ||
-            !CheckValueMatches(header) || !RenderMethodKnown(header)) {
+        if (const char* refusal = HeaderRefusal(header, true)) {
+            movieRefusal = refusal;
             std::fclose(f);
             return 0;
         }
@@ -196,6 +220,7 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
         // Every frame the header counts must be there, before anything of
         // the running game changes.
         if (frames == 0) {
+            movieRefusal = kMovieEmpty;
             std::fclose(f);
             return 0;
         }
@@ -204,6 +229,8 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
             Fail(kMsgReadFailed);
 
         movieFile = f;
+        moviePath = path;
+        movieTemp.clear();
         std::memcpy(movieHeader, header, sizeof header);
         movieVersion = version;
         if (!powerOn) {
@@ -246,47 +273,60 @@ int NES::StartMoviePlay(const char* path, int readOnly) {
 }
 
 int NES::AppendMovieRecord(const char* path) {
+    movieRefusal.clear();
     if (rom->isNsf || movieRecord) return 0;
     if (moviePlay) StopMovie();
+    // The recording continues in a copy of the movie, which replaces it when
+    // it stops: the old movie stays whole until then.
     FILE* existing = std::fopen(path, "rb");
-    if (existing) std::fclose(existing);
+    const std::string temp = TempPathFor(path);
     try {
+        movieFile = std::fopen(temp.c_str(), "w+b");
+        if (!movieFile) {
+            if (existing) std::fclose(existing);
+            existing = nullptr;
+            throw FormatMessageWithText(kMsgCannotOpenFile, path);
+        }
+        moviePath = path;
+        movieTemp = temp;
         if (existing) {
-            movieFile = std::fopen(path, "r+b");
-            if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
             uint8_t header[kMovieHeaderBytes];
-            if (!ReadHeader(movieFile, header)) Fail(kMsgReadFailed);
-            const uint16_t version = GetLe16(header + kMovieHeadVersion);
+            if (!ReadHeader(existing, header)) Fail(kMsgReadFailed);
             const uint32_t frames = GetLe32(header + kMovieHeadFrames);
             const uint32_t dataOffset = GetLe32(header + kMovieHeadFrameData);
             const uint32_t endState = GetLe32(header + kMovieHeadEndState);
-            if (std::memcmp(header, kMovieMagic, 12) != 0 || version < kOldestMovieVersion ||
-                !CheckValueMatches(header)) {
+            if (const char* refusal = HeaderRefusal(header, false)) {
+                std::fclose(existing);
+                existing = nullptr;
                 CloseMovieFile();
+                movieRefusal = refusal;
                 return 0;
             }
             // The end state must be where the frames end.
             if (dataOffset < kMovieHeaderBytes ||
-                std::fseek(movieFile, long(dataOffset), SEEK_SET) != 0 ||
-                SkipFrames(movieFile, GetLe32(header + kMovieHeadFlags), frames) != Walk::kDone ||
-                std::ftell(movieFile) != long(endState))
+                std::fseek(existing, long(dataOffset), SEEK_SET) != 0 ||
+                SkipFrames(existing, GetLe32(header + kMovieHeadFlags), frames) != Walk::kDone ||
+                std::ftell(existing) != long(endState))
                 Fail(kMsgReadFailed);
+            // Everything up to the end state goes into the copy; recording
+            // continues there, over the old end state.
+            if (!CopyFileHead(existing, movieFile, long(endState))) Fail(kMsgWriteFailed);
             std::memcpy(movieHeader, header, sizeof header);
             moviePadMask = GetLe32(header + kMovieHeadFlags);
             movieVersion = kMovieVersion;
-            if (std::fseek(movieFile, long(endState), SEEK_SET) != 0) Fail(kMsgReadFailed);
-            if (!ReadStateBlocks(movieFile)) Fail(kMsgReadFailed);
-            if (std::fseek(movieFile, long(endState), SEEK_SET) != 0) Fail(kMsgReadFailed);
+            if (std::fseek(existing, long(endState), SEEK_SET) != 0) Fail(kMsgReadFailed);
+            if (!ReadStateBlocks(existing)) Fail(kMsgReadFailed);
+            std::fclose(existing);
+            existing = nullptr;
             movieEndFrame = movieFrame = int(frames);
         } else {
-            movieFile = std::fopen(path, "w+b");
-            if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
             BuildMovieHeader(false);
             BeginNewMovie();
             movieEndFrame = movieFrame = 0;
             movieVersion = kMovieVersion;
         }
     } catch (...) {
+        if (existing) std::fclose(existing);
         CloseMovieFile();
         RethrowAsText();
     }
@@ -303,9 +343,12 @@ long NES::StartStateOffset() const {
     return long(GetLe32(movieHeader + kMovieHeadStartState));
 }
 
+// Closes the movie; a recording not put in the movie's place is dropped.
 void NES::CloseMovieFile() {
     if (movieFile) std::fclose(movieFile);
     movieFile = nullptr;
+    if (!movieTemp.empty()) std::remove(movieTemp.c_str());
+    movieTemp.clear();
 }
 
 // ---------------------------------------------------------------- stopping
@@ -345,14 +388,16 @@ int NES::StopMovie() {
         } catch (...) {
             CloseMovieFile();
             restoreOptions();
-            throw;
+            throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
         }
-        const bool closed = std::fclose(movieFile) == 0;
+        const bool replaced = CommitTempFile(movieFile, movieTemp, moviePath);
         movieFile = nullptr;
+        if (!replaced) CloseMovieFile();
+        movieTemp.clear();
         restoreOptions();
         chatLog.TruncateFrom(movieFrame);
         if (!chatLog.Save()) GetMovieLink().ShowMessage("Could not save movie chat.");
-        if (!closed) Fail(kMsgWriteFailed);
+        if (!replaced) throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
     } else {
         CloseMovieFile();
         restoreOptions();
@@ -599,6 +644,20 @@ bool NES::MovieTakesState(uint32_t frame, uint32_t position) {
 }
 
 void NES::HandMovieOver(uint32_t frame, uint32_t position) {
+    if (movieTemp.empty()) {
+        // A playing movie records on in a copy of what precedes the frame.
+        const std::string temp = TempPathFor(moviePath.c_str());
+        FILE* copy = std::fopen(temp.c_str(), "w+b");
+        if (!copy) throw FormatMessageWithText(kMsgCannotOpenFile, moviePath.c_str());
+        if (!CopyFileHead(movieFile, copy, long(position))) {
+            std::fclose(copy);
+            std::remove(temp.c_str());
+            Fail(kMsgWriteFailed);
+        }
+        std::fclose(movieFile);
+        movieFile = copy;
+        movieTemp = temp;
+    }
     if (std::fseek(movieFile, long(position), SEEK_SET) != 0) Fail(kMsgReadFailed);
     moviePlay = 0;
     movieRecord = 1;

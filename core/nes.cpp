@@ -10,6 +10,7 @@
 #include "base/game_options.h"
 #include "base/messages.h"
 #include "core/apu.h"
+#include "core/backup.h"
 #include "core/cpu.h"
 #include "core/memory_map.h"
 #include "core/pad.h"
@@ -131,6 +132,13 @@ NES::NES(const char* romPath, bool noBackup) {
         DeleteParts();
         throw GetMessageText(kMsgUnexpectedError);
     }
+}
+
+std::string NES::StopRecordings() {
+    std::string failures;
+    if (movieRecord) CollectFailure(failures, [this] { StopMovie(); });
+    if (tapeRecord) CollectFailure(failures, [this] { StopTape(); });
+    return failures;
 }
 
 NES::~NES() {

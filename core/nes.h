@@ -115,14 +115,17 @@ public:
     // Movies (core/movie.cpp, format in core/movie.h). Starting throws
     // message 4 with the path, 5 or 6 (3 for anything else) and closes the
     // file; 0 means refused (NSF tunes, not a movie, a damaged header, no
-    // frames, a recording already running for append).
+    // frames, a recording already running for append), and movieRefusal
+    // then says why.
     int StartMovieRecord(const char* path, int automatic);
     int StartMoviePlay(const char* path, int readOnly);
     // Continues recording from the movie's end state; a missing file
     // starts a new movie.
     int AppendMovieRecord(const char* path);
     // 1 when a movie was open. Writes a recording's end state and header and
-    // its chat file.
+    // its chat file, then puts the recording in the movie's place; when that
+    // fails the old movie stays, the recording is dropped and message 6
+    // naming the movie is thrown.
     int StopMovie();
     // The per-frame step, after the pads are set and before RunFrame.
     void MovieFrame();
@@ -196,6 +199,10 @@ public:
     // then, the first time, so that what is written back keeps what the
     // other games saved in the shared file.
     void ReadTurboFileOnFirstUse();
+    // Ends a movie recording and a tape recording still running, each tried
+    // even when the other failed, for the shell to report before the machine
+    // goes: the texts of the failures, one per line ("" when none failed).
+    std::string StopRecordings();
     // Writes the three backups, each tried even when another failed, for the
     // shell to report before the machine goes: the texts of the failures,
     // one per line ("" when all were written or none had to be).
@@ -239,6 +246,13 @@ public:
     int movieRecord = 0;
     int movieVersion = 0;
     FILE* movieFile = nullptr;
+    // The running movie's file. A recording goes to a temporary file beside
+    // it (movieTemp, empty while the movie only plays), which replaces it
+    // when the recording stops: a failed recording never costs the old movie.
+    std::string moviePath, movieTemp;
+    // Why the last StartMoviePlay or AppendMovieRecord refused the file with
+    // 0 ("" for an NSF tune or an append while recording).
+    std::string movieRefusal;
     uint8_t movieHeader[64] = {};
     uint32_t moviePadMask = 0;
     int movieEndFrame = 0, movieFrame = 0;

@@ -7,6 +7,7 @@
 #include "core/state_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -772,11 +773,20 @@ int NES::LoadStateFile(const char* path) {
     stateLoadError[0] = '\0';
     if (rom->isNsf) return 1;
     // A slot never saved has no file: nothing to load, nothing to report.
+    // One that is there but cannot be read is no empty slot: that is said.
+    errno = 0;
     FILE* file = std::fopen(path, "rb");
-    if (!file) return 0;
+    if (!file) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            CopyText(stateLoadError, sizeof stateLoadError,
+                     FormatMessageNamingFile(kMsgReadFailed, path));
+        return 0;
+    }
     int result = 0;
     try {
         result = ReadStateBlocks(file);
+        if (!result)
+            CopyText(stateLoadError, sizeof stateLoadError, "The running movie does not take this state.");
     } catch (const char* text) {
         CopyText(stateLoadError, sizeof stateLoadError, text);
         result = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/archive.h"
 #include "base/file_util.h"
 #include "base/messages.h"
 #include "core/cpu.h"
@@ -118,15 +119,16 @@ void NES::StopTape() {
         std::fclose(file);
         return;
     }
-    bool ok = !tapeWriteFailed;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
     const std::string temp = tapePath + ".tmp";
-    if (ok) ok = ReplaceFileWith(temp, tapePath);
+    bool ok = !tapeWriteFailed;
+    if (ok)
+        ok = CommitTempFile(file, temp, tapePath);
+    else
+        std::fclose(file);
     tapeWriteFailed = 0;
     // The partial recording stays in the temporary file for the player to
     // rescue; the tape it was meant to replace is untouched.
-    if (!ok) throw GetMessageText(kMsgWriteFailed);
+    if (!ok) throw FormatMessageNamingFile(kMsgWriteFailed, tapePath.c_str());
 }
 
 void NES::ClockTape(int cycles) {

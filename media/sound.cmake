@@ -3,7 +3,7 @@
 qx_add_component(NAME sound
   SOURCES media/sound_stream.cpp media/wave_data.cpp media/wave_writer.cpp
   WIN_SOURCES media/dsound_win.cpp
-  DEPS config paths)
+  DEPS config paths file_util)
 if(QX_WINDOWS AND TARGET qx_sound)
   target_link_libraries(qx_sound PUBLIC qx_com dsound dxguid ole32)
 endif()

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/file_util.h"
+
 namespace {
 
 void Put16(uint8_t* p, uint32_t v) {
@@ -33,7 +35,10 @@ WaveWriter::~WaveWriter() { Close(); }
 
 int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, int stereo) {
   Close();
-  std::FILE* fp = path ? std::fopen(path, "wb") : nullptr;
+  if (!path) return 0;
+  path_ = path;
+  temp_ = path_ + ".tmp";
+  std::FILE* fp = OpenFile(temp_, "w+b");
   if (!fp) return 0;
   uint32_t channels = stereo ? 2 : 1;
   uint32_t blockAlign = static_cast<uint32_t>(bitsPerSample) / 8 * channels;
@@ -48,9 +53,7 @@ int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, 
   failed_ = false;
   if (std::fwrite(header_, 1, kWaveHeaderSize, fp) != kWaveHeaderSize) {
     // The file exists but cannot take even the header: no recording.
-    std::fclose(fp);
-    file_ = nullptr;
-    std::remove(path);
+    Drop();
     return 0;
   }
   fileLength_ = kWaveHeaderSize;
@@ -59,27 +62,46 @@ int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, 
 
 int WaveWriter::Write(const void* data, uint32_t bytes) {
   if (!file_ || bytes == 0) return 1;
-  bool fits = fileLength_ + bytes <= kMaxWaveFileLength;
-  size_t written = fits ? std::fwrite(data, 1, bytes, file_) : 0;
-  fileLength_ += written;
-  if (written == bytes) return 1;
-  // A gap would shift everything after it in time: end the recording here.
-  Close();
+  if (fileLength_ + bytes > kMaxWaveFileLength) {
+    // A gap would shift everything after it in time: end the recording here.
+    Close();
+    failed_ = true;
+    return 0;
+  }
+  if (FileWriteAllowed() && std::fwrite(data, 1, bytes, file_) == bytes) {
+    fileLength_ += bytes;
+    return 1;
+  }
+  Drop();
   failed_ = true;
   return 0;
 }
 
 int WaveWriter::Close() {
   if (!file_) return 1;
+  SetHeaderSizes(static_cast<uint32_t>(fileLength_));
+  bool ok = std::fflush(file_) == 0;
+  ok = std::fseek(file_, 0, SEEK_SET) == 0 && ok;
+  ok = ok && std::fwrite(header_, 1, kWaveHeaderSize, file_) == kWaveHeaderSize;
+  if (!ok) {
+    Drop();
+    failed_ = true;
+    return 0;
+  }
   std::FILE* fp = file_;
   file_ = nullptr;
-  SetHeaderSizes(static_cast<uint32_t>(fileLength_));
-  bool ok = std::fflush(fp) == 0;
-  ok = std::fseek(fp, 0, SEEK_SET) == 0 && ok;
-  ok = ok && std::fwrite(header_, 1, kWaveHeaderSize, fp) == kWaveHeaderSize;
-  ok = std::fclose(fp) == 0 && ok;
-  if (!ok) failed_ = true;
-  return ok ? 1 : 0;
+  if (!CommitTempFile(fp, temp_, path_)) {
+    std::remove(PlatformPath(temp_).c_str());
+    failed_ = true;
+    return 0;
+  }
+  return 1;
+}
+
+void WaveWriter::Drop() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  std::remove(PlatformPath(temp_).c_str());
 }
 
 bool WaveWriter::TakeFailure() {

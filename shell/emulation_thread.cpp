@@ -252,6 +252,15 @@ void EmulationThread::Exit() {
 
 void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
 
+// A failure the game survives, on one line of the picture.
+void EmulationThread::ShowFailure(const char* text) {
+  std::snprintf(messageText_, sizeof messageText_, "%s",
+                text ? text : GetMessageText(kMsgUnexpectedError));
+  for (char* p = messageText_; *p; p++)
+    if (*p == '\n') *p = ' ';
+  host_.video->ShowMessage(messageText_);
+}
+
 void EmulationThread::ShowFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -388,7 +397,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
         } else if (nes->stateLoadError[0]) {
           // A file that is there but refused says why; a slot never saved
           // loads nothing and says nothing.
-          Show(nes->stateLoadError);
+          ShowFailure(nes->stateLoadError);
         }
       } else if (directLink) {
         directLinkQueue_.push_back({kEmuStateLoad, 0});
@@ -400,10 +409,20 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (!nes) break;
       if (directLink) {
         directLinkQueue_.push_back({kEmuStateSave, 0});
-      } else if (nes->SaveStateFile(c.Text())) {
-        if (c.integer < 0)
+      } else {
+        // A state that cannot be written is said; the game goes on.
+        const char* failure = nullptr;
+        int saved = 0;
+        try {
+          saved = nes->SaveStateFile(c.Text());
+        } catch (const char* text) {
+          failure = text ? text : GetMessageText(kMsgUnexpectedError);
+        }
+        if (failure)
+          ShowFailure(failure);
+        else if (saved && c.integer < 0)
           Show("State Save.");
-        else
+        else if (saved)
           ShowFormat("State Save #%d", c.integer);
       }
       break;
@@ -429,21 +448,40 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       break;
     }
     case kEmuScreenshot:
-      if (nes && nes->SaveScreenshot()) Show("Snap shot.");
+      if (!nes) break;
+      // Like a state, a picture that cannot be written costs no game.
+      try {
+        if (nes->SaveScreenshot()) Show("Snap shot.");
+      } catch (const char* text) {
+        ShowFailure(text);
+      }
       break;
     case kEmuMoviePlay:
-      if (nes && !busy && nes->StartMoviePlay(c.Text(), 0)) Show("Movie replay.");
+      if (!nes || busy) break;
+      if (nes->StartMoviePlay(c.Text(), 0))
+        Show("Movie replay.");
+      else if (!nes->movieRefusal.empty())
+        ShowFailure(nes->movieRefusal.c_str());
       break;
     case kEmuMovieRecord:
       if (nes && !busy && nes->StartMovieRecord(c.Text(), 0)) Show("Movie record.");
       break;
     case kEmuMovieAppend:
-      if (nes && !busy && nes->AppendMovieRecord(c.Text())) Show("Movie append record.");
+      if (!nes || busy) break;
+      if (nes->AppendMovieRecord(c.Text()))
+        Show("Movie append record.");
+      else if (!nes->movieRefusal.empty())
+        ShowFailure(nes->movieRefusal.c_str());
       break;
     case kEmuMovieStop:
       if (nes && (!busy || AutomaticMovieRuns(nes))) {
         autoMovieDeclined_ = AutomaticMovieRuns(nes);
-        nes->StopMovie();
+        // A recording that cannot be finished is said; the old movie stays.
+        try {
+          nes->StopMovie();
+        } catch (const char* text) {
+          ShowFailure(text);
+        }
       }
       break;
     case kEmuWaveStart:
@@ -461,7 +499,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (!nes) break;
       if (host_.recorder && !host_.recorder->Close()) {
         host_.recorder->TakeFailure();
-        Show(GetMessageText(kMsgWriteFailed));
+        ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
         break;
       }
       Show("Wave recording stop.");
@@ -473,7 +511,12 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       if (nes && !busy && nes->StartTapeRecord(c.Text())) Show("Tape record.");
       break;
     case kEmuTapeStop:
-      if (nes && !busy) nes->StopTape();
+      if (!nes || busy) break;
+      try {
+        nes->StopTape();
+      } catch (const char* text) {
+        ShowFailure(text);
+      }
       break;
     case kEmuBarcode: {
       if (!nes || busy || !c.Text()) break;

@@ -177,6 +177,7 @@ class EmulationThread {
   bool KeyboardControllerRuns() const;
   void Report(const char* text);
   void Show(const char* text);
+  void ShowFailure(const char* text);
   void ShowFormat(const char* format, ...);
 
   EmulationHost host_;

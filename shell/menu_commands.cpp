@@ -424,7 +424,12 @@ void MovieResult(CommandHost& host, FileKind kind, const std::string& file) {
   }
   const int probe = host.ProbeMovieFile(file);
   if (kind == FileKind::kMoviePlay) {
-    PlayProbedMovie(host, file, probe);
+    // A chosen file that is no readable movie goes to the thread, which
+    // says why it is refused.
+    if (probe < 0)
+      host.SendCommand(kCodeMoviePlay, file.c_str(), -1);
+    else
+      PlayProbedMovie(host, file, probe);
     return;
   }
   // Append: a file that is no movie yet starts a new recording.

@@ -180,6 +180,14 @@ void CMainFrame::CloseRom() {
 
 void CMainFrame::DeleteMachine() {
   if (nes == nullptr) return;
+  // Recordings still running end first, and a movie, tape or WAV that could
+  // not be finished is said (the file it was to replace is kept).
+  std::string stopped = nes->StopRecordings();
+  if (waveWriter.TakeFailure()) {
+    if (!stopped.empty()) stopped += "\n";
+    stopped += FormatMessageNamingFile(kMsgWriteFailed, waveWriter.Path());
+  }
+  if (!stopped.empty()) MessageBoxA(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
   // The backups are written while the game is still here: a file that cannot
   // be written is reported, with the chance to make room and try again,
   // before the player's progress is gone.

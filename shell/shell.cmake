@@ -15,6 +15,7 @@ qx_add_component(NAME main_window WINDOWS_ONLY
           shell/menu_commands_win.cpp shell/shortcut_thread_win.cpp
   DEPS startup wnd messages language_plugin config profile paths ddraw input sound
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
+       menu_machine
        netplay_status cheat_windows tool_windows file_dialog settings_dialogs launcher_window
        avi_dialog machine_dialogs memory_map
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
@@ -39,7 +40,7 @@ file(CONFIGURE OUTPUT ${QX_PIXEL_RC_DIR}/pixel_images.rc CONTENT "${pixel_rc}" @
 set(QX_PROGRAM_RC ${CMAKE_SOURCE_DIR}/shell/quenatrix.rc)
 set_source_files_properties(${QX_PROGRAM_RC} PROPERTIES
   INCLUDE_DIRECTORIES ${QX_PIXEL_RC_DIR}
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h;${QX_PIXEL_RC_DIR}/pixel_images.rc")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/shell/quenatrix.ico;${CMAKE_SOURCE_DIR}/shell/quenatrix_res.h;${CMAKE_SOURCE_DIR}/lang/resource_ids.h;${QX_PIXEL_RC_DIR}/pixel_images.rc;${QX_TITLE_DB}")
 
 if(TARGET qx_main_window)
   add_executable(Quenatrix WIN32 shell/main_win.cpp ${QX_PROGRAM_RC})

@@ -21,6 +21,8 @@
 //           --backups (write battery RAM and ".dsv" disk changes beside the
 //           image when the run ends, and read them from there; without it
 //           nothing is written),
+//           --fail-write N (the Nth file write of the run fails, as on a
+//           full disk: for tests of what a failed write reports),
 //           --run-ahead N (after each frame, run N frames ahead with the
 //           frame's input held and take them back: the frames themselves run
 //           undrawn and make the sound, the picture is the one N frames on)
@@ -94,6 +96,7 @@ struct Options {
     std::string movieRecordPath;
     std::string moviePlayPath;
     int runAhead = 0;
+    int failWrite = 0;
 };
 
 void Usage() {
@@ -104,6 +107,7 @@ void Usage() {
                  "             [--wav FILE] [--chips vrc6,vrc7,fds,mmc5,n106,fme7]\n"
                  "             [--state-save FRAME:FILE] [--state-load FILE]\n"
                  "             [--program-folder DIR] [--backups] [--run-ahead N]\n"
+                 "             [--fail-write N]\n"
                  "             [--movie-record FILE] [--movie-play FILE]\n");
 }
 
@@ -215,6 +219,8 @@ bool ParseArg(int argc, char** argv, int* index, Options* o) {
         o->programFolder = v;
     } else if (a == "--backups") {
         o->backups = true;
+    } else if (a == "--fail-write") {
+        if (!next(&v) || !ParseInt(v, &o->failWrite) || o->failWrite < 1) return false;
     } else if (a == "--run-ahead") {
         if (!next(&v) || !ParseInt(v, &o->runAhead) || o->runAhead < 0 || o->runAhead > 60)
             return false;
@@ -665,10 +671,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
         return 2;
     }
-    const int status = Run(*nes, host, o);
-    if (host.Recording() && !host.FinishWave()) {
+    FailNthFileWrite(o.failWrite);
+    int status = Run(*nes, host, o);
+    // A recording that ended early (a failed write) is a failure too.
+    if (!o.wavPath.empty() && !host.FinishWave()) {
         std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
-        return 2;
+        status = 2;
+    }
+    if (o.backups) {
+        // Written here, where a failure can still be told; the machine's end
+        // then writes nothing more.
+        const std::string failures = nes->WriteBackups();
+        if (!failures.empty()) {
+            std::fprintf(stderr, "qxrun: %s\n", failures.c_str());
+            status = 2;
+        }
+        nes->noBackupWrites = 1;
     }
     return status;
 }

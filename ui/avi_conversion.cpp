@@ -178,7 +178,16 @@ int AviConversion::FramesPerSecond() const {
 int AviConversion::OpenOutput(AviEncoder& encoder, const std::string& output, bool openDml, bool acm,
                               int lagMode) {
     output_ = output;
-    if (!CreateTempFileIn(GetFolder(output), kTempPrefix, &written_)) written_ = output;
+    if (!CreateTempFileIn(GetFolder(output), kTempPrefix, &written_)) {
+        // Written directly, a failed conversion would cost the old file: only
+        // a file not there yet is written that way.
+        if (FILE* existing = OpenFile(output, "rb")) {
+            std::fclose(existing);
+            written_.clear();
+            return AviEncoder::kFileFailed;
+        }
+        written_ = output;
+    }
     const int result = encoder.Open(written_.c_str(), openDml, acm, lagMode, output.c_str());
     if (result != AviEncoder::kOk) DiscardOutput(encoder);
     return result;
@@ -194,8 +203,8 @@ bool AviConversion::FinishOutput(AviEncoder& encoder, bool keep) {
     bool kept = false;
     if (keep) kept = written_ == output_ || ReplaceFileWith(written_, output_);
     if (!kept) {
-        // Written directly, the chosen file is still the user's old one until
-        // the encoder has created it.
+        // Written directly (a new file), nothing is there until the encoder
+        // has created it.
         if (written_ != output_ || encoder.PartsWritten() > 0) std::remove(written_.c_str());
         for (int part = 2; part <= encoder.PartsWritten(); part++)
             std::remove(AviEncoder::PartPath(output_, static_cast<unsigned long>(part)).c_str());

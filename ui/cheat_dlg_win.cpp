@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/archive.h"
 #include "base/file_dialog_win.h"
 #include "base/file_util.h"
+#include "base/messages.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
 #include "core/nes.h"
@@ -243,8 +245,11 @@ void CCheatCodeDlg::OnSave() {
     }
     const std::string baseName = nes_->rom != nullptr ? nes_->rom->baseName : std::string();
     const std::string text = CheatFileText(baseName, codes);
-    // Written whole to a temporary file first: a failed save keeps the old file.
-    WriteFileAtomic(file, text.data(), text.size());
+    // Written whole to a temporary file first: a failed save keeps the old
+    // file, and the player is told.
+    if (WriteFileAtomic(file, text.data(), text.size()) != WriteResult::kOk)
+        MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
+                    MB_OK | MB_ICONERROR);
 }
 
 void CCheatCodeDlg::OnTypeIn() {

@@ -9,6 +9,6 @@ qx_add_fuzz(NAME cheat_file_fuzz SOURCES tests/ui/cheat_file_fuzz.cpp DEPS cheat
 # The cheat list with its edit and input dialogs, and the search window.
 qx_add_component(NAME cheat_windows WINDOWS_ONLY
   SOURCES ui/cheat_dlg_win.cpp ui/search_dlg_win.cpp
-  DEPS cheat_tools wnd messages config nes emulation_thread menu_commands paths file_util
+  DEPS cheat_tools wnd messages config nes emulation_thread menu_commands paths file_util archive
        file_dialog dialog_util
   LIBS comctl32 comdlg32 user32 gdi32)

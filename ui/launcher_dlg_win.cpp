@@ -100,6 +100,7 @@ void CLauncherDlg::Destroy() {
   CopyText(settings.LastSelect, sizeof settings.LastSelect,
            lists_.items.empty() ? std::string() : lists_.ItemPath(lists_.selected));
   lists_.Close();
+  ShowSaveFailure();
   if (activePause_) {
     activePause_ = false;
     ResumeGame();
@@ -352,10 +353,19 @@ void CLauncherDlg::Rescan() {
   ShowSkipped(skipped);
 }
 
+// A list file that could not be written kept its old contents: say so.
+void CLauncherDlg::ShowSaveFailure() {
+  const std::string failed = lists_.TakeSaveFailure();
+  if (!failed.empty())
+    MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, failed.c_str()), "ERROR",
+                MB_OK | MB_ICONERROR);
+}
+
 void CLauncherDlg::SwitchList(int list) {
   if (list == lists_.current()) return;
   StopProbeTimer();
   if (!lists_.Switch(list)) return;
+  ShowSaveFailure();
   config.launcher.ListSelect = list;
   FillRows();
   if (!lists_.items.empty()) {

@@ -54,6 +54,7 @@ class CLauncherDlg : public CWnd {
   void OpenSelected();
   void Rescan();
   void SwitchList(int list);
+  void ShowSaveFailure();
   void StartProbeTimer();
   void StopProbeTimer();
   void SetStatus(const char* text);

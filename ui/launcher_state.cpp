@@ -13,11 +13,19 @@ std::string LauncherLists::ListPath(int list) const {
 
 bool LauncherLists::Load() { return ReadLauncherList(ListPath(current_), &items); }
 
-void LauncherLists::Save() {
+bool LauncherLists::Save() {
     // A list that cannot be written keeps its old file; the items go all the
     // same, as the next list takes their place.
-    WriteLauncherList(ListPath(current_), items);
+    const bool written = WriteLauncherList(ListPath(current_), items);
+    if (!written) saveFailure_ = ListPath(current_);
     items.clear();
+    return written;
+}
+
+std::string LauncherLists::TakeSaveFailure() {
+    std::string failure;
+    failure.swap(saveFailure_);
+    return failure;
 }
 
 bool LauncherLists::Open(int list) {

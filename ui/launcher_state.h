@@ -22,8 +22,9 @@ class LauncherLists {
     // cannot be opened (the items are then empty).
     bool Load();
     // Writes the items to the current list's file (an empty list deletes it)
-    // and empties them.
-    void Save();
+    // and empties them. A file that cannot be written keeps its old contents;
+    // false then, and its path is kept for TakeSaveFailure.
+    bool Save();
 
     // The list shown when the window opens: true when its file holds items
     // (they are then marked as saved); false asks the caller to scan.
@@ -40,6 +41,9 @@ class LauncherLists {
     void MarkChanged() { saved_ = false; }
     // At the window's end: writes the list unless the file holds it already.
     void Close();
+    // The path of the last list file that could not be written, once ("" when
+    // none), for the window to tell the player.
+    std::string TakeSaveFailure();
 
     // One step of the background probe; returns the indexes of the items
     // probed. The probe stops by itself after the last item.
@@ -65,4 +69,5 @@ class LauncherLists {
     bool saved_ = false;
     bool probing_ = false;
     LauncherProbeCursor cursor_;
+    std::string saveFailure_;
 };

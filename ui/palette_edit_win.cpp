@@ -8,9 +8,11 @@
 #include <string>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/file_dialog_win.h"
 #include "base/file_util.h"
+#include "base/messages.h"
 #include "base/messages_win.h"
 #include "core/memory_map.h"
 #include "lang/resource_ids.h"
@@ -172,8 +174,10 @@ void CPaletteEdit::OnSave() {
     if (!AskPaletteFile(true, &file)) return;
     const auto bytes = model_.FileBytes();
     // Written whole to a temporary file first; a file that cannot be
-    // written is left as it was, without a message.
-    WriteFileAtomic(file, bytes.data(), bytes.size());
+    // written is left as it was, and the player is told.
+    if (WriteFileAtomic(file, bytes.data(), bytes.size()) != WriteResult::kOk)
+        MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
+                    MB_OK | MB_ICONERROR);
 }
 
 void CPaletteEdit::Paint() {

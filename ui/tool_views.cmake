@@ -13,5 +13,5 @@ qx_add_fuzz(NAME tool_views_fuzz SOURCES tests/ui/tool_views_fuzz.cpp DEPS tool_
 qx_add_component(NAME tool_windows WINDOWS_ONLY
   SOURCES ui/memory_view_win.cpp ui/ppu_views_win.cpp ui/palette_edit_win.cpp
   DEPS tool_views dialog_util wnd messages config memory_map ddraw emulation_thread startup
-       file_dialog file_util paths
+       file_dialog file_util paths archive
   LIBS comctl32 user32 gdi32)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/core/test_images.h"
 
@@ -78,4 +79,72 @@ TEST(FileUtil, CreateFolderIsIdempotent) {
     EXPECT_TRUE(CreateFolder(dir));
     EXPECT_TRUE(CreateFolder(dir + "/"));
     std::remove(dir.c_str());
+}
+
+// 1 to the limit: an empty, longer or missing file gives an empty vector.
+TEST(FileUtil, ReadFileCapped) {
+    const std::string path = TempPath("qx_file_util_capped.bin");
+    struct Case {
+        size_t bytes;
+        size_t limit;
+        bool ok;
+    };
+    const Case cases[] = {{0, 10, false}, {1, 10, true}, {10, 10, true}, {11, 10, false}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> data(c.bytes, 0x5A);
+        ASSERT_EQ(WriteFileAtomic(path, data.data(), data.size()), WriteResult::kOk);
+        std::vector<uint8_t> out{1, 2};
+        EXPECT_EQ(ReadFileCapped(path, out, c.limit), c.ok) << c.bytes;
+        EXPECT_EQ(out, c.ok ? data : std::vector<uint8_t>()) << c.bytes;
+    }
+    std::remove(path.c_str());
+    std::vector<uint8_t> out{1};
+    EXPECT_FALSE(ReadFileCapped(path, out, 10));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(FileUtil, WriteFileBytes) {
+    const std::string path = TempPath("qx_file_util_bytes.bin");
+    ASSERT_TRUE(WriteFileBytes(path, {1, 2, 3, 4}));
+    ASSERT_TRUE(WriteFileBytes(path, {9}));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(ReadFileCapped(path, out, 10));
+    EXPECT_EQ(out, std::vector<uint8_t>{9});
+    EXPECT_FALSE(WriteFileBytes(path, {}));
+    FailNthFileWrite(1);
+    EXPECT_FALSE(WriteFileBytes(path, {7}));
+    FailNthFileWrite(0);
+    EXPECT_FALSE(WriteFileBytes(TempPath("no_such_folder_qx/x.bin"), {1}));
+    std::remove(path.c_str());
+}
+
+// The new name is taken only while it is free: an existing file is never
+// replaced, and both files stay as they were.
+TEST(FileUtil, MoveFileNoReplace) {
+    const std::string from = TempPath("qx_file_util_from.bin");
+    const std::string to = TempPath("qx_file_util_to.bin");
+    std::remove(to.c_str());
+    ASSERT_TRUE(WriteFileBytes(from, {1}));
+    ASSERT_TRUE(MoveFileNoReplace(from, to));
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(ReadFileCapped(from, out, 10));
+    ASSERT_TRUE(ReadFileCapped(to, out, 10));
+    EXPECT_EQ(out, std::vector<uint8_t>{1});
+
+    ASSERT_TRUE(WriteFileBytes(from, {2}));
+    EXPECT_FALSE(MoveFileNoReplace(from, to));
+    ASSERT_TRUE(ReadFileCapped(to, out, 10));
+    EXPECT_EQ(out, std::vector<uint8_t>{1});
+    ASSERT_TRUE(ReadFileCapped(from, out, 10));
+    EXPECT_EQ(out, std::vector<uint8_t>{2});
+    std::remove(from.c_str());
+    std::remove(to.c_str());
+}
+
+TEST(FileUtil, SystemTempFolderEndsWithASeparator) {
+    std::string folder;
+    ASSERT_TRUE(GetSystemTempFolder(&folder));
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\');
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

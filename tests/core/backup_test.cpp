@@ -112,14 +112,28 @@ TEST_F(BackupTest, BatteryRamFileSizes) {
         size_t size;
         size_t filled;
     } cases[] = {{4096, 4096}, {131072, 131072}, {131073, 0}};
+    qxtest::UseBuiltInMessages();
     for (const Case& c : cases) {
         WriteFileAtomic(sav, std::string(c.size, '\x5A').data(), c.size);
         std::memset(MemoryMap::workRam, 0xEE, sizeof MemoryMap::workRam);
+        nes.batteryUnreadable = 0;
+        nes.backupReadWarning.clear();
         nes.LoadBatteryRam();
         size_t n = 0;
         while (n < sizeof MemoryMap::workRam && MemoryMap::workRam[n] == 0x5A) n++;
         EXPECT_EQ(n, c.filled) << c.size;
         EXPECT_EQ(MemoryMap::workRam[sizeof MemoryMap::workRam - 1], c.filled == 131072 ? 0x5A : 0);
+        // A save too long to be read is said, and never written over.
+        const bool read = c.filled != 0;
+        EXPECT_EQ(nes.backupReadWarning,
+                  read ? std::string() : FormatMessageNamingFile(kMsgReadFailed, sav.c_str()))
+            << c.size;
+        MemoryMap::workRam[0] = 0x11;
+        EXPECT_EQ(nes.WriteBackups(), "");
+        const std::string after = ReadAll(sav);
+        EXPECT_EQ(after.size(), read ? 8192u : c.size) << c.size;
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after[0], read ? 0x11 : 0x5A) << c.size;
     }
     std::remove(sav.c_str());
 }
@@ -478,6 +492,38 @@ TEST_F(DiskDiffTest, OldLayoutChunks) {
     EXPECT_EQ(rom->prg[at + 4059], 0x6D);
     // The old layout does not mark changed bytes.
     EXPECT_EQ(rom->diskChanged[at], 0);
+}
+
+// The old layout names at most the four sides "0A" to "1B": a file that
+// announces 5 to 8 blocks is refused whole (nothing of it applied), even
+// when every block names a side; 1 to 4 blocks apply.
+TEST_F(DiskDiffTest, OldLayoutHoldsAtMostFourBlocks) {
+    const char* const names[4] = {"0A", "0B", "1A", "1B"};
+    for (int blocks = 1; blocks <= 8; blocks++) {
+        SCOPED_TRACE(blocks);
+        std::memset(rom->prg + 16, 0, 2 * kDiskSideSize);
+        std::vector<uint8_t> f(16, 0);
+        std::memcpy(f.data(), kDiskDiffMagic, 12);
+        f[13] = 0x01;
+        f[14] = uint8_t(blocks);
+        for (int b = 0; b < blocks; b++) {
+            f.insert(f.end(), {'S', 'I', 'D', 'E', uint8_t(names[b % 4][0]), uint8_t(names[b % 4][1])});
+            f.push_back(1);  // chunk 0 only
+            f.insert(f.end(), 15, 0);
+            f.insert(f.end(), 4096, uint8_t(0x40 + b));
+        }
+        const int result = LoadDiskDiffImage(*rom, f.data(), f.size(), true);
+        if (blocks <= 4) {
+            EXPECT_EQ(result, kDiskDiffApplied);
+            EXPECT_EQ(rom->prg[16], 0x40);
+            EXPECT_EQ(rom->prg[16 + 4095], 0x40);
+            EXPECT_EQ(rom->prg[16 + kDiskSideSize], blocks >= 2 ? 0x41 : 0);  // side "0B"
+        } else {
+            EXPECT_EQ(result, kDiskDiffIgnored);
+            EXPECT_EQ(rom->prg[16], 0);
+            EXPECT_EQ(rom->prg[16 + kDiskSideSize], 0);
+        }
+    }
 }
 
 TEST_F(DiskDiffTest, UnwrittenDiskKeepsExistingFile) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/byte_order.h"
 #include "base/crc32.h"
 #include "base/file_util.h"
+#include "base/messages.h"
 #include "core/backup.h"
 #include "core/movie_link.h"
 #include "core/rom.h"
@@ -280,6 +282,138 @@ TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
     }
 }
 
+// A recording, an append and a playing movie handed over to recording all
+// write beside the movie, which they replace only when they stop: until
+// then, and for good when that fails, the old movie is whole.
+TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
+    enum Kind { kRecord, kAppend, kHandOver };
+    struct Case {
+        Kind kind;
+        bool fails;
+    };
+    const Case cases[] = {{kRecord, false}, {kRecord, true},   {kAppend, false},
+                          {kAppend, true},  {kHandOver, false}, {kHandOver, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.fails ? " failing" : ""));
+        const std::string path = Path("qx_movie_replace.qmv");
+        Build(1);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        Record(0, 10);
+        std::vector<uint8_t> state;
+        nes->WriteStateImage(state);
+        Record(10, 10);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        const std::vector<uint8_t> old = ReadFile(path);
+        ASSERT_FALSE(old.empty());
+
+        Build(1);
+        switch (c.kind) {
+        case kRecord:
+            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+            break;
+        case kAppend:
+            ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
+            break;
+        case kHandOver:
+            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+            Play(15);
+            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+            ASSERT_EQ(nes->movieRecord, 1);
+            break;
+        }
+        Record(100, 5);
+        EXPECT_EQ(ReadFile(path), old) << "the old movie is whole while recording";
+        FailNthFileWrite(c.fails ? 1 : 0);
+        const char* thrown = nullptr;
+        try {
+            nes->StopMovie();
+        } catch (const char* text) {
+            thrown = text;
+        }
+        FailNthFileWrite(0);
+        EXPECT_EQ(nes->movieRecord, 0);
+        EXPECT_EQ(nes->movieFile, nullptr);
+        EXPECT_TRUE(ReadFile(path + ".tmp").empty()) << "no temporary file is left";
+        const std::vector<uint8_t> now = ReadFile(path);
+        if (c.fails) {
+            ASSERT_NE(thrown, nullptr);
+            EXPECT_STREQ(thrown, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
+            EXPECT_EQ(now, old);
+        } else {
+            EXPECT_EQ(thrown, nullptr);
+            const uint32_t frames = c.kind == kRecord ? 5 : c.kind == kAppend ? 25 : 15;
+            ASSERT_GE(now.size(), size_t(kMovieHeaderBytes));
+            EXPECT_EQ(GetLe32(&now[kMovieHeadFrames]), frames);
+            Build(1);
+            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 1), 1);
+        }
+    }
+}
+
+// A movie and a tape still recording when the game closes are finished
+// before the machine goes; each failure is told, naming its file, and what
+// it was to replace stays whole.
+TEST_F(MovieTest, RecordingsStoppedBeforeTheMachineGoes) {
+    struct Case {
+        int failingWrite;  // the movie is put in place first, then the tape
+        bool movieKept, tapeKept;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingWrite);
+        const std::string movie = Path("qx_movie_closing.qmv");
+        const std::string tape = Path("qx_tape_closing.qtp");
+        const std::vector<uint8_t> old = {'o', 'l', 'd'};
+        WriteFile(movie, old);
+        WriteFile(tape, old);
+        Build(1);
+        ASSERT_EQ(nes->StartMovieRecord(movie.c_str(), 0), 1);
+        ASSERT_EQ(nes->StartTapeRecord(tape.c_str()), 1);
+        Record(0, 3);
+        FailNthFileWrite(c.failingWrite);
+        const std::string failures = nes->StopRecordings();
+        FailNthFileWrite(0);
+        std::string expected;
+        if (c.movieKept) expected = FormatMessageNamingFile(kMsgWriteFailed, movie.c_str());
+        if (c.tapeKept) expected = FormatMessageNamingFile(kMsgWriteFailed, tape.c_str());
+        EXPECT_EQ(failures, expected);
+        EXPECT_EQ(nes->movieRecord, 0);
+        EXPECT_EQ(nes->tapeRecord, 0);
+        EXPECT_EQ(ReadFile(movie) == old, c.movieKept);
+        EXPECT_EQ(ReadFile(tape) == old, c.tapeKept);
+        EXPECT_TRUE(ReadFile(movie + ".tmp").empty());
+        // Nothing is left for the machine's end to write.
+        EXPECT_EQ(nes->StopRecordings(), "");
+        nes.reset();
+        EXPECT_EQ(ReadFile(movie) == old, c.movieKept);
+        std::remove(tape.c_str());
+        std::remove((tape + ".tmp").c_str());
+    }
+}
+
+// A recording that cannot write a frame ends there; the old movie stays.
+TEST_F(MovieTest, FrameThatCannotBeWrittenEndsTheRecording) {
+    const std::string path = Path("qx_movie_frame_fail.qmv");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    WriteFile(path, old);
+    Build(1);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    Record(0, 3);
+    // The frame's bytes go nowhere: the recording is only open for reading.
+    std::fclose(nes->movieFile);
+    nes->movieFile = std::fopen((path + ".tmp").c_str(), "rb");
+    ASSERT_NE(nes->movieFile, nullptr);
+    try {
+        FrameWith(TwoPads(3));
+        ADD_FAILURE() << "no report";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, BuiltInMessageText(kMsgWriteFailed));
+    }
+    EXPECT_EQ(nes->movieRecord, 0);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_TRUE(ReadFile(path + ".tmp").empty());
+}
+
 // The hand-over takes a state of the movie's last frame while playing, and
 // while recording none of a frame not recorded yet, even when the file still
 // holds that frame from before.
@@ -453,14 +587,19 @@ TEST_F(MovieTest, DamagedMoviesAreRefusedAndLeaveTheGameAlone) {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> edit;
         const char* thrown;  // null: refused with 0
+        const char* refusal = "";  // the reason said for a refusal
     };
     const char* kShort = BuiltInMessageText(kMsgReadFailed);
     const std::vector<Case> cases = {
-        {"edited header", [](auto& m) { m[kMovieHeadFrames] ^= 1; }, nullptr},
-        {"not a movie", [](auto& m) { m[0] = 'q'; }, nullptr},
-        {"too old", [](auto& m) { PutLe16(&m[kMovieHeadVersion], 0x0200); Reseal(m); }, nullptr},
-        {"no frames", [](auto& m) { PutLe32(&m[kMovieHeadFrames], 0); Reseal(m); }, nullptr},
-        {"unknown render method", [](auto& m) { m[kMovieHeadRenderMethod] = 5; Reseal(m); }, nullptr},
+        {"edited header", [](auto& m) { m[kMovieHeadFrames] ^= 1; }, nullptr,
+         "This movie's header is damaged."},
+        {"not a movie", [](auto& m) { m[0] = 'q'; }, nullptr, "This file is not a movie."},
+        {"too old", [](auto& m) { PutLe16(&m[kMovieHeadVersion], 0x0200); Reseal(m); }, nullptr,
+         BuiltInMessageText(kMsgMovieTooOld)},
+        {"no frames", [](auto& m) { PutLe32(&m[kMovieHeadFrames], 0); Reseal(m); }, nullptr,
+         "This movie has no frames."},
+        {"unknown render method", [](auto& m) { m[kMovieHeadRenderMethod] = 5; Reseal(m); }, nullptr,
+         "This movie's header is damaged."},
         {"header cut", [](auto& m) { m.resize(40); }, kShort},
         {"frames cut", [&](auto& m) { m.resize(dataOffset + 20); }, kShort},
         {"frames inside the header",
@@ -488,6 +627,7 @@ TEST_F(MovieTest, DamagedMoviesAreRefusedAndLeaveTheGameAlone) {
         try {
             EXPECT_EQ(nes->StartMoviePlay(path.c_str(), 0), 0);
             EXPECT_EQ(c.thrown, nullptr);
+            EXPECT_EQ(nes->movieRefusal, c.refusal);
         } catch (const char* text) {
             EXPECT_STREQ(text, c.thrown);
         }
@@ -694,11 +834,15 @@ TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
     EXPECT_EQ(nes->autoMovie, 1);
     EXPECT_EQ(nes->moviePadMask, 0x1Fu);
     Record(0, 2);
-    int found = 0;
-    const std::regex name("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv");
-    for (const auto& e : fs::directory_iterator(program + "movie"))
-        found += std::regex_match(e.path().filename().string(), name);
-    EXPECT_EQ(found, 1);
+    // Recorded beside its name, which it takes when it stops.
+    auto count = [&](const char* pattern) {
+        int found = 0;
+        const std::regex name(pattern);
+        for (const auto& e : fs::directory_iterator(program + "movie"))
+            found += std::regex_match(e.path().filename().string(), name);
+        return found;
+    };
+    EXPECT_EQ(count("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv\\.tmp"), 1);
 
     CheatCode code;
     code.flags = kCheatEnabled;
@@ -706,6 +850,8 @@ TEST_F(MovieTest, AutomaticMoviesAreNamedAndStopForCheats) {
     nes->StartAutomaticMovie(0);
     EXPECT_EQ(nes->movieRecord, 0);
     EXPECT_EQ(nes->autoMovie, 0);
+    EXPECT_EQ(count("qx_game0-\\d{8}-\\d{6}-\\d+-\\d+\\.qmv"), 1);
+    EXPECT_EQ(count(".*\\.tmp"), 0);
     nes->cheats.clear();
 
     // A folder that cannot be made: one message, then no new try for 30 s.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/messages.h"
@@ -148,7 +149,7 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
         nes->StopTape();
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
-        EXPECT_STREQ(text, GetMessageText(kMsgWriteFailed));
+        EXPECT_STREQ(text, FormatMessageNamingFile(kMsgWriteFailed, folder.c_str()));
     }
     EXPECT_EQ(nes->tapeRecord, 0);
     EXPECT_EQ(ReadFile(folder + ".tmp"), std::vector<uint8_t>{144});

@@ -23,9 +23,11 @@
 #include "core/ppu.h"
 #include "media/acm_converter.h"
 #include "media/wave_writer.h"
+#include "netplay/game_message.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_program.h"
 #include "tests/mappers/disk_image.h"
+#include "tests/netplay/reader_fuzz_types.h"
 #include "ui/cheat_file.h"
 #include "ui/launcher_items.h"
 
@@ -220,6 +222,53 @@ void MachineSeeds() {
     Seed(m, "patched", {0x01, 0xFF, 0xFF, 0x00, 0x08, 0x02, 0x00, 0x40, 0x00});
 }
 
+// What travels between netplay peers: ROM images plain and zipped, a ROM
+// catalogue cache, and state images of the machine state_image_fuzz runs
+// (the board 4 test game with battery RAM).
+void NetplaySeeds(const Bytes& cartridge) {
+    const char* r = "rom_identity_fuzz";
+    PrepareFolder(r);
+    Bytes trainer = cartridge;
+    trainer[6] |= 0x04;
+    trainer.insert(trainer.begin() + 16, 512, 0x5A);
+    Bytes nes2 = cartridge;
+    nes2[7] |= 0x08;
+    Seed(r, "nes", cartridge);
+    Seed(r, "trainer", trainer);
+    Seed(r, "nes2", nes2);
+    Seed(r, "trailing", Cat({cartridge, Text("trailing")}));
+    Seed(r, "zip", Zip({{"readme.txt", Text("x")}, {"game.nes", cartridge}}));
+
+    const char* c = "rom_cache_fuzz";
+    PrepareFolder(c);
+    Bytes cache = Cat({Text("QXTROM2"), {0}, {0x78, 0x56, 0x34, 0x12}});
+    for (const char* name : {"C:\\roms\\a.nes", "C:\\roms\\b.zip"}) {
+        const std::string path = name;
+        const std::string title = path.substr(8) + " [12345678]";
+        Bytes record = {uint8_t(path.size()), 0, uint8_t(title.size()), 0};
+        for (int i = 0; i < 56; i++) record.push_back(uint8_t(i * 13));
+        cache = Cat({cache, record, Text(path), Text(title)});
+    }
+    Seed(c, "cache", cache);
+
+    const char* s = "state_image_fuzz";
+    PrepareFolder(s);
+    Bytes image = MakeTestGame(4);
+    image[6] |= 0x02;
+    const fs::path game = scratch / "battery.nes";
+    WriteFileBytes(game, image);
+    static uint8_t screen[kScreenBytes];
+    static uint8_t attrs[kScreenLines];
+    NES machine(game.string().c_str(), true);
+    machine.ppu->SetScreenBuffers(screen, attrs);
+    for (int f = 0; f < 20; f++) machine.RunFrame(1);
+    Bytes state;
+    machine.WriteStateImage(state);
+    Seed(s, "state", Cat({{0}, state}));
+    Seed(s, "patched", {0x01, 0xFF, 0xFF, 0xFF, 0x00, 0x20, 0xFF, 0x01, 0x00, 0x80});
+    Seed(s, "cut", {0x01, 0x00, 0x00, 0x40});
+}
+
 void BoardSeeds() {
     const char* t = "board_fuzz";
     PrepareFolder(t);
@@ -291,6 +340,35 @@ void TextSeeds() {
     Seed(v, "field-wide", Text("0x1G0"));
 }
 
+void FileSeeds() {
+    const char* d = "disk_diff_fuzz";
+    PrepareFolder(d);
+    // The first byte: 1 checks the file's identity against the disk.
+    Bytes records = Cat({{0x00}, Text("Quenatrix DI"), {0x10, 0x02, 0x00, 0x00},
+                         {0x21, 0x47, 0x41, 0x54, 0x5A, 0x00, 0x02, 0x00}, {0x03, 0x00, 0x00, 0x00},
+                         {0x10, 0x00, 0x00, 0x11}, {0x00, 0x10, 0x00, 0x22}, {0xC7, 0xFF, 0x01, 0x33}});  // the last byte of side 1
+    Seed(d, "records", records);
+    records[0] = 0x01;
+    Seed(d, "records-checked", records);
+    Bytes old = Cat({{0x00}, Text("Quenatrix DI"), {0x00, 0x01, 0x02, 0x00}, Text("SIDE0A"),
+                     {0x01}, Bytes(15, 0x00), Bytes(4096, 0x6D), Text("SIDE0B"), Bytes(15, 0x00), {0x01},
+                     Bytes(4060, 0x4E)});
+    Seed(d, "old-blocks", old);
+
+    const char* t = "tone_data_fuzz";
+    PrepareFolder(t);
+    std::string tone = "; tones\r\n@0=";
+    for (int i = 0; i < 32; i++) tone += std::to_string(i < 16 ? 100 : -100) + (i < 31 ? "," : "\r\n");
+    tone += "@1=0,10,20,30,40,50,60,70,80,90,100,110,120,130,140,150\nA0=0\nA2=1\nB1=0\nC=1\n";
+    Seed(t, "tones", Text(tone));
+
+    const char* g = "game_database_fuzz";
+    PrepareFolder(g);
+    Seed(g, "lines", Text("AAAA0001;BBBB0001;First Game;1;0;5;6;J\n"
+                          "; a comment;11111111;0;x;1;0;0;0;J\n"
+                          "AAAA0002;BBBB0002;Second Game;17;8;0;0;E;Maker;Text 2;Text 3;Text 4;more\r\n"));
+}
+
 void SoundSeeds() {
     const char* w = "wave_data_fuzz";
     PrepareFolder(w);
@@ -335,6 +413,87 @@ void SoundSeeds() {
     Seed(a, "format", format.Bytes());
 }
 
+// A valid payload of every game message, and streams of them for the
+// incremental reader (plain, and split over a second socket).
+void NetplaySeeds() {
+    const uint8_t digest[32] = {0xDE, 0xAD, 0xBE, 0xEF};
+    WelcomeMessage welcome;
+    welcome.index = 1;
+    welcome.players = 2;
+    welcome.flags = kWelcomeStateTransfer;
+    welcome.names[0] = "Host";
+    welcome.names[1] = "Guest";
+    DelayInfoMessage info;
+    info.index = 1;
+    info.pings[0] = 0;
+    info.pings[1] = 40;
+    const uint8_t token[32] = {7, 7, 7};
+    struct Message {
+        const char* name;
+        GameMessageType type;
+        NetBytes payload;
+    };
+    WelcomeMessage running = welcome;
+    running.index = 4;
+    running.frameNumber = 600;
+    const std::vector<Message> messages = {
+        {"hello", GameMessageType::Hello, BuildHello(0x2D, digest, "Guest")},
+        {"welcome", GameMessageType::Result, BuildWelcome(welcome, false)},
+        {"refusal", GameMessageType::Result, BuildRefusal(JoinRefusal::NoRoom)},
+        {"rom", GameMessageType::Rom, NetBytes(64, 0x4E)},
+        {"battery", GameMessageType::Battery, NetBytes(32, 0xBA)},
+        {"state", GameMessageType::State, NetBytes(48, 0x57)},
+        {"input", GameMessageType::Input, BuildInput(600, 0x81, "hello")},
+        {"frame", GameMessageType::Frame, BuildFrame(600, 0x8101, NetBytes(16, 5), {"Host: hi", "Guest: yo"})},
+        {"frame-bare", GameMessageType::Frame, BuildFrame(600, 0, {}, {})},
+        {"ping", GameMessageType::Ping, {1}},
+        {"delay-info", GameMessageType::DelayInfo, BuildDelayInfo(info)},
+        {"delay-reply", GameMessageType::DelayInfo, BuildDelayReply(-1)},
+        {"rom-hash-query", GameMessageType::RomHashQuery, NetBytes(digest, digest + 32)},
+        {"rom-hash-reply", GameMessageType::RomHashReply, {1}},
+        {"spectator-wait", GameMessageType::SpectatorWait, {}},
+        {"welcome-running", GameMessageType::WelcomeRunning, BuildWelcome(running, true)},
+        {"channel-2", GameMessageType::Channel, BuildChannel(2, nullptr)},
+        {"channel-1", GameMessageType::Channel, BuildChannel(1, token)},
+    };
+    const char* m = "netplay_message_fuzz";
+    PrepareFolder(m);
+    for (const Message& msg : messages) Seed(m, msg.name, msg.payload);
+
+    const char* r = "netplay_reader_fuzz";
+    PrepareFolder(r);
+    PeerLink plain;
+    plain.mainSocket = 1;
+    PeerLink split = plain;
+    split.secondSocket = 2;
+    for (const Message& msg : messages) {
+        uint8_t index = 0;
+        while (qxtest::kReaderFuzzTypes[index] != msg.type) index++;
+        // Two messages of the type, read with the largest maximum.
+        for (const PeerLink* link : {&plain, &split}) {
+            if (link == &split && msg.type != GameMessageType::Frame &&
+                msg.type != GameMessageType::Input)
+                continue;
+            NetBytes second, main;
+            for (int k = 0; k < 2; k++) {
+                OutgoingMessage out;
+                BuildMessage(*link, msg.type, msg.payload, &out);
+                second.insert(second.end(), out.second.begin(), out.second.end());
+                main.insert(main.end(), out.main.begin(), out.main.end());
+            }
+            const size_t rest = second.size() + main.size();
+            uint8_t share = 0;
+            while (share < 255 && rest * (share + 1u) / 255 <= second.size()) share++;
+            if (rest * share / 255 != second.size()) share = 0;
+            const bool isSplit = link == &split;
+            Bytes seed = {index, uint8_t((2 << 1) | (isSplit ? 1 : 0)), 0x5A, share};
+            seed.insert(seed.end(), second.begin(), second.end());
+            seed.insert(seed.end(), main.begin(), main.end());
+            Seed(r, std::string(msg.name) + (isSplit ? "-split" : ""), seed);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,9 +514,12 @@ int main(int argc, char** argv) {
         NsfSeeds();
         MachineSeeds();
         BoardSeeds();
+        NetplaySeeds(cartridge);
         ApuSeeds();
         TextSeeds();
+        FileSeeds();
         SoundSeeds();
+        NetplaySeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());

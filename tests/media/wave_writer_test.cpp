@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_util.h"
 #include "media/wave_data.h"
 
 namespace {
@@ -209,8 +210,10 @@ TEST(WaveWriter, SecondOpenFinalisesTheFirst) {
   std::remove(second.c_str());
 }
 
-TEST(WaveWriter, ExistingFileIsTruncated) {
-  std::string path = TempPath("qx_wave_truncate.wav");
+// The recording goes to a file beside the old one and replaces it only when
+// it is complete.
+TEST(WaveWriter, ExistingFileIsReplacedWhenTheRecordingEnds) {
+  std::string path = TempPath("qx_wave_replace.wav");
   std::FILE* fp = std::fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
   Bytes junk(5000, 0xEE);
@@ -218,8 +221,48 @@ TEST(WaveWriter, ExistingFileIsTruncated) {
   std::fclose(fp);
   WaveWriter writer;
   ASSERT_NE(writer.Open(path.c_str(), 22050, 16, 0), 0);
+  ASSERT_EQ(writer.Write("\x01\x02", 2), 1);
+  EXPECT_EQ(ReadFile(path), junk) << "the old file is whole while recording";
   ASSERT_EQ(writer.Close(), 1);
-  EXPECT_EQ(ReadFile(path), ExpectedHeader(0, 1, 22050, 16));
+  Bytes expected = ExpectedHeader(2, 1, 22050, 16);
+  expected.insert(expected.end(), {1, 2});
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_FALSE(FileExists(path + ".tmp"));
+  EXPECT_STREQ(writer.Path(), path.c_str());
+  std::remove(path.c_str());
+}
+
+// A write that fails, in the middle or when the recording is put in place,
+// keeps the old file whole, drops the recording and is reported once.
+TEST(WaveWriter, FailedWriteKeepsTheOldFile) {
+  struct Case {
+    int failingWrite;  // counted from the first block; 4 is the replacement
+    int blocksTaken;
+  };
+  const Case cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}};
+  const std::string path = TempPath("qx_wave_keep.wav");
+  const Bytes old = {'o', 'l', 'd'};
+  for (const Case& c : cases) {
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fwrite(old.data(), 1, old.size(), fp);
+    std::fclose(fp);
+    WaveWriter writer;
+    ASSERT_NE(writer.Open(path.c_str(), 22050, 16, 0), 0);
+    FailNthFileWrite(c.failingWrite);
+    int taken = 0;
+    for (int i = 0; i < 3 && writer.IsRecording(); ++i) taken += writer.Write("\x01\x02", 2);
+    const int closed = writer.Close();
+    FailNthFileWrite(0);
+    EXPECT_EQ(taken, c.blocksTaken) << c.failingWrite;
+    EXPECT_EQ(closed, c.failingWrite == 4 ? 0 : 1) << c.failingWrite;
+    EXPECT_FALSE(writer.IsRecording());
+    EXPECT_TRUE(writer.TakeFailure()) << c.failingWrite;
+    EXPECT_FALSE(writer.TakeFailure()) << "reported once";
+    EXPECT_EQ(ReadFile(path), old) << c.failingWrite;
+    EXPECT_FALSE(FileExists(path + ".tmp")) << c.failingWrite;
+    EXPECT_EQ(writer.Write("\x01\x02", 2), 1) << "nothing is recorded after the failure";
+  }
   std::remove(path.c_str());
 }
 
@@ -231,26 +274,6 @@ TEST(WaveWriter, FileThatCannotBeCreated) {
   EXPECT_EQ(writer.Write("abcd", 4), 1);  // nothing is recorded
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(writer.Open(nullptr, 22050, 16, 0), 0);
-}
-
-TEST(WaveWriter, FailedWriteIsReported) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs /dev/full";
-#else
-  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  WaveWriter writer;
-  ASSERT_NE(writer.Open("/dev/full", 22050, 16, 0), 0);  // the header is still buffered
-  Bytes block(1470, 0);
-  int failedAt = -1;
-  for (int i = 0; i < 1000 && failedAt < 0; ++i) {
-    if (writer.Write(block.data(), static_cast<uint32_t>(block.size())) == 0) failedAt = i;
-  }
-  ASSERT_GE(failedAt, 0) << "a full device never reported a failed write";
-  EXPECT_FALSE(writer.IsRecording());  // the recording ended there
-  EXPECT_TRUE(writer.TakeFailure());
-  EXPECT_FALSE(writer.TakeFailure());  // reported once
-  EXPECT_EQ(writer.Write(block.data(), 4), 1);
-#endif
 }
 
 }  // namespace

@@ -30,6 +30,9 @@
 #include "tests/core/test_images.h"
 
 #include <dirent.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -552,12 +555,46 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
   EXPECT_EQ(nes->ReadBus(0x0010), 0x66);
   thread.Resume();
 
-  // A file that cannot be written stops the game with the message, as any
-  // error of the machine does.
-  const std::string nowhere = TestTempDir() + "no_such_folder/qx.st5";
-  thread.SendCommand(kEmuStateSave, nowhere.c_str(), 5);
-  ASSERT_EQ(window.count, 1);
-  EXPECT_NE(window.Error(0).find("no_such_folder"), std::string::npos);
+  // A slot that is there but cannot be opened is no empty slot: it says so.
+  // (Windows opens no folder as a file; a link to itself opens nowhere.)
+  const std::string loop = TestTempDir() + "qx_thread_state_loop.st6";
+  std::filesystem::remove_all(loop);
+#ifdef _WIN32
+  ASSERT_TRUE(CreateFolder(loop));
+#else
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+#endif
+  thread.SendCommand(kEmuStateLoad, loop.c_str(), 6);
+  EXPECT_NE(video.LastMessage().find(BuiltInMessageText(kMsgReadFailed)), std::string::npos)
+      << video.LastMessage();
+  EXPECT_NE(video.LastMessage().find("qx_thread_state_loop.st6"), std::string::npos);
+  std::filesystem::remove_all(loop);
+
+  // A state that cannot be written is said on the screen; the old slot stays
+  // whole and the game goes on.
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(path, before, 1 << 20));
+  struct Case {
+    std::string file;
+    int failingWrite;
+    const char* says;
+  };
+  const Case cases[] = {
+      {TestTempDir() + "no_such_folder/qx.st5", 0, "no_such_folder"},
+      {path, 1, BuiltInMessageText(kMsgWriteFailed)},
+  };
+  for (const Case& c : cases) {
+    FailNthFileWrite(c.failingWrite);
+    thread.SendCommand(kEmuStateSave, c.file.c_str(), 5);
+    FailNthFileWrite(0);
+    EXPECT_NE(video.LastMessage().find(c.says), std::string::npos) << video.LastMessage();
+    EXPECT_EQ(window.count, 0) << "the game was stopped";
+    EXPECT_EQ(thread.State(), kEmuStateRunning);
+    Passes(2);
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(path, after, 1 << 20));
+    EXPECT_EQ(after, before) << c.file;
+  }
   std::remove(path.c_str());
   std::remove(damaged.c_str());
 }
@@ -607,8 +644,33 @@ TEST_F(EmulationThreadTest, MovieCommandsRecordPlayAndAppend) {
   EXPECT_EQ(window.ChatLinesReady(), (std::vector<int>{0, 0, 0, 0, 0}));
   thread.Resume();
 
+  // A file the player chose that is no movie says why on the screen.
   thread.SendCommand(kEmuMoviePlay, (path + ".none").c_str(), -1);  // nothing there
-  EXPECT_EQ(video.LastMessage(), "Movie stop.");
+  EXPECT_EQ(video.LastMessage(), "Cannot open the file: " + path + ".none");
+  const std::string empty =
+      WriteTempFile("qx_thread_movie_empty.qmv", std::vector<uint8_t>(64, 'x'));
+  thread.SendCommand(kEmuMoviePlay, empty.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "This file is not a movie.");
+  thread.SendCommand(kEmuMovieAppend, empty.c_str(), -1);
+  EXPECT_EQ(video.LastMessage(), "This file is not a movie.");
+  std::remove(empty.c_str());
+
+  // A recording that cannot be put in place is said; the old movie stays
+  // whole and the game goes on.
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(path, before, 1 << 22));
+  thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+  Passes(2);
+  FailNthFileWrite(1);
+  thread.SendCode(kEmuMovieStop);
+  FailNthFileWrite(0);
+  EXPECT_EQ(video.LastMessage(), std::string(BuiltInMessageText(kMsgWriteFailed)) + " " + path);
+  EXPECT_EQ(window.count, 0);
+  Passes(2);
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(path, after, 1 << 22));
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(ReadWholeFile(path + ".tmp", after, 1 << 22)) << "the recording is dropped";
   std::remove(path.c_str());
 }
 
@@ -643,6 +705,9 @@ TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
 
 // Tape and barcode commands reach the machine: the recorded file appears,
 // the tape plays and stops, the barcode reader starts.
+// The checks after the recording run with the thread paused: commands are
+// carried out while it idles, and nothing it plays can run out between a
+// command and the check of what the command set, however slow the machine.
 TEST_F(EmulationThreadTest, TapeAndBarcodeCommandsAct) {
   LoadBuiltInMessageTexts();
   StartLoop();
@@ -658,28 +723,23 @@ TEST_F(EmulationThreadTest, TapeAndBarcodeCommandsAct) {
   EXPECT_NE(std::fgetc(f), EOF);
   std::fclose(f);
 
+  thread.Pause();
   thread.SendCommand(kEmuTapePlay, path.c_str(), -1);
   EXPECT_EQ(video.LastMessage(), "Tape play.");
-  thread.Pause();
   EXPECT_EQ(nes->tapePlay, 1);
-  thread.Resume();
   thread.SendCode(kEmuTapeStop);
-  thread.Pause();
   EXPECT_EQ(nes->tapePlay, 0);
-  thread.Resume();
   const size_t shown = video.MessageCount();
   thread.SendCommand(kEmuTapePlay, (path + ".missing").c_str(), -1);
   EXPECT_EQ(video.MessageCount(), shown);
+  EXPECT_EQ(nes->tapePlay, 0);
 
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
-  thread.Pause();
   EXPECT_EQ(nes->barcodeActive, 1);
   EXPECT_EQ(nes->barcodeStream[159], 0xFF);
   nes->barcodeActive = 0;
-  thread.Resume();
   // A count past the text reads no further than the text.
   thread.SendCommand(kEmuBarcode, "96385074", 13);
-  thread.Pause();
   EXPECT_EQ(nes->barcodeActive, 1);
   EXPECT_EQ(nes->barcodeStream[131], 0xFF);
   thread.Resume();
@@ -717,13 +777,23 @@ TEST_F(EmulationThreadTest, ScreenshotCommandWritesThePicture) {
   const std::string blocker = WriteTempFile("qx_thread_shot_blocker", {1});
   std::snprintf(config.path.SnapshotPath, sizeof config.path.SnapshotPath, "%s/sub",
                 blocker.c_str());
-  const size_t messages = video.MessageCount();
   thread.SendCode(kEmuScreenshot);
-  EXPECT_EQ(video.MessageCount(), messages);
-  ASSERT_EQ(window.count, 1);
+  EXPECT_NE(video.LastMessage(), "Snap shot.");
   // The folder is named as the path functions wrote it out (on Windows
-  // without the leading ".\\").
-  EXPECT_NE(window.Error(0).find("qx_thread_shot_blocker"), std::string::npos) << window.Error(0);
+  // without the leading ".\\"); the game goes on.
+  EXPECT_NE(video.LastMessage().find("qx_thread_shot_blocker"), std::string::npos)
+      << video.LastMessage();
+  EXPECT_EQ(window.count, 0);
+  Passes(2);
+
+  // A write that fails is said the same way.
+  std::snprintf(config.path.SnapshotPath, sizeof config.path.SnapshotPath, "%s", folder.c_str());
+  FailNthFileWrite(1);
+  thread.SendCode(kEmuScreenshot);
+  FailNthFileWrite(0);
+  EXPECT_EQ(video.LastMessage(), BuiltInMessageText(kMsgWriteFailed));
+  EXPECT_EQ(window.count, 0);
+  Passes(2);
 }
 
 // A recording whose file cannot be created is not announced as started.

@@ -144,6 +144,18 @@ wait_file() {
   return 1
 }
 
+# Waits for the "ERROR" box that says a file cannot be written and names it,
+# then closes it.
+expect_write_failure() { # file-name what [ms]
+  local text
+  if text=$(drv dialog ERROR "${3:-5000}"); then
+    [[ "$text" == *"Cannot write the file."*"$1"* ]] && ok "$2" || fail "$2: the box says \"$text\""
+    drv answer ERROR 1 || fail "$2: the box did not close"
+  else
+    fail "$2: no box"
+  fi
+}
+
 # The timer cartridge (TimerRom): its first screen shows palette colour
 # 0x21 for 4 s after a reset, then a new colour every frame.
 TIMER_FIRST=

@@ -498,7 +498,8 @@ TEST_F(MenuCommands, MoviePlayAndAppendFollowTheProbe) {
     bool yes;
     const char* rest;
   } cases[] = {
-      {IDM_MOVIE_PLAY, -1, 1, true, " | resume"},
+      // No readable movie: the thread says why it is refused.
+      {IDM_MOVIE_PLAY, -1, 1, true, " | cmd 24 \"/picked/file.ext\" | resume"},
       {IDM_MOVIE_PLAY, 37, 1, true, " | error 37 | resume"},
       {IDM_MOVIE_PLAY, 35, 1, false, " | ask message 35 | resume"},
       {IDM_MOVIE_PLAY, 36, 1, true, " | ask message 36 | cmd 24 \"/picked/file.ext\" | resume"},

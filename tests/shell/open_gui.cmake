@@ -25,6 +25,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             ${CMAKE_BINARY_DIR}/saved-data-gui-test)
   set_tests_properties(saved_data_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Recordings on a full disk: mounts a small file system (root).
+  add_test(NAME recording_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/recording_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/recording-gui-test)
+  set_tests_properties(recording_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # The menu commands through the real menu and keyboard.
   add_test(NAME menu_gui_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/menu_gui_test.sh

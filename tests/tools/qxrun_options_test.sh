@@ -1,7 +1,8 @@
 #!/bin/bash
 # qxrun's command line: every bad option or value is refused with exit
 # status 2 and a line that names it, before any frame runs; a state save
-# the run never reaches is an error, not a quiet success.
+# the run never reaches is an error, not a quiet success, and so is a WAV or
+# backup that cannot be written (the old file stays whole).
 #   qxrun_options_test.sh QXRUN WRITE_TEST_ROM WORK_FOLDER
 set -uo pipefail
 qxrun=$1 writer=$2 work=$3
@@ -31,6 +32,7 @@ bad argument: --press 5:X|--press 5:X
 bad argument: --state-save 5:|--state-save 5:
 bad argument: --state-save x:s.st0|--state-save x:s.st0
 bad argument: --colour|--colour
+bad argument: --fail-write 0|--fail-write 0
 bad argument: other.nes|other.nes
 go only without --test|--test --state-load s.st0
 go only without --test|--bench --movie-record m.qmv
@@ -44,5 +46,37 @@ grep -q "no ROM named" <<<"$err" || { echo "FAIL: no ROM: $err"; fail=1; }
 # The last frame of the run is still a frame a state can be saved at.
 "$qxrun" still.nes --frames 10 --state-save 10:s.st0 >/dev/null && [ -s s.st0 ] ||
   { echo "FAIL: a state at the run's last frame"; fail=1; }
+
+# A write that fails (--fail-write N is the file layer's fault seam) makes
+# the run fail, names the file and keeps the old one whole.
+od -An -tu1 -j6 -N1 still.nes >/dev/null || exit 1
+flags=$(od -An -tu1 -j6 -N1 still.nes | tr -d ' ')
+cp still.nes battery.nes
+printf "\\$(printf %03o $((flags | 2)))" | dd of=battery.nes bs=1 seek=6 conv=notrunc status=none
+head -c 8192 /dev/zero | tr '\0' '\021' > old.sav
+printf 'old' > old.wav
+# Rows: the fail-write number | the file | its old copy | whether a run without
+# the failure changes it (the save read at the start is written back as it
+# was) | the arguments after the ROM.
+while IFS='|' read -r nth file old changes args; do
+  [ -n "$nth" ] || continue
+  cp "$old" "$file"
+  # shellcheck disable=SC2086
+  err=$("$qxrun" battery.nes --frames 30 --fail-write "$nth" $args 2>&1 >/dev/null)
+  status=$?
+  if [ $status != 2 ] || ! grep -qF "cannot write" <<<"${err,,}" || ! grep -qF "$file" <<<"$err"; then
+    echo "FAIL: --fail-write $nth $args: status $status, stderr: $err"
+    fail=1
+  fi
+  cmp -s "$file" "$old" || { echo "FAIL: --fail-write $nth $args changed $file"; fail=1; }
+  ls | grep -q '\.tmp$' && { echo "FAIL: a temporary file was left: $(ls)"; fail=1; }
+  # shellcheck disable=SC2086
+  "$qxrun" battery.nes --frames 30 $args >/dev/null 2>&1 || { echo "FAIL: $args without a failure"; fail=1; }
+  [ "$changes" = y ] && cmp -s "$file" "$old" && { echo "FAIL: $args did not write $file"; fail=1; }
+done <<'ROWS'
+1|battery.sav|old.sav|n|--backups
+1|out.wav|old.wav|y|--wav out.wav
+5|out.wav|old.wav|y|--wav out.wav
+ROWS
 [ $fail = 0 ] && echo PASS
 exit $fail

@@ -465,11 +465,9 @@ TEST_F(AviConversionTest, PartsTakeTheChosenName) {
     EXPECT_EQ(frames, 12u);
 }
 
-// Where no temporary file can be made beside the output, the chosen file is
-// written directly. A set-up refused before the encoder creates that file
-// leaves the old one as it was; once the encoder has created it (its old
-// contents gone), a failure removes it, as a finished one would replace it.
-TEST_F(AviConversionTest, DirectOutputKeptUntilTheEncoderCreatesIt) {
+// Where no temporary file can be made beside the output, only a file not
+// there yet is written directly; an old file is never put at risk.
+TEST_F(AviConversionTest, DirectOutputOnlyForANewFile) {
     const std::string name = "game.avi";
     DeepFolder deep(folder, name.size());
     ASSERT_EQ(deep.path.size() + name.size(), size_t(PATH_MAX - 1));
@@ -491,42 +489,50 @@ TEST_F(AviConversionTest, DirectOutputKeptUntilTheEncoderCreatesIt) {
         const char* what;
         bool formatOk, startOk, acmOpens;
         Disk disk;
-        int result;
-        bool oldKept;
+        int result;  // for a new file
     } cases[] = {
-        {"the compressor's output format refused", false, true, true, Disk::kFine, AviEncoder::kVideoFailed, true},
-        {"the compressor does not start", true, false, true, Disk::kFine, AviEncoder::kVideoFailed, true},
-        {"the ACM stream does not open", true, true, false, Disk::kFine, AviEncoder::kAudioFailed, true},
-        {"the file cannot be created", true, true, true, Disk::kRefusesCreation, AviEncoder::kFileFailed, true},
-        {"the created file's headers fail", true, true, true, Disk::kFull, AviEncoder::kFileFailed, false},
-        {"opened, then given up", true, true, true, Disk::kFine, AviEncoder::kOk, false},
+        {"the compressor's output format refused", false, true, true, Disk::kFine, AviEncoder::kVideoFailed},
+        {"the compressor does not start", true, false, true, Disk::kFine, AviEncoder::kVideoFailed},
+        {"the ACM stream does not open", true, true, false, Disk::kFine, AviEncoder::kAudioFailed},
+        {"the file cannot be created", true, true, true, Disk::kRefusesCreation, AviEncoder::kFileFailed},
+        {"the created file's headers fail", true, true, true, Disk::kFull, AviEncoder::kFileFailed},
+        {"opened, then given up", true, true, true, Disk::kFine, AviEncoder::kOk},
     };
+    // A file already there is never written over directly: the conversion is
+    // refused at once and the old file stays whole. A new file is written
+    // directly, and nothing is left of it after a refusal.
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FILE* fp = std::fopen(direct.c_str(), "wb");
-        ASSERT_NE(fp, nullptr);
-        std::fwrite(old.data(), 1, old.size(), fp);
-        std::fclose(fp);
-        video.formatOk = c.formatOk;
-        video.startOk = c.startOk;
-        acm.refuseOpen = !c.acmOpens;
-        encoder.SetFileFactory([disk = c.disk](const char* path, bool replace) -> std::unique_ptr<AviFile> {
-            if (disk == Disk::kRefusesCreation) return nullptr;
-            std::unique_ptr<AviFile> file = CreateAviFile(path, replace);
-            if (file && disk == Disk::kFull) return std::make_unique<FullDiskFile>(std::move(file));
-            return file;
-        });
+    for (const bool oldThere : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (oldThere ? ", over an old file" : ", a new file"));
+            std::remove(direct.c_str());
+            if (oldThere) {
+                FILE* fp = std::fopen(direct.c_str(), "wb");
+                ASSERT_NE(fp, nullptr);
+                std::fwrite(old.data(), 1, old.size(), fp);
+                std::fclose(fp);
+            }
+            video.formatOk = c.formatOk;
+            video.startOk = c.startOk;
+            acm.refuseOpen = !c.acmOpens;
+            encoder.SetFileFactory([disk = c.disk](const char* path, bool replace) -> std::unique_ptr<AviFile> {
+                if (disk == Disk::kRefusesCreation) return nullptr;
+                std::unique_ptr<AviFile> file = CreateAviFile(path, replace);
+                if (file && disk == Disk::kFull) return std::make_unique<FullDiskFile>(std::move(file));
+                return file;
+            });
 
-        EXPECT_EQ(conversion.OpenOutput(encoder, direct, false, true, 0), c.result);
-        // The dialog discards the output after any refusal, and after a
-        // later one of its own.
-        conversion.DiscardOutput(encoder);
-        if (c.oldKept) {
-            EXPECT_EQ(ReadAll(direct), old);
-            EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{name});
-        } else {
-            EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{});
+            EXPECT_EQ(conversion.OpenOutput(encoder, direct, false, true, 0),
+                      oldThere ? AviEncoder::kFileFailed : c.result);
+            // The dialog discards the output after any refusal, and after a
+            // later one of its own.
+            conversion.DiscardOutput(encoder);
+            if (oldThere) {
+                EXPECT_EQ(ReadAll(direct), old);
+                EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{name});
+            } else {
+                EXPECT_EQ(FilesIn(deep.path), std::set<std::string>{});
+            }
         }
     }
 }

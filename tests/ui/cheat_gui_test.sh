@@ -7,7 +7,8 @@
 #    changes the RAM the game's bus reads and the picture; Space cycles a
 #    code's state; Cancel puts deleted codes back, OK keeps deletions;
 #  - Save writes the ".qct" file, Load reads it back, and a file with
-#    malformed lines loads its good lines and names the bad ones;
+#    malformed lines loads its good lines and names the bad ones; a file
+#    that cannot be written is said in a box naming it;
 #  - Cheat > Search and Ctrl+Home open the search, which narrows the RAM to the frame counter; the game is paused
 #    while the search window is active; poke writes RAM; a found address is
 #    added as a cheat through the row's pop-up menu.
@@ -79,6 +80,14 @@ printf '; counter\r\n#1 0040-01-16\t\tred backdrop\r\n' >"$WORK/want.qct"
 for ((i = 0; i < 20; i++)); do [ -s "$QCT" ] && break; sleep 0.25; done
 cmp -s "$QCT" "$WORK/want.qct" && ok "the saved file holds the code" ||
   fail "the saved file is: $(od -c "$QCT" 2>&1 | head -5)"
+# A folder where the file is written first: the save cannot be made.
+mkdir -p "$WORK/blocked.qct.tmp"
+tool click "$LIST" 4103
+drv choose-file "Save Cheat File" "$(winpath "$WORK/blocked.qct")" || fail "Save showed no file dialog"
+expect_write_failure blocked.qct "a cheat file that cannot be written is said"
+[ ! -e "$WORK/blocked.qct" ] && ok "and no file is left" || fail "a file was left"
+rmdir "$WORK/blocked.qct.tmp"
+check "the list stays open" tool wait "$LIST" 2000
 tool click "$LIST" 4108
 same "Remove All empties the list" 0 tool rows "$LIST" 4101
 tool click "$LIST" 4102

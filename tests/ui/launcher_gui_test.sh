@@ -10,7 +10,9 @@
 #    and the row shows it; a file that no longer opens is named in message 4,
 #    whose own "%d" (a plug-in text) is shown as written;
 #  - hidden, it comes back by its shortcut key and its menu item;
-#  - at the end the changed list and the sort column are stored.
+#  - at the end the changed list and the sort column are stored;
+#  - a list file that cannot be written is said in a box naming it, and the
+#    old file stays.
 # Usage: launcher_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe LAUNCHER_DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 LDRIVER=$4 WORK=$5
@@ -191,4 +193,18 @@ grep -q '^SortType=2' "$APP/Quenatrix.ini" && ok "the sort column is stored" ||
   fail "SortType not stored"
 grep -q "^ColumnView=$(struct_hex 1 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1)" "$APP/Quenatrix.ini" &&
   ok "the hidden column is stored" || fail "ColumnView: $(grep ColumnView "$APP/Quenatrix.ini")"
+
+# ---- a list that cannot be written -----------------------------------------------------------
+# A folder where the list is written first: switching lists cannot write it.
+cp "$APP/launcher.lst" "$WORK/launcher.before"
+mkdir -p "$APP/launcher.lst.tmp"
+start_program || exit 1
+check "the launcher opens again" ldrv wait-launcher 15000
+ldrv lcommand 40977   # List 1
+expect_write_failure launcher.lst "a list that cannot be written is said, naming it"
+cmp -s "$APP/launcher.lst" "$WORK/launcher.before" && ok "the old list file stays" ||
+  fail "the list file changed"
+check "the launcher stays" ldrv wait-launcher 2000
+rmdir "$APP/launcher.lst.tmp"
+stop_program
 finish

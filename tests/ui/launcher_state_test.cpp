@@ -8,6 +8,7 @@
 
 #include "base/app_paths.h"
 #include "base/config.h"
+#include "base/file_util.h"
 #include "core/game_database.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_images.h"
@@ -160,6 +161,37 @@ TEST_F(LauncherListsTest, NamesWithSemicolonsAreSkippedAndNamed) {
     EXPECT_EQ(lists.items.size(), 1u);
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0], roms_.Folder() + "a;b.nes");
+}
+
+// A list that cannot be written, on a switch or at the window's end, keeps
+// its old file, and its path is handed once to the window to tell.
+TEST_F(LauncherListsTest, ListThatCannotBeWrittenKeepsItsFileAndSaysWhich) {
+    AddRoms(3);
+    struct Case {
+        bool atClose;
+        int failingWrite;
+    };
+    const Case cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.atClose ? "close" : "switch") + (c.failingWrite ? " failing" : ""));
+        const std::string file = app_.Path(LauncherListFileName(0));
+        qxtest::WriteFile(file, std::vector<uint8_t>{'o', 'l', 'd', '\n'});
+        LauncherLists lists(app_.Folder());
+        lists.Open(0);
+        lists.Rescan(settings_, nullptr);
+        RunProbe(&lists);
+        FailNthFileWrite(c.failingWrite);
+        if (c.atClose)
+            lists.Close();
+        else
+            lists.Switch(1);
+        FailNthFileWrite(0);
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(file, now, 1 << 20));
+        EXPECT_EQ(now == "old\n", c.failingWrite != 0);
+        EXPECT_EQ(lists.TakeSaveFailure(), c.failingWrite ? file : "");
+        EXPECT_EQ(lists.TakeSaveFailure(), "");
+    }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #  - on a cartridge whose backdrop is a zero-page byte, Tools > Memory Viewer
 #    shows the memory and digits typed into it change the RAM the game reads;
 #  - Tools > Palette Editor changes a colour of the running picture; Save
-#    writes a 192-byte ".pal" file; Start, Load and Undo bring the colours
-#    back and forth.
+#    writes a 192-byte ".pal" file (one that cannot be written is said in a
+#    box naming it); Start, Load and Undo bring the colours back and forth.
 # Usage: views_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe TOOLS.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 TOOLS=$4 WORK=$5
@@ -124,6 +124,13 @@ drv choose-file "Save Palette File" "$(winpath "$PAL")" || fail "Save showed no 
 for ((i = 0; i < 20; i++)); do [ -s "$PAL" ] && break; sleep 0.25; done
 same "the saved palette is 192 bytes" 192 stat -c %s "$PAL"
 same "with the edited colour" "0 $g $b" bash -c "od -An -tu1 -j $((22 * 3)) -N3 '$PAL' | xargs"
+# A folder where the file is written first: the save cannot be made.
+mkdir -p "$WORK/blocked.pal.tmp"
+tool click "$EDITOR" 2342
+drv choose-file "Save Palette File" "$(winpath "$WORK/blocked.pal")" || fail "Save showed no file dialog"
+expect_write_failure blocked.pal "a palette that cannot be written is said"
+[ ! -e "$WORK/blocked.pal" ] && ok "and no file is left" || fail "a file was left"
+rmdir "$WORK/blocked.pal.tmp"
 tool click "$EDITOR" 101
 check "Start brings the opening palette back" shows "$RED" start
 tool click "$EDITOR" 2341

@@ -1,0 +1,93 @@
+#!/bin/bash
+# Recordings on a full disk, with the real program under wine (run by CTest
+# in the win64 build, inside scripts/test-windows.sh). The test mounts a
+# small file system, so it runs only as root (else it is skipped):
+#  - a WAV and a movie recording go beside the files they replace: files put
+#    at their names while they run are whole until they stop (made after the
+#    choice, so that the dialogs ask nothing about replacing);
+#  - a WAV recording that meets a full disk ends, the old file stays whole,
+#    no temporary file is left and the game runs on;
+#  - a movie still recording when the game closes on a full disk is reported
+#    in a box naming it, the old movie stays whole, no temporary file is
+#    left, and the program goes on (the game opens again); the same when the
+#    program exits.
+# Usage: recording_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
+if [ "$(id -u)" != 0 ]; then echo "SKIP: mounting small file systems needs root"; exit 77; fi
+umount "$WORK/rec" 2>/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+
+REC=$WORK/rec
+unmount_all() {
+  cleanup
+  umount "$REC" 2>/dev/null
+}
+trap unmount_all EXIT
+mkdir -p "$REC"
+mount -t tmpfs -o size=1m tmpfs "$REC" || { echo "SKIP: cannot mount a file system here"; exit 77; }
+fill() { dd if=/dev/zero of="$REC/filler" bs=4k >/dev/null 2>&1; sync; }
+
+drv write-roms "$(winpath "$ROMS")" >/dev/null || { echo "cannot write the test cartridges"; exit 1; }
+ROM=$(winpath "$ROMS/timer.nes")
+printf '[Path]\r\nSavePathUse=0\r\n' > "$APP/Quenatrix.ini"
+head -c 20000 /dev/zero | tr '\0' 'm' > "$WORK/movie.before"
+head -c 20000 /dev/zero | tr '\0' 'w' > "$WORK/wave.before"
+
+start_program "$ROM" || exit 1
+drv wait-title "$TITLE - timer" 15000 >/dev/null || fail "the game did not open"
+
+# ---- a WAV recording when the disk fills: it ends, the old file stays ----------
+drv command 32808   # File > Record Wave
+choose_file "Record Wave File" "$REC/old.wav" "File > Record Wave"
+check "the WAV recording runs" drv wait-query 8 1 5000
+cp "$WORK/wave.before" "$REC/old.wav"
+sleep 0.5
+cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole while the recording runs" ||
+  fail "the old WAV changed while recording: $(ls -l "$REC")"
+fill
+check "the recording ends when the disk is full" drv wait-query 8 0 10000
+cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
+  fail "the old WAV changed: $(ls -l "$REC/old.wav")"
+ls "$REC" | grep -q tmp && fail "a temporary WAV was left: $(ls "$REC")" ||
+  ok "the failed recording leaves no temporary file"
+check "the game runs on" drv wait-query 0 1 3000
+rm -f "$REC/filler"
+
+# ---- a movie still recording when the game closes on a full disk --------------
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/old.qmv" "Movie > Record"
+cp "$WORK/movie.before" "$REC/old.qmv"
+sleep 1
+cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole while the recording runs" ||
+  fail "the old movie changed while recording: $(ls -l "$REC")"
+# The disk fills: the movie's end state no longer fits when the game closes.
+fill
+drv command 32769   # File > Close
+expect_write_failure old.qmv "the movie that cannot be finished is reported when the game closes, naming it" 15000
+rm -f "$REC/filler"
+cmp -s "$REC/old.qmv" "$WORK/movie.before" && ok "the old movie is whole" ||
+  fail "the old movie changed: $(ls -l "$REC/old.qmv")"
+ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" ||
+  ok "no temporary movie is left"
+
+# The program goes on: the game opens again and runs.
+drv copydata "$ROM"
+expect_title "$TITLE - timer" "the program opens the game again"
+check "the game runs" drv wait-query 0 1 5000
+
+# ---- the same when the program exits -------------------------------------------
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/exit.qmv" "Movie > Record again"
+cp "$WORK/movie.before" "$REC/exit.qmv"
+sleep 1
+fill
+drv close >/dev/null
+expect_write_failure exit.qmv "a movie that cannot be finished when the program exits is reported" 15000
+wait_pid "$PROGRAM_PID" 30 && ok "the program ends" || { fail "the program did not end"; kill "$PROGRAM_PID" 2>/dev/null; }
+PROGRAM_PID=
+rm -f "$REC/filler"
+cmp -s "$REC/exit.qmv" "$WORK/movie.before" && ok "that old movie is whole too" ||
+  fail "the old movie changed: $(ls -l "$REC/exit.qmv")"
+ls "$REC" | grep -q tmp && fail "a temporary file was left: $(ls "$REC")" || ok "no temporary file is left"
+finish
