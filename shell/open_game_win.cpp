@@ -187,7 +187,7 @@ void CMainFrame::DeleteMachine() {
     if (!stopped.empty()) stopped += "\n";
     stopped += FormatMessageNamingFile(kMsgWriteFailed, waveWriter.Path());
   }
-  if (!stopped.empty()) MessageBoxA(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+  if (!stopped.empty()) ShowMessageBox(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
   // The backups are written while the game is still here: a file that cannot
   // be written is reported, with the chance to make room and try again,
   // before the player's progress is gone.

@@ -357,7 +357,7 @@ void CLauncherDlg::Rescan() {
 void CLauncherDlg::ShowSaveFailure() {
   const std::string failed = lists_.TakeSaveFailure();
   if (!failed.empty())
-    MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, failed.c_str()), "ERROR",
+    ShowMessageBox(hWnd, FormatMessageNamingFile(kMsgWriteFailed, failed.c_str()), "ERROR",
                 MB_OK | MB_ICONERROR);
 }
 
