@@ -171,6 +171,13 @@ void ClearMemoryMap() {
     workRamLive[0] = 0xFF;  // page 3
 }
 
+int PeekCpuMemory(uint16_t address) {
+    if (address < 0x2000) return MemoryMap::ram[address & 0x7FF];
+    if (address < 0x6000) return -1;
+    const uint8_t* page = MemoryMap::cpuPages[address >> 13];
+    return page != nullptr ? page[address & 0x1FFF] : -1;
+}
+
 void SetPrgBank8K(int page, int32_t bank) { MapPrg(page, bank); }
 
 void SetPrgBank16K(int page, int32_t bank) {

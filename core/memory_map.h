@@ -82,6 +82,12 @@ extern int32_t chrBanks1K, chrBanks2K, chrBanks4K, chrBanks8K;
 // pages 4-7 null until the board maps PRG.
 void ClearMemoryMap();
 
+// The byte at a CPU address as memory holds it, read without touching the
+// bus: RAM (mirrored) below $2000, the mapped page from $6000; -1 for the
+// register range $2000-$5FFF (a read there can change the machine) and for
+// a page that maps nothing.
+int PeekCpuMemory(uint16_t address);
+
 // PRG setters reduce each 8 KB page's bank by MemoryMap::prgBanks8K
 // (remainder; negative numbers wrap to the top). With no PRG loaded they map
 // a blank page instead.

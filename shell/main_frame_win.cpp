@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "core/memory_map.h"
 #include "core/nes.h"
 #include "lang/resource_ids.h"
 #include "netplay/netplay_status.h"
@@ -238,7 +239,7 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // in full screen the box can only be seen in dialog mode.
   ShowNoGame();
   UpdateWindow(hWnd);
-  MessageBoxA(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
+  ShowMessageBox(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
   return 0;
 }
 
@@ -292,35 +293,25 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       int position = 0;
       if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
         return item == kQueryMenuItemState ? -1 : 0;
-      // As in a menu loop: the machine is read while the game stands still.
-      emulationThread.Pause();
-      UpdateMenuItem(popup, position);
-      emulationThread.Resume();
-      if (item == kQueryMenuItemState) return GetMenuState(popup, position, MF_BYPOSITION);
-      char caption[256] = {};
-      GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
-      return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
+      // Read while the game runs, without the pause a menu loop takes: the
+      // fields a menu shows are single words, and a report a frame early or
+      // late tells the asker nothing less.
+      const MenuItemView view = ViewMenuItem(popup, position, false);
+      if (item == kQueryMenuItemState) return view.flags;
+      return !view.caption.empty() ? GlobalAddAtomA(view.caption.c_str()) : 0;
     }
-    case kQueryTape: {
+    case kQueryTape:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int tape = nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
-      emulationThread.Resume();
-      return tape;
-    }
+      return nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
     case kQuerySocketsStarted:
       return netSocket.HasWindow() ? 1 : 0;
     case kQueryChatNotices:
       return chatNotices;
     case kQueryDisplayLines:
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
-    case kQueryReadBus: {
+    case kQueryPeekMemory:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int value = nes->ReadBus(static_cast<uint16_t>(lParam));
-      emulationThread.Resume();
-      return value;
-    }
+      return PeekCpuMemory(static_cast<uint16_t>(lParam));
   }
   return -1;
 }

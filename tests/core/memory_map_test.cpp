@@ -390,4 +390,29 @@ TEST(MemoryMap, PageIndicesOutsideTheTablesAreIgnored) {
     for (int i = 0; i < 10; i++) EXPECT_EQ(ppuPages[i], ppuBefore[i]) << i;
 }
 
+// The memory peek of the tools reads what memory holds and never a register.
+TEST(MemoryMap, PeekReadsMemoryWithoutTheRegisters) {
+    TaggedImage img(4, 8);
+    img.Install();
+    SetPrgBank32K(0);
+    ram[0x040] = 0x16;
+    ram[0x7FF] = 0x7F;
+    ram[0x800] = 0xEE;  // past the 2 KB the CPU sees
+    workRam[0x0123] = 0x5A;
+    struct Case {
+        uint16_t address;
+        int value;
+    } cases[] = {
+        {0x0040, 0x16}, {0x0840, 0x16}, {0x1840, 0x16},  // RAM and its mirrors
+        {0x07FF, 0x7F}, {0x0800, 0x00}, {0x1FFF, 0x7F},
+        {0x2002, -1},   {0x3FFF, -1},   {0x4015, -1},   {0x4016, -1}, {0x5FFF, -1},
+        {0x6123, 0x5A},                                  // work RAM
+        {0x8000, 0},    {0xA000, 1},    {0xC000, 2},    {0xE000, 3},  // PRG banks by their tags
+    };
+    for (const Case& c : cases) EXPECT_EQ(PeekCpuMemory(c.address), c.value) << std::hex << c.address;
+    // A page that maps nothing.
+    cpuPages[5] = nullptr;
+    EXPECT_EQ(PeekCpuMemory(0xA000), -1);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -577,9 +578,13 @@ TEST_F(MenuCommands, FilesGoToTheirSettingsFolders) {
   config.path.StatePathUse = 1;
   config.path.WavePathUse = 1;
   config.path.MoviePathUse = 1;
+  struct stat st;
+  // A report of the name leaves a missing folder missing.
+  rmdir((base + "state").c_str());
+  EXPECT_EQ(StateSlotFile("/roms/", "My Game", 10, false), base + "state/My Game.stA");
+  EXPECT_NE(stat((base + "state").c_str(), &st), 0);
   EXPECT_EQ(StateSlotFile("/roms/", "My Game", 10), base + "state/My Game.stA");
   // The folders are made when missing.
-  struct stat st;
   EXPECT_EQ(stat((base + "state").c_str(), &st), 0);
   EXPECT_EQ(Run(IDM_WAVE_RECORD),
             "ask wav in " + base + "wave/ as game.wav | cmd 28 \"/picked/file.ext\"");

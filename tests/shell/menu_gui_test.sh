@@ -22,12 +22,14 @@
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
 #    Controller connects a Zapper and takes it away, File > Snapshot writes
 #    the picture, Cheat > Load Game Genie File patches the game;
+#  - Help > Help opens quenatrix.chm from beside the program, and says which
+#    file it lacks without it;
 #  - items whose feature is not built yet are grayed and do nothing.
 # Usage: menu_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
-command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
+need_commands sox soxi
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 
@@ -223,5 +225,23 @@ for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 3315
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
+
+# ---- Help > Help: the help file beside the program ------------------------------------------
+cp "$(dirname "$PROGRAM")/quenatrix.chm" "$APP/" || fail "the build left no quenatrix.chm beside the program"
+drv command 32897
+if out=$(drv nodialog 3000); then ok "Help > Help finds the help file beside the program"; else
+  fail "Help > Help: $out"
+  drv close-dialogs >/dev/null
+fi
+check "the help viewer shows the program's help" drv close-window "Quenatrix-T Help" 20000
+rm -f "$APP/quenatrix.chm"
+drv command 32897
+if text=$(drv dialog Quenatrix 15000); then
+  [[ "$text" == *quenatrix.chm* ]] && ok "without the file, Help names the file it lacks" ||
+    fail "the box says \"$text\""
+  drv answer Quenatrix 1 || fail "the box did not close"
+else
+  fail "Help said nothing without its file"
+fi
 stop_program
 finish

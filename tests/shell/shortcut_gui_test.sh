@@ -3,7 +3,8 @@
 # under wine and an X display (run by CTest in the win64 build, inside
 # scripts/test-windows.sh):
 #  - menu captions show their keys, the state slot items their file's time
-#    (or " not exist") while a game runs;
+#    (or " not exist") while a game runs; asking for them changes nothing
+#    (no state folder is made);
 #  - Ctrl+O opens the Open dialog without a game (the shortcut thread) and
 #    with one (the emulation thread);
 #  - the pause key P pauses and resumes; F11 ticks Show FPS; Alt+Enter
@@ -78,6 +79,11 @@ expect_state 33313 "enabled unchecked" "other zooms are not"
 expect_state 33024 "enabled unchecked" "Hardware Reset with a game"
 
 # ---- state slot captions with a game --------------------------------------------------------
+# The menu query is a report: it changes nothing, not even a missing folder.
+rm -rf "$APP/state"
+expect_caption 33089 'Slot&1 not exist\tCtrl+Num 1' "an empty slot says so"
+[ ! -e "$APP/state" ] && ok "asking for a slot's caption makes no state folder" ||
+  fail "the menu query made the state folder"
 mkdir -p "$APP/state"
 touch -d "2026-03-07 09:05:01" "$APP/state/timer.st0"
 expect_caption 33088 'Slot&0 2026/03/07 09:05:01\tCtrl+Num 0' "a saved slot shows its time"

@@ -21,7 +21,7 @@ PROGRAM=$1 PLUGIN=$2 DRIVER=$3 TOOLS=$4 QXRUN=$5 WORK=$6
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/gui_test_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/tool_test_lib.sh"
 
-command -v ffprobe >/dev/null || { echo "SKIP: ffprobe is missing"; exit 77; }
+need_commands ffprobe
 [ -x "$QXRUN" ] || { echo "SKIP: no native qxrun at $QXRUN"; exit 77; }
 
 tool write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
