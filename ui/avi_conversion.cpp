@@ -75,20 +75,6 @@ void ConvertPictureTo24(const uint8_t* screen, const uint8_t* lineAttributes,
     }
 }
 
-// ---------------------------------------------------------------- sound
-
-AudioFrameSizer::AudioFrameSizer(int rate, int bits, int fps)
-    : perFrame_(fps > 0 ? static_cast<double>(rate) / fps * (bits / 8) : 0.0),
-      sampleBytes_(bits / 8 > 0 ? bits / 8 : 1) {}
-
-int AudioFrameSizer::Next() {
-    carried_ += perFrame_;
-    int n = static_cast<int>(carried_);
-    n -= n % sampleBytes_;
-    carried_ -= n;
-    return n;
-}
-
 // ---------------------------------------------------------------- texts
 
 std::string AviProgressCaption(const std::string& baseTitle, int framesDone, int totalFrames,

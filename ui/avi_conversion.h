@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ppu.h"
+#include "media/frame_sound.h"
 #include "media/palette.h"
 
 class AviEncoder;
@@ -42,19 +43,6 @@ struct AviColourTables {
 // 24-bit frame of kAviFrameBytes.
 void ConvertPictureTo24(const uint8_t* screen, const uint8_t* lineAttributes,
                         const AviColourTables& tables, uint8_t* frame24);
-
-// The bytes of sound each frame carries: rate / fps samples, the fraction
-// carried to the next frame, always whole samples.
-class AudioFrameSizer {
-public:
-    AudioFrameSizer(int rate, int bits, int fps);
-    int Next();
-
-private:
-    double perFrame_;
-    int sampleBytes_;
-    double carried_ = 0.0;
-};
 
 // "%s [%d/%d] Time remain hh:mm:ss", the time still needed at the pace so
 // far, or "--:--:--" before the first frame and during the first 5 seconds.
