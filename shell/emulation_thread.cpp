@@ -224,8 +224,7 @@ void EmulationThread::Run() {
       }
     }
     if (local_.threadPaused) {
-      host_.input->Poll();
-      host_.shortcuts->PollShortcutKeys(false);
+      if (host_.input->PollWhilePaused()) host_.shortcuts->PollShortcutKeys(false);
       host_.clock->Sleep(20);
       continue;
     }

@@ -120,7 +120,15 @@ class FakeVideo : public FrameSink {
 class FakeInput : public InputSource {
  public:
   void Poll() override { polls++; }
-  std::atomic<int> polls{0};
+  bool PollWhilePaused() override {
+    pausedPolls++;
+    if (keyboardAway) return false;
+    Poll();
+    return true;
+  }
+  std::atomic<int> polls{0}, pausedPolls{0};
+  // Another window of the program has the keyboard.
+  std::atomic<bool> keyboardAway{false};
 };
 
 class FakeSound : public SoundSink {
@@ -837,6 +845,23 @@ TEST_F(EmulationThreadTest, ShortcutPollsKnowTheKeyboardController) {
     thread.Resume();
     ASSERT_TRUE(WaitFor([&] { return shortcuts.keyboard >= keyboard + 3; })) << type;
   }
+}
+
+// While paused with another window of the program holding the keyboard (a
+// dialog, a message box), nothing typed there is a shortcut key.
+TEST_F(EmulationThreadTest, PausedShortcutsWaitWhileAnotherWindowHasTheKeyboard) {
+  StartLoop();
+  thread.Pause();
+  input.keyboardAway = true;
+  int asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 2; }));
+  const int plain = shortcuts.plain;
+  asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 3; }));
+  EXPECT_EQ(shortcuts.plain, plain);
+  input.keyboardAway = false;
+  ASSERT_TRUE(WaitFor([&] { return shortcuts.plain >= plain + 2; })) << "back with the keyboard";
+  thread.Resume();
 }
 
 TEST_F(EmulationThreadTest, ExitWhilePaused) {
