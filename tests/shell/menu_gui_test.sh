@@ -139,7 +139,7 @@ drv dlg-end "Movie Information" 1
 # Alt+M is also the Movie Information key: it opens the dialog alone, and
 # the menu of its mnemonic stays shut (only the dialog pauses the game).
 sleep 0.5
-keys alt+m
+hold_key alt+m
 if drv dlg-wait "Movie Information" 5000; then
   sleep 0.5
   pauses=$(query 1)
