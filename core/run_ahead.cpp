@@ -138,9 +138,12 @@ void NES::LoadRunAheadSnapshot(const std::vector<uint8_t>& store) {
 
 bool NES::RunAheadFrames(const uint32_t* words, int count, std::vector<uint8_t>& store) {
     if (count <= 0 || !words || !cpu || !ppu || !apu || !pad || !mapper) return false;
-    // Their state lives outside the snapshot: a light gun senses the picture
-    // the host shows, the tape and the readers are fed from outside.
-    if (pad->lightGun || tapePlay || tapeRecord || barcodeActive || seqActive) return false;
+    // Their state lives outside the snapshot: an expansion device is fed by
+    // the host (a light gun even senses the picture it shows), and so are
+    // the tape and the readers.
+    if (pad->expansionType != kExpNone || pad->device || tapePlay || tapeRecord || barcodeActive ||
+        seqActive)
+        return false;
 
     SaveRunAheadSnapshot(store);
     runningAhead = 1;

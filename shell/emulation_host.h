@@ -33,11 +33,19 @@ class FrameSink {
   virtual void AimZapperFromMouse(int* x, int* y) = 0;
 };
 
-// The keyboard and controllers: rewrites the input table.
+// The keyboard and controllers: rewrites the input table. Keys typed into
+// another window of the program never reach the game.
 class InputSource {
  public:
   virtual ~InputSource() = default;
   virtual void Poll() = 0;
+  // The poll while the thread is paused: false, with nothing polled, while
+  // another window of the program has the keyboard (a key-binding dialog
+  // may be reading the table); the shortcut keys wait then too.
+  virtual bool PollWhilePaused() {
+    Poll();
+    return true;
+  }
 };
 
 // Renders `bytes` bytes of samples into `buffer` (the machine's sound unit).

@@ -1,5 +1,6 @@
 #include "shell/emulation_host_win.h"
 
+#include "base/wnd_win.h"
 #include "media/ddraw_win.h"
 #include "media/dinput_win.h"
 #include "media/dsound_win.h"
@@ -41,7 +42,14 @@ void WindowsEmulationHost::Video::AimZapperFromMouse(int* x, int* y) {
   dd_.AimZapperFromMouse(x, y);
 }
 
-void WindowsEmulationHost::Input::Poll() { di_.Poll(); }
+// The game runs on while another window of the program has the keyboard
+// (the "Background" setting): it sees no key then.
+void WindowsEmulationHost::Input::Poll() {
+  if (!di_.PollForMainWindow(MainWindowHandle)) di_.ClearKeyboard();
+}
+bool WindowsEmulationHost::Input::PollWhilePaused() {
+  return di_.PollForMainWindow(MainWindowHandle);
+}
 
 void WindowsEmulationHost::Sound::StartStream() { ds_.StartStream(); }
 void WindowsEmulationHost::Sound::PauseStream() { ds_.PauseStream(); }

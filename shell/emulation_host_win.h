@@ -58,6 +58,7 @@ class WindowsEmulationHost {
    public:
     explicit Input(CDirectInput& di) : di_(di) {}
     void Poll() override;
+    bool PollWhilePaused() override;
 
    private:
     CDirectInput& di_;

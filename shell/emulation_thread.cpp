@@ -104,6 +104,16 @@ void RenderFromApu(void* context, void* buffer, int bytes) {
   static_cast<APU*>(context)->RenderSamples(buffer, bytes);
 }
 
+void PlayFrameSound(void* context, void* buffer, int bytes) {
+  static_cast<FrameSoundQueue*>(context)->Pop(buffer, static_cast<uint32_t>(bytes));
+}
+
+// How much recorded sound may wait for the stream: a second, more than the
+// largest block.
+uint32_t FrameSoundCapacity(int rate, int bits) {
+  return static_cast<uint32_t>(rate) * static_cast<uint32_t>(bits / 8);
+}
+
 }  // namespace
 
 EmulationThread::~EmulationThread() { Stop(); }
@@ -212,8 +222,7 @@ void EmulationThread::Run() {
       }
     }
     if (local_.threadPaused) {
-      host_.input->Poll();
-      host_.shortcuts->PollShortcutKeys(false);
+      if (host_.input->PollWhilePaused()) host_.shortcuts->PollShortcutKeys(false);
       host_.clock->Sleep(20);
       continue;
     }
@@ -246,6 +255,7 @@ void EmulationThread::Exit() {
   }
   host_.sound->StopStream();
   if (host_.recorder) host_.recorder->Close();
+  frameSound_.Stop();
 }
 
 void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
@@ -487,14 +497,17 @@ void EmulationThread::Execute(const MailboxCommand& c) {
         int rate = 0, bits = 0;
         host_.sound->GetStreamFormat(&rate, &bits);
         // A file that cannot be created starts nothing, and says so.
-        if (host_.recorder->Open(c.Text(), rate, bits, 0))
+        if (host_.recorder->Open(c.Text(), rate, bits, 0)) {
+          StartFrameSound(rate, bits);
           Show("Wave recording start.");
-        else
+        } else {
           Show(FormatMessageWithText(kMsgCannotOpenFile, c.Text()));
+        }
       }
       break;
     case kEmuWaveStop:
       if (!nes) break;
+      frameSound_.Stop();
       if (host_.recorder && !host_.recorder->Close()) {
         host_.recorder->TakeFailure();
         ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
@@ -553,10 +566,36 @@ bool EmulationThread::ThrottleKeyDown() const {
 
 int EmulationThread::StreamSoundFrame(bool skip) {
   if (!machine_ || !machine_->apu || skip) return 0;
-  const int filled = host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
-  // A failed write has already ended the recording; the player is told once.
+  // While recording, the stream plays the frames' sound already rendered.
+  if (frameSound_.Active()) return host_.sound->FillStreamBlock(&PlayFrameSound, &frameSound_, nullptr);
+  return host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, nullptr);
+}
+
+void EmulationThread::StartFrameSound(int rate, int bits) {
+  const int fps = machine_ && machine_->timing ? machine_->timing->framesPerSecond : 60;
+  frameSizer_ = AudioFrameSizer(rate, bits, fps);
+  frameSound_.Start(bits, FrameSoundCapacity(rate, bits));
+}
+
+void EmulationThread::RecordFrameSound() {
+  if (!frameSound_.Active() || !machine_ || !machine_->apu) return;
+  if (!host_.recorder || !host_.recorder->IsRecording()) {
+    // The recording ended by itself (a failed write).
+    frameSound_.Stop();
+    ShowRecorderFailure();
+    return;
+  }
+  const int bytes = frameSizer_.Next();
+  frameSamples_.resize(static_cast<size_t>(bytes));
+  if (bytes > 0) machine_->apu->RenderSamples(frameSamples_.data(), bytes);
+  host_.recorder->Write(frameSamples_.data(), static_cast<uint32_t>(bytes));
+  frameSound_.Push(frameSamples_.data(), static_cast<uint32_t>(bytes));
+  ShowRecorderFailure();
+}
+
+// A failed write has already ended the recording; the player is told once.
+void EmulationThread::ShowRecorderFailure() {
   if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
-  return filled;
 }
 
 bool EmulationThread::StepFrameInput() {
@@ -581,6 +620,7 @@ bool EmulationThread::StepFrameInput() {
 bool EmulationThread::RunOneFrame(bool draw) {
   if (!StepFrameInput()) return false;
   machine_->RunFrame(draw ? 1 : 0);
+  RecordFrameSound();
   return true;
 }
 

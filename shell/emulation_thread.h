@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "base/chat_typing.h"
 #include "base/thread_sync.h"
 #include "core/movie_link.h"
+#include "media/frame_sound.h"
 #include "shell/emulation_host.h"
 #include "shell/frame_pacer.h"
 #include "shell/mailbox.h"
@@ -166,6 +168,12 @@ class EmulationThread {
   bool StepFrameInput();
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
+  // A WAV recording holds the sound of the frames that ran, whatever the
+  // stream's cursor does: each frame's share is rendered after the frame,
+  // written to the file and queued for the stream.
+  void StartFrameSound(int rate, int bits);
+  void RecordFrameSound();
+  void ShowRecorderFailure();
   void ApplyDiskCommand(int value);
   void StopAutomaticMovie();
   void HandBuffers();
@@ -191,6 +199,9 @@ class EmulationThread {
   MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
   std::deque<DirectLinkCommand> directLinkQueue_;
+  AudioFrameSizer frameSizer_{0, 16, 60};
+  FrameSoundQueue frameSound_;
+  std::vector<uint8_t> frameSamples_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};

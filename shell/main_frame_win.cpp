@@ -9,13 +9,16 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "core/expad.h"
 #include "core/memory_map.h"
 #include "core/nes.h"
+#include "core/pad.h"
 #include "lang/resource_ids.h"
 #include "netplay/netplay_status.h"
 #include "shell/emulation_thread.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list_win.h"
+#include "shell/shortcut_keys.h"
 #include "shell/shortcut_thread_win.h"
 #include "shell/startup.h"
 
@@ -117,6 +120,18 @@ void CMainFrame::DestroyGameWindows() {
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
 
+bool CMainFrame::IsShortcutKeyMessage(LPARAM keyData) const {
+  if (!ShortcutKeys().Enabled() || ChatTypingFlag.load() != 0) return false;
+  // The scan code as DirectInput numbers it: extended keys from 0x80 on.
+  int scan = static_cast<int>((keyData >> 16) & 0xFF);
+  if (keyData & (1 << 24)) scan |= 0x80;
+  const int expansion = nes != nullptr && nes->pad != nullptr ? nes->pad->expansionType : kExpNone;
+  const bool keyboardMode = emulationThread.State() == kEmuStateRunning &&
+                            (expansion == kExpKeyboard || expansion == kExpSuporKeyboard);
+  return IsShortcutKey(config.shortcut.Tbl, scan, GetKeyState(VK_MENU) < 0,
+                       GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, keyboardMode);
+}
+
 void CMainFrame::EnableShortcuts(bool on) {
   shortcutsEnabled = on;
   ShortcutKeys().SetEnabled(on);
@@ -133,6 +148,7 @@ void CMainFrame::Activate() {
 }
 
 void CMainFrame::Deactivate() {
+  directInput.LoseKeyboard();
   if (active) {
     active = false;
     if (MayPauseOnFocus()) emulationThread.Pause();
@@ -145,7 +161,9 @@ LRESULT CMainFrame::OnActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if (minimized) {
     Deactivate();
   } else if (lParam != 0) {
-    // A change between this program's own windows.
+    // A change between this program's own windows: the other one takes the
+    // keyboard, and keys typed there never reach the game.
+    if (LOWORD(wParam) == WA_INACTIVE) directInput.LoseKeyboard();
   } else if (LOWORD(wParam) != WA_INACTIVE) {
     Activate();
   } else {
@@ -355,6 +373,7 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         enabled = true;
         EnableShortcuts(true);
       } else {
+        directInput.LoseKeyboard();  // a modal window of the program takes it
         emulationThread.Pause();
         enabled = false;
         EnableShortcuts(false);
@@ -409,8 +428,14 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCHAR:
       // Alt+Enter is the full-screen key, never a menu mnemonic: without
       // this the system would open (and at once close) a menu loop, which
-      // stops the shortcut poll just as it should see the key.
-      if (wParam == VK_RETURN) return 0;
+      // stops the shortcut poll just as it should see the key. So is any
+      // other key the poll fires: Alt+M is its command alone, not also the
+      // Movie menu.
+      if (wParam == VK_RETURN || IsShortcutKeyMessage(lParam)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      // F10 bound as a shortcut does not also enter the menu bar.
+      if (wParam == VK_F10 && IsShortcutKeyMessage(lParam)) return 0;
       break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
@@ -470,6 +495,7 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       OpenRom(reinterpret_cast<const char*>(lParam), false);
       return 0;
     case MainFrameMessage::EnableHotkeys:
+      if (wParam == 0) directInput.LoseKeyboard();
       EnableShortcuts(wParam != 0 && enabled);
       return 0;
     case MainFrameMessage::LegacyClosed:

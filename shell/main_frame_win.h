@@ -171,6 +171,9 @@ class CMainFrame : public CWnd {
 
   // Shortcut polling (the shortcut-key poll reads this flag).
   void EnableShortcuts(bool on);
+  // A WM_SYSCHAR or WM_SYSKEYDOWN key (its lParam) that the shortcut poll
+  // fires, and that must go no further.
+  bool IsShortcutKeyMessage(LPARAM keyData) const;
 
   bool IsFullScreen() const;
   bool MenuVisible() const { return menuVisible; }

@@ -17,7 +17,7 @@ qx_add_bench(NAME emulation_thread_bench SOURCES tests/shell/emulation_thread_be
 
 # The thread's parts bound to the renderer, input and sound objects.
 qx_add_component(NAME emulation_host WINDOWS_ONLY SOURCES shell/emulation_host_win.cpp
-  DEPS emulation_thread ddraw input sound netplay_status LIBS user32)
+  DEPS emulation_thread ddraw input sound netplay_status wnd LIBS user32)
 qx_add_test(NAME emulation_thread_win_test SOURCES tests/shell/emulation_thread_win_test.cpp
   DEPS emulation_host WHERE windows GUI TIMEOUT 300)
 if(TARGET emulation_thread_bench)

@@ -149,11 +149,20 @@ TEST_P(EveryBoardTest, NextFramesAreThoseOfAMachineThatNeverRanAhead) {
     const std::string name = "qx_ahead" + std::to_string(board) + ".nes";
     constexpr int kWarmUp = 6, kFrames = 3;
 
-    BuildGame(name, image);
+    // The VS boards connect the VS System's controls, an expansion device,
+    // which refuses; their board is taken back once it is gone.
+    auto build = [&] {
+        BuildGame(name, image);
+        if (nes->pad->expansionType == kExpNone) return;
+        const PadSyncWord words[1] = {0};
+        EXPECT_FALSE(nes->RunAheadFrames(words, 1, store));
+        nes->ExecuteCommandArg(kCmdSetExpansion, kExpNone);
+    };
+    build();
     Run(0, kWarmUp, 0);
     const std::vector<FrameRecord> straight = Run(kWarmUp, kFrames, 0);
 
-    BuildGame(name, image);
+    build();
     Run(0, kWarmUp, 0);
     const std::vector<FrameRecord> ahead = Run(kWarmUp, kFrames, 2);
     EXPECT_EQ(ahead, straight);
@@ -164,28 +173,6 @@ INSTANTIATE_TEST_SUITE_P(Boards, EveryBoardTest, ::testing::ValuesIn(BuiltBoards
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Board" + std::to_string(info.param);
                          });
-
-// The expansion devices keep their fields in the snapshot too (the light
-// guns, which sense the host's picture, are refused instead).
-TEST_F(RunAheadTest, DevicesGoOnAsBefore) {
-    const std::vector<uint8_t> image = stub_game::MakeGame(0, stub_game::TrafficLoop(), 2, 1);
-    for (int type : {kExpPaddle, kExpHyperShot, kExpKeyboard, kExpCrazyClimber, kExpToprider,
-                     kExpFamilyTrainerA, kExpFamilyTrainerB, kExpExcitingBoxing, kExpMahjang,
-                     kExpOekakidsTablet, kExpTurboFile, kExpVsUnisystem, kExpGyromite,
-                     kExpSuporKeyboard}) {
-        SCOPED_TRACE("device " + std::to_string(type));
-        auto start = [&] {
-            BuildGame("qx_ahead_device.nes", image);
-            nes->ExecuteCommandArg(kCmdSetExpansion, type);
-            nes->pad->SetExpansionSyncWord(0x00013020);
-            Run(0, 4, 0);
-        };
-        start();
-        const std::vector<FrameRecord> straight = Run(4, 3, 0);
-        start();
-        EXPECT_EQ(Run(4, 3, 2), straight);
-    }
-}
 
 // Games with CHR-RAM, whose pattern bytes the frames rewrite.
 TEST_F(RunAheadTest, ChrRamGoesOnAsBefore) {
@@ -395,7 +382,23 @@ TEST_F(RunAheadTest, BlocksFirstMappedAheadComeBack) {
 }
 
 // Refusals leave the machine and the store as they were.
-TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
+class RunAheadRefusalTest : public RunAheadTest {
+protected:
+    void ExpectRefused(int count) {
+        std::vector<uint8_t> before, after;
+        nes->WriteStateImage(before);
+        const uint32_t memory = MemoryCrc();
+        store.assign(3, 0x77);
+        const PadSyncWord words[1] = {kPadBitStart};
+        EXPECT_FALSE(nes->RunAheadFrames(words, count, store));
+        nes->WriteStateImage(after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(MemoryCrc(), memory);
+        EXPECT_EQ(store, std::vector<uint8_t>(3, 0x77));
+    }
+};
+
+TEST_F(RunAheadRefusalTest, RefusesWhatItCannotTakeBack) {
     struct Case {
         const char* name;
         int count;
@@ -404,8 +407,6 @@ TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
     const Case cases[] = {
         {"no frames", 0, [](NES&) {}},
         {"negative count", -1, [](NES&) {}},
-        {"zapper", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpZapper); }},
-        {"gun", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpSpaceShadowGun); }},
         {"tape playing", 1, [](NES& m) { m.tapePlay = 1; }},
         {"tape recording", 1, [](NES& m) { m.tapeRecord = 1; }},
         {"barcode", 1, [](NES& m) { m.SetBarcode("4901234567894", 13); }},
@@ -416,18 +417,31 @@ TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
         BuildGame("qx_ahead_refuse.nes", MakeTestGame(0));
         Run(0, 5, 0);
         c.prepare(*nes);
-        std::vector<uint8_t> before, after;
-        nes->WriteStateImage(before);
-        const uint32_t memory = MemoryCrc();
-        store.assign(3, 0x77);
-        const PadSyncWord words[1] = {kPadBitStart};
-        EXPECT_FALSE(nes->RunAheadFrames(words, c.count, store));
-        nes->WriteStateImage(after);
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(MemoryCrc(), memory);
-        EXPECT_EQ(store, std::vector<uint8_t>(3, 0x77));
+        ExpectRefused(c.count);
         nes->tapePlay = nes->tapeRecord = 0;
     }
+}
+
+// Every expansion device is fed by the host, outside the snapshot: any of
+// them connected refuses, the guns and the keyboards alike.
+TEST_F(RunAheadRefusalTest, RefusesWithAnyExpansionDevice) {
+    const std::vector<uint8_t> image = stub_game::MakeGame(0, stub_game::TrafficLoop(), 2, 1);
+    for (int type : {kExpPaddle, kExpHyperShot, kExpZapper, kExpKeyboard, kExpCrazyClimber,
+                     kExpToprider, kExpSpaceShadowGun, kExpFamilyTrainerA, kExpFamilyTrainerB,
+                     kExpExcitingBoxing, kExpMahjang, kExpOekakidsTablet, kExpTurboFile,
+                     kExpVsUnisystem, kExpVsZapper, kExpGyromite, kExpSuporKeyboard}) {
+        SCOPED_TRACE("device " + std::to_string(type));
+        BuildGame("qx_ahead_device.nes", image);
+        nes->ExecuteCommandArg(kCmdSetExpansion, type);
+        nes->pad->SetExpansionSyncWord(0x00013020);
+        Run(0, 4, 0);
+        ASSERT_EQ(nes->pad->expansionType, type);
+        ExpectRefused(1);
+    }
+    // Taken off again, the same game runs ahead.
+    nes->ExecuteCommandArg(kCmdSetExpansion, kExpNone);
+    const PadSyncWord words[1] = {0};
+    EXPECT_TRUE(nes->RunAheadFrames(words, 1, store));
 }
 
 // A frame that throws (a halting opcode, here when the guessed pad presses

@@ -26,6 +26,7 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "mappers/mapper.h"
+#include "media/frame_sound.h"
 #include "media/wave_writer.h"
 #include "tests/core/test_images.h"
 
@@ -122,7 +123,15 @@ class FakeVideo : public FrameSink {
 class FakeInput : public InputSource {
  public:
   void Poll() override { polls++; }
-  std::atomic<int> polls{0};
+  bool PollWhilePaused() override {
+    pausedPolls++;
+    if (keyboardAway) return false;
+    Poll();
+    return true;
+  }
+  std::atomic<int> polls{0}, pausedPolls{0};
+  // Another window of the program has the keyboard.
+  std::atomic<bool> keyboardAway{false};
 };
 
 class FakeSound : public SoundSink {
@@ -807,16 +816,28 @@ TEST_F(EmulationThreadTest, WaveRecordingThatCannotStartSaysSo) {
   EXPECT_FALSE(recorder.IsRecording());
 }
 
+// The recording holds the sound of the frames that ran, to the byte, though
+// the fake stream's cursor asks for a block of two frames' sound every pass
+// (as a sound driver without a device does).
 TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   StartLoop();
+  Passes(2);
   const std::string path = TestTempDir() + "qx_thread_rec.wav";
   std::remove(path.c_str());
+  // Paused, no frame runs while the machine's clock is read.
+  thread.Pause();
+  const uint64_t startCycles = nes->masterCycles;
   thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
   EXPECT_EQ(video.LastMessage(), "Wave recording start.");
   EXPECT_TRUE(recorder.IsRecording());
+  thread.Resume();
   const int blocks = sound.blocks;
-  ASSERT_TRUE(WaitFor([&] { return sound.blocks >= blocks + 3; }));
+  ASSERT_TRUE(WaitFor([&] { return sound.blocks >= blocks + 8; }));
+  thread.Pause();
+  const uint64_t frameCycles = uint64_t(nes->timing->masterPerFrame);
+  const uint64_t frames = (nes->masterCycles - startCycles + frameCycles / 2) / frameCycles;
   thread.SendCode(kEmuWaveStop);
+  thread.Resume();
   EXPECT_EQ(video.LastMessage(), "Wave recording stop.");
   EXPECT_FALSE(recorder.IsRecording());
 
@@ -834,8 +855,11 @@ TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   EXPECT_EQ(header[34], 16);
   EXPECT_EQ(header[22], 1) << "mono";
   EXPECT_EQ(u32(40), uint32_t(size - 44));
-  EXPECT_GE(size - 44, 3 * 1470);
-  EXPECT_EQ((size - 44) % 1470, 0) << "whole stream blocks";
+  AudioFrameSizer sizer(22050, 16, 60);
+  long expected = 0;
+  for (uint64_t f = 0; f < frames; f++) expected += sizer.Next();
+  EXPECT_GE(frames, 8u);
+  EXPECT_EQ(size - 44, expected) << frames << " frames";
   std::remove(path.c_str());
 }
 
@@ -891,6 +915,23 @@ TEST_F(EmulationThreadTest, ShortcutPollsKnowTheKeyboardController) {
     thread.Resume();
     ASSERT_TRUE(WaitFor([&] { return shortcuts.keyboard >= keyboard + 3; })) << type;
   }
+}
+
+// While paused with another window of the program holding the keyboard (a
+// dialog, a message box), nothing typed there is a shortcut key.
+TEST_F(EmulationThreadTest, PausedShortcutsWaitWhileAnotherWindowHasTheKeyboard) {
+  StartLoop();
+  thread.Pause();
+  input.keyboardAway = true;
+  int asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 2; }));
+  const int plain = shortcuts.plain;
+  asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 3; }));
+  EXPECT_EQ(shortcuts.plain, plain);
+  input.keyboardAway = false;
+  ASSERT_TRUE(WaitFor([&] { return shortcuts.plain >= plain + 2; })) << "back with the keyboard";
+  thread.Resume();
 }
 
 TEST_F(EmulationThreadTest, ExitWhilePaused) {

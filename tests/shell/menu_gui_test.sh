@@ -106,18 +106,18 @@ check "Tape > Stop ends the playing" drv wait-query 13 0 5000
 # ---- State: quick save, quick load, a slot ---------------------------------------------
 STATES=$APP/state
 rm -f "$STATES"/timer.st*
-keys alt+s s
+keys alt s s
 wait_file "$STATES/timer.st0" && ok "State > Quick Save writes state/timer.st0" ||
   fail "no state/timer.st0 after Quick Save: $(ls "$APP" "$STATES" 2>&1 | tr '\n' ' ')"
 keys alt+e h
 sleep 0.5
 check "the hardware reset shows the first screen again" first_screen
-keys alt+s l
+keys alt s l
 sleep 0.5
 if first_screen; then fail "State > Quick Load left the game on its first screen"; else
   ok "State > Quick Load brings the game back past its first screen"; fi
 check "the loaded game runs on" picture_moves
-keys alt+s a 3
+keys alt s a 3
 wait_file "$STATES/timer.st3" && ok "State > Save to Slot > 3 writes state/timer.st3" ||
   fail "no state/timer.st3 after Save to Slot 3"
 
@@ -125,10 +125,10 @@ wait_file "$STATES/timer.st3" && ok "State > Save to Slot > 3 writes state/timer
 MOVIE=$WORK/run.qmv
 keys alt+e h
 sleep 0.3
-keys alt+m r
+keys alt m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1
-keys alt+m i
+keys alt m i
 if drv dlg-wait "Movie Information" 5000; then
   version=$(drv dlg-get "Movie Information" 1154) rerecords=$(drv dlg-get "Movie Information" 1153)
   [ "$version $rerecords" = "0.97 0 times" ] &&
@@ -138,12 +138,26 @@ else
   fail "Movie > Movie Information showed no dialog"
 fi
 drv dlg-end "Movie Information" 1
-keys alt+m s
+# Alt+M is also the Movie Information key: it opens the dialog alone, and
+# the menu of its mnemonic stays shut (only the dialog pauses the game).
+sleep 0.5
+hold_key alt+m
+if drv dlg-wait "Movie Information" 5000; then
+  sleep 0.5
+  pauses=$(query 1)
+  [ "$pauses" = 1 ] && ok "Alt+M opens Movie Information and no menu" ||
+    fail "Alt+M left $pauses pauses (the Movie menu opened too)"
+else
+  fail "Alt+M showed no Movie Information dialog"
+fi
+drv dlg-end "Movie Information" 1
+sleep 0.5
+keys alt m s
 wait_file "$MOVIE"
 [ "$(head -c 12 "$MOVIE" 2>/dev/null)" = "Quenatrix MV" ] && ok "Movie > Stop leaves a movie file" ||
   fail "no movie at $MOVIE"
 check "the game runs past its first screen" wait_running
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 sleep 0.3
 check "Movie > Play takes the game back to where the recording started" first_screen

@@ -8,7 +8,9 @@
 #  - Ctrl+O opens the Open dialog without a game (the shortcut thread) and
 #    with one (the emulation thread);
 #  - the pause key P pauses and resumes; F11 ticks Show FPS; Alt+Enter
-#    switches full screen on and off.
+#    switches full screen on and off;
+#  - the Return that closes a dialog of the program does not reach the
+#    game as Start.
 # Usage: shortcut_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -103,6 +105,37 @@ check "Alt+Enter switches to full screen" drv wait-query 2 1 5000
 expect_state 33312 "grayed checked" "zoom items are grayed in full screen"
 hold_key alt+Return
 check "Alt+Enter again returns to the window" drv wait-query 2 0 5000
+
+# ---- keys of another window of the program ---------------------------------------------------
+# The pad viewer colours the backdrop with pad 1's byte; Return is Start
+# (index 8). The Return that closes a dialog reaches the game only once it
+# was released and pressed again.
+drv copydata "$(winpath "$ROMS/pad.nes")"
+expect_title "$TITLE - pad" "the pad viewer runs"
+focus_main
+idle=$(drv palette 0) start=$(drv palette 8)
+drv command 32896
+about=$(timeout 10 xdotool search --sync --onlyvisible --name "^About Quenatrix-T\$" | head -1)
+if [ -z "$about" ]; then
+  fail "Help > About showed no dialog"
+else
+  timeout 10 xdotool windowfocus --sync "$about"
+  sleep 0.5
+  timeout 10 xdotool keydown Return
+  drv wait-query 1 0 5000 || fail "the game did not resume once the dialog closed"
+  sleep 0.5
+  held=$(center_now held)
+  [ "$held" = "$idle" ] && ok "the Return that closed the dialog is not Start" ||
+    fail "the Return that closed the dialog reached the game: $held (Start is $start)"
+  timeout 10 xdotool keyup Return
+  sleep 0.3
+  timeout 10 xdotool keydown Return
+  sleep 0.5
+  pressed=$(center_now pressed)
+  timeout 10 xdotool keyup Return
+  [ "$pressed" = "$start" ] && ok "Return pressed again is Start" ||
+    fail "Return pressed again shows $pressed, not $start"
+fi
 
 stop_program
 finish
