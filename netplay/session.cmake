@@ -6,6 +6,14 @@ set(_qx_session_libs)
 if(QX_WINDOWS)
   set(_qx_session_libs ws2_32)
 endif()
+# The machine, its picture unit and its boards call each other. Told so, the
+# linker reads them again after each other, and a program that links the
+# machine but never runs a frame (the direct link's test and fuzz target)
+# links too.
+if(TARGET qx_nes AND TARGET qx_ppu AND TARGET qx_mappers)
+  target_link_libraries(qx_ppu INTERFACE qx_nes)
+  target_link_libraries(qx_mappers INTERFACE qx_nes)
+endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
@@ -19,3 +27,7 @@ qx_add_test(NAME netplay_session_test
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_threads_test SOURCES tests/netplay/netplay_threads_test.cpp
   DEPS netplay_session WHERE both TSAN)
+qx_add_test(NAME direct_link_test SOURCES tests/netplay/direct_link_test.cpp
+  DEPS netplay_session WHERE both)
+qx_add_fuzz(NAME direct_link_fuzz SOURCES tests/netplay/direct_link_fuzz.cpp
+  DEPS netplay_session SECONDS 10 INPUT_TIMEOUT 10)

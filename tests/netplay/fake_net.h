@@ -230,6 +230,14 @@ class FakeNet final : public SocketLayer {
         l.pending.pop_front();
         return s;
     }
+    // The other end of a pair, on 127.0.0.1 and that end's port.
+    bool PeerAddress(SocketHandle s, NetAddress* address) override {
+        const FakeEnd& e = End(s);
+        if (e.peer < 0) return false;
+        address->ipv4 = LoopbackIpv4();
+        address->port = ends[size_t(e.peer)].port;
+        return true;
+    }
     bool ResolveIpv4(const std::string& host, uint32_t* ipv4) override {
         auto it = names.find(host);
         if (it == names.end()) return false;
@@ -256,6 +264,8 @@ class FakeNet final : public SocketLayer {
     }
     int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) override {
         datagramsSent.push_back({s, to, std::vector<uint8_t>(data, data + length)});
+        // An unbound socket gets a port of its own with its first datagram.
+        if (End(s).udp && End(s).port == 0) End(s).port = nextPort++;
         for (FakeEnd& e : ends) {
             if (e.udp && e.open && e.port == to.port) {
                 NetAddress from;
