@@ -162,6 +162,8 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
       CloseSockets();
       return false;
     }
+    // Port 0 (tests) takes any free port; chat uses the same number.
+    if (port == 0) port = net.LocalPort(listen_);
     own_ = NetAddress();
     own_.port = port;
     udp_ = net.OpenUdp();
@@ -189,6 +191,10 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
   if (result == 0 || result == kIoWouldBlock) return true;
   CloseSockets();
   return false;
+}
+
+uint16_t NetSocket::ListenPort() const {
+  return listen_ == kNoSocket ? 0 : Sockets().LocalPort(listen_);
 }
 
 void NetSocket::OnSocketEvent(SocketHandle s, int event, int error) {

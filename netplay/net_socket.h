@@ -130,6 +130,8 @@ class NetSocket {
   // for the peer polls it. Open clears it.
   StopRequest stopRequest{0};
 
+  // The port the host listens on (0 when it does not).
+  uint16_t ListenPort() const;
   // Where chat goes and comes from (tests).
   NetAddress OwnAddress() const { return own_; }
   NetAddress PeerAddressForTesting() const { return peer_; }
