@@ -193,6 +193,20 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
   return false;
 }
 
+void NetSocket::OnSocketMessage(uintptr_t socket, intptr_t lParam) {
+  // The sockets layer's event bits and its packing of event and error.
+  constexpr int kRead = 1, kAccept = 8, kConnect = 16, kClose = 32;
+  const int bits = int(uintptr_t(lParam) & 0xFFFF);
+  const int error = int((uintptr_t(lParam) >> 16) & 0xFFFF);
+  int event = 0;
+  if (bits == kAccept) event = kLinkWatchAccept;
+  if (bits == kConnect) event = kLinkWatchConnect;
+  if (bits == kRead) event = kLinkWatchRead;
+  if (bits == kClose) event = kLinkWatchClose;
+  if (error == 0 && event == 0) return;
+  OnSocketEvent(SocketHandle(socket), event, error);
+}
+
 uint16_t NetSocket::ListenPort() const {
   return listen_ == kNoSocket ? 0 : Sockets().LocalPort(listen_);
 }

@@ -111,6 +111,9 @@ class NetSocket {
   bool Open(bool host, const std::string& dottedAddress, uint16_t port);
   // One socket event (kLinkWatch* bit, or 0 with an error).
   void OnSocketEvent(SocketHandle s, int event, int error);
+  // The handler of the notify window's kLinkSocketEvent message: the
+  // socket, and the event in the low half of lParam, its error in the high.
+  void OnSocketMessage(uintptr_t socket, intptr_t lParam);
 
   // The lockstep game, on the emulation thread.
   int Synchronize();
@@ -163,7 +166,9 @@ class NetSocket {
 
   NetplaySession& session_;
   WinsockLayer layer_ = kSystemLayer;
-  DirectLinkEvents* events_ = nullptr;
+  // The windows' messages (none on other systems).
+  static DirectLinkEvents* SystemEvents();
+  DirectLinkEvents* events_ = SystemEvents();
   void* notifyWindow_ = nullptr;
   void* statusWindow_ = nullptr;
   void* chatWindow_ = nullptr;

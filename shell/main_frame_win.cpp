@@ -253,6 +253,8 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // once it exists).
   DestroyGameWindows();
   CloseRom();
+  // A direct link cannot outlive the game it kept in step.
+  netSocket.Close();
   // The game's picture goes with it, as on Close, before the box comes up:
   // in full screen the box can only be seen in dialog mode.
   ShowNoGame();
@@ -498,12 +500,16 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       if (wParam == 0) directInput.LoseKeyboard();
       EnableShortcuts(wParam != 0 && enabled);
       return 0;
+    case MainFrameMessage::SocketEvent:
+      netSocket.OnSocketMessage(wParam, lParam);
+      return 0;
     case MainFrameMessage::LegacyClosed:
-      // The direct link's own close is added with the link.
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkClosed)));
       return 0;
     case MainFrameMessage::LegacyFailed:
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkFailed)));
       return 0;
@@ -515,7 +521,6 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       chatNotices++;
       return 0;
     case MainFrameMessage::PlaceChatWindow:
-    case MainFrameMessage::SocketEvent:
     case MainFrameMessage::KailleraStart:
     case MainFrameMessage::KailleraLoadRom:
     case MainFrameMessage::SendChatLine:

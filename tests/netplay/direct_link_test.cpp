@@ -438,6 +438,32 @@ TEST_F(DirectLinkTest, EventsReachTheStatusWindow) {
   EXPECT_TRUE(events.r.posted.empty()) << "no status window, no message";
 }
 
+// The notify window's message: the event in the low half, the error in the
+// high half, as the sockets layer packs them.
+TEST_F(DirectLinkTest, WindowMessagesCarryTheSocketEvents) {
+  port++;
+  ASSERT_TRUE(link.Open(true, "", port));
+  const SocketHandle listener = events.WatchedFor(kLinkWatchAccept);
+  peerTcp = fake.net.OpenTcp();
+  ASSERT_EQ(fake.net.Connect(peerTcp, Loopback(port)), 0);
+  link.OnSocketMessage(uintptr_t(listener), 2);  // a write event is not asked for
+  EXPECT_FALSE(link.IsConnected());
+  link.OnSocketMessage(uintptr_t(listener), 8);
+  EXPECT_TRUE(link.IsConnected());
+  link.OnSocketMessage(uintptr_t(events.WatchedFor(kLinkWatchClose)), 32);
+  EXPECT_FALSE(link.IsConnected());
+  EXPECT_EQ(events.r.posted, (std::vector<int>{kLinkAccepted, kLinkClosed}));
+
+  events.r = Recorded();
+  port++;
+  const SocketHandle hostListener = fake.net.OpenTcp();
+  fake.net.BindListen(hostListener, 0, port, 1);
+  ASSERT_TRUE(link.Open(false, "127.0.0.1", port));
+  link.OnSocketMessage(uintptr_t(events.WatchedFor(kLinkWatchConnect)), (10061 << 16) | 16);
+  EXPECT_FALSE(link.IsConnected());
+  EXPECT_EQ(events.r.posted, std::vector<int>{kLinkClosed}) << "a failed connect closes";
+}
+
 TEST_F(DirectLinkTest, OpenRefusesWhatItCannotUse) {
   EXPECT_FALSE(link.Open(false, "example.org", port)) << "names are looked up first";
   EXPECT_FALSE(link.Open(false, "127.0.0.256", port));
