@@ -16,9 +16,10 @@ if(TARGET qx_nes AND TARGET qx_ppu AND TARGET qx_mappers)
 endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
+          netplay/direct_link_setup.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
-  DEPS netplay_wire state_image thread_sync chat_typing nes
+  DEPS netplay_wire state_image thread_sync chat_typing nes config
   LIBS ${_qx_session_libs})
 
 qx_add_test(NAME netplay_session_test
@@ -37,4 +38,6 @@ if(QX_WINDOWS)
 endif()
 qx_add_test(NAME direct_link_loopback_test
   SOURCES tests/netplay/direct_link_loopback_test.cpp ${_qx_link_test_env}
+  DEPS netplay_session WHERE both)
+qx_add_test(NAME direct_link_setup_test SOURCES tests/netplay/direct_link_setup_test.cpp
   DEPS netplay_session WHERE both)
