@@ -39,5 +39,8 @@ endif()
 qx_add_test(NAME direct_link_loopback_test
   SOURCES tests/netplay/direct_link_loopback_test.cpp ${_qx_link_test_env}
   DEPS netplay_session WHERE both)
+# The direct link's dialog, from the language plug-in's template.
+qx_add_component(NAME direct_link_dialog WINDOWS_ONLY SOURCES netplay/net_play_dlg_win.cpp
+  DEPS netplay_status dialog_util wnd messages config nes LIBS ws2_32)
 qx_add_test(NAME direct_link_setup_test SOURCES tests/netplay/direct_link_setup_test.cpp
   DEPS netplay_session WHERE both)

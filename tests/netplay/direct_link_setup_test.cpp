@@ -23,7 +23,9 @@ TEST(DirectLinkSetup, PortsWithinTheDialogsRange) {
   for (const Case& c : cases) {
     uint16_t port = 0;
     EXPECT_EQ(ParseLinkPort(c.text, &port), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(port, c.port) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(port, c.port) << c.text;
+    }
   }
 }
 

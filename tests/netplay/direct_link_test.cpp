@@ -492,7 +492,9 @@ TEST(DirectLinkAddress, DottedTextsOnly) {
   for (const Case& c : cases) {
     uint32_t ip = 0;
     EXPECT_EQ(ParseDottedIpv4(c.text, &ip), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(std::memcmp(&ip, c.bytes, 4), 0) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::memcmp(&ip, c.bytes, 4), 0) << c.text;
+    }
   }
 }
 
