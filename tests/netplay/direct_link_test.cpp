@@ -352,7 +352,9 @@ TEST_F(DirectLinkTest, HandshakeChecksVersionGameAndLatency) {
     const std::vector<uint8_t> full = HelloBytes(v, 0x12345678, c.host ? uint8_t(c.ownLatency) : 0);
     EXPECT_EQ(sent, std::vector<uint8_t>(full.begin(), full.begin() + c.sent));
     EXPECT_EQ(link.IsConnected(), c.result == 0);
-    if (c.result == 0) EXPECT_EQ(link.Latency(), c.latency);
+    if (c.result == 0) {
+      EXPECT_EQ(link.Latency(), c.latency);
+    }
     // A silent peer is given ten seconds per byte, no more.
     if (c.peer.size() < 28 && c.result == 49) {
       EXPECT_GT(fake.clock.now - start, kLinkWaitMs);
