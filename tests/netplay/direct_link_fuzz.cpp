@@ -23,44 +23,13 @@
 #include "netplay/net_socket.h"
 #include "netplay/netplay_session.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/fuzz_input.h"
+#include "tests/netplay/link_events.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool More() const { return at_ < size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::vector<uint8_t> Bytes(size_t n) {
-    if (n > size_ - at_) n = size_ - at_;
-    std::vector<uint8_t> out(data_ + at_, data_ + at_ + n);
-    at_ += n;
-    return out;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
-class Events : public DirectLinkEvents {
- public:
-  SocketHandle accept = kNoSocket, connect = kNoSocket, read = kNoSocket;
-  std::vector<std::string> shown;
-  bool Watch(void*, SocketHandle s, int events) override {
-    if (events == kLinkWatchAccept) accept = s;
-    if (events == kLinkWatchConnect) connect = s;
-    if (events == kLinkWatchRead) read = s;
-    return true;
-  }
-  void Post(void*, int) override {}
-  void ShowChat(void*, const std::string& text) override { shown.push_back(text); }
-};
+using qxfuzz::Check;
+using qxfuzz::Reader;
 
 NetAddress Loopback(uint16_t port) {
   NetAddress a;
@@ -78,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qxtest::FakeNetScope fake;
   NetplaySession session;
   NetSocket link(session);
-  Events events;
+  qxtest::RecordingLinkEvents events;
   int window = 0;
   Check(link.Init(&window));
   link.SetEvents(&events);
@@ -92,18 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SocketHandle listener = fake.net.OpenTcp();
     fake.net.BindListen(listener, 0, kPort, 1);
     Check(link.Open(false, "127.0.0.1", kPort));
-    link.OnSocketEvent(events.connect, kLinkWatchConnect, 0);
+    link.OnSocketEvent(events.WatchedFor(kLinkWatchConnect), kLinkWatchConnect, 0);
     peer = fake.net.Accept(listener);
   } else {
     Check(link.Open(true, "", kPort));
     peer = fake.net.OpenTcp();
     Check(fake.net.Connect(peer, Loopback(kPort)) == 0);
-    link.OnSocketEvent(events.accept, kLinkWatchAccept, 0);
+    link.OnSocketEvent(events.WatchedFor(kLinkWatchAccept), kLinkWatchAccept, 0);
     const SocketHandle peerUdp = fake.net.OpenUdp();
     fake.net.BindUdp(peerUdp, 0, kPeerChatPort);
     const uint8_t nul = 0;
     fake.net.SendTo(peerUdp, &nul, 1, Loopback(kPort));
-    link.OnSocketEvent(events.read, kLinkWatchRead, 0);
+    link.OnSocketEvent(events.WatchedFor(kLinkWatchRead), kLinkWatchRead, 0);
   }
   Check(link.IsConnected() && peer != kNoSocket);
 
@@ -166,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = (sender & 2) ? size_t(lengthByte) * 2 : lengthByte;
     const std::vector<uint8_t> bytes = in.Bytes(length);
     const size_t before = events.shown.size();
-    fake.net.End(events.read).datagrams.emplace_back(
+    fake.net.End(events.WatchedFor(kLinkWatchRead)).datagrams.emplace_back(
         Loopback((sender & 1) ? kPeerChatPort + 1 : kPeerChatPort), bytes);
-    link.OnSocketEvent(events.read, kLinkWatchRead, 0);
+    link.OnSocketEvent(events.WatchedFor(kLinkWatchRead), kLinkWatchRead, 0);
     if ((sender & 1) || bytes.size() > kLinkDatagramMax) Check(events.shown.size() == before);
   }
   for (const std::string& text : events.shown) {

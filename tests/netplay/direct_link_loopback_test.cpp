@@ -9,27 +9,14 @@
 
 #include "netplay/net_socket.h"
 #include "netplay/netplay_session.h"
+#include "tests/netplay/link_events.h"
 
 namespace {
-
-class Events : public DirectLinkEvents {
- public:
-  SocketHandle accept = kNoSocket, connect = kNoSocket, read = kNoSocket;
-  std::vector<std::string> shown;
-  bool Watch(void*, SocketHandle s, int events) override {
-    if (events == kLinkWatchAccept) accept = s;
-    if (events == kLinkWatchConnect) connect = s;
-    if (events == kLinkWatchRead) read = s;
-    return true;
-  }
-  void Post(void*, int) override {}
-  void ShowChat(void*, const std::string& text) override { shown.push_back(text); }
-};
 
 struct Side {
   NetplaySession session;
   NetSocket link{session};
-  Events events;
+  qxtest::RecordingLinkEvents events;
   int window = 0;
   Side() {
     link.Init(&window);
@@ -45,17 +32,18 @@ void Connect(Side& host, Side& joiner) {
   const uint16_t port = host.link.ListenPort();
   ASSERT_NE(port, 0);
   ASSERT_TRUE(joiner.link.Open(false, "127.0.0.1", port));
-  ASSERT_EQ(Sockets().Select(host.events.accept, false, 5000), 1);
-  host.link.OnSocketEvent(host.events.accept, kLinkWatchAccept, 0);
+  ASSERT_EQ(Sockets().Select(host.events.WatchedFor(kLinkWatchAccept), false, 5000), 1);
+  host.link.OnSocketEvent(host.events.WatchedFor(kLinkWatchAccept), kLinkWatchAccept, 0);
   ASSERT_TRUE(host.link.IsConnected());
-  ASSERT_EQ(Sockets().Select(joiner.events.connect, true, 5000), 1);
-  joiner.link.OnSocketEvent(joiner.events.connect, kLinkWatchConnect, 0);
+  ASSERT_EQ(Sockets().Select(joiner.events.WatchedFor(kLinkWatchConnect), true, 5000), 1);
+  joiner.link.OnSocketEvent(joiner.events.WatchedFor(kLinkWatchConnect), kLinkWatchConnect, 0);
   ASSERT_TRUE(joiner.link.IsConnected());
 }
 
 void DeliverDatagram(Side& side) {
-  ASSERT_EQ(Sockets().SelectRead(&side.events.read, 1, 5000), 1);
-  side.link.OnSocketEvent(side.events.read, kLinkWatchRead, 0);
+  const SocketHandle read = side.events.WatchedFor(kLinkWatchRead);
+  ASSERT_EQ(Sockets().SelectRead(&read, 1, 5000), 1);
+  side.link.OnSocketEvent(read, kLinkWatchRead, 0);
 }
 
 TEST(DirectLinkLoopback, BothSidesStopWithTheSameString) {

@@ -11,33 +11,12 @@
 #include "netplay/net_socket.h"
 #include "netplay/netplay_session.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/link_events.h"
 
 namespace {
 
 using qxtest::FakeNetScope;
 
-
-struct Recorded {
-  std::vector<std::pair<SocketHandle, int>> watched;
-  std::vector<int> posted;
-  std::vector<std::string> shown;
-};
-
-class RecordingEvents : public DirectLinkEvents {
- public:
-  Recorded r;
-  bool Watch(void*, SocketHandle s, int events) override {
-    r.watched.emplace_back(s, events);
-    return true;
-  }
-  void Post(void*, int message) override { r.posted.push_back(message); }
-  void ShowChat(void*, const std::string& text) override { r.shown.push_back(text); }
-  SocketHandle WatchedFor(int events) const {
-    for (auto w = r.watched.rbegin(); w != r.watched.rend(); ++w)
-      if (w->second == events) return w->first;
-    return kNoSocket;
-  }
-};
 
 NetAddress Loopback(uint16_t port) {
   NetAddress a;
@@ -62,7 +41,7 @@ class DirectLinkTest : public testing::Test {
   FakeNetScope fake;
   NetplaySession session;
   NetSocket link{session};
-  RecordingEvents events;
+  qxtest::RecordingLinkEvents events;
   int mainWindow = 0, statusWindow = 0, chatWindow = 0;
   SocketHandle peerTcp = kNoSocket;
   SocketHandle peerUdp = kNoSocket;
@@ -420,24 +399,24 @@ TEST_F(DirectLinkTest, EveryWaitForThePeerPollsTheStopRequest) {
 // Socket events: who is told what.
 TEST_F(DirectLinkTest, EventsReachTheStatusWindow) {
   HostWithPeer();
-  EXPECT_EQ(events.r.posted, std::vector<int>{kLinkAccepted});
+  EXPECT_EQ(events.posted, std::vector<int>{kLinkAccepted});
   link.OnSocketEvent(events.WatchedFor(kLinkWatchClose), kLinkWatchClose, 0);
-  EXPECT_EQ(events.r.posted, (std::vector<int>{kLinkAccepted, kLinkClosed}));
+  EXPECT_EQ(events.posted, (std::vector<int>{kLinkAccepted, kLinkClosed}));
   EXPECT_FALSE(link.IsNetplayActive());
 
-  events.r = Recorded();
+  events.Clear();
   JoinPeer();
-  EXPECT_EQ(events.r.posted, std::vector<int>{kLinkConnected});
+  EXPECT_EQ(events.posted, std::vector<int>{kLinkConnected});
   ASSERT_EQ(fake.net.End(peerUdp).datagrams.size(), 1u) << "the joiner greets the host";
   EXPECT_EQ(fake.net.End(peerUdp).datagrams.front().second, std::vector<uint8_t>{0});
   link.OnSocketEvent(kNoSocket, 0, 10054);
-  EXPECT_EQ(events.r.posted, (std::vector<int>{kLinkConnected, kLinkClosed}));
+  EXPECT_EQ(events.posted, (std::vector<int>{kLinkConnected, kLinkClosed}));
   EXPECT_FALSE(link.IsConnected());
 
-  events.r = Recorded();
+  events.Clear();
   link.SetStatusWindow(nullptr);
   HostWithPeer();
-  EXPECT_TRUE(events.r.posted.empty()) << "no status window, no message";
+  EXPECT_TRUE(events.posted.empty()) << "no status window, no message";
 }
 
 // The notify window's message: the event in the low half, the error in the
@@ -454,16 +433,16 @@ TEST_F(DirectLinkTest, WindowMessagesCarryTheSocketEvents) {
   EXPECT_TRUE(link.IsConnected());
   link.OnSocketMessage(uintptr_t(events.WatchedFor(kLinkWatchClose)), 32);
   EXPECT_FALSE(link.IsConnected());
-  EXPECT_EQ(events.r.posted, (std::vector<int>{kLinkAccepted, kLinkClosed}));
+  EXPECT_EQ(events.posted, (std::vector<int>{kLinkAccepted, kLinkClosed}));
 
-  events.r = Recorded();
+  events.Clear();
   port++;
   const SocketHandle hostListener = fake.net.OpenTcp();
   fake.net.BindListen(hostListener, 0, port, 1);
   ASSERT_TRUE(link.Open(false, "127.0.0.1", port));
   link.OnSocketMessage(uintptr_t(events.WatchedFor(kLinkWatchConnect)), (10061 << 16) | 16);
   EXPECT_FALSE(link.IsConnected());
-  EXPECT_EQ(events.r.posted, std::vector<int>{kLinkClosed}) << "a failed connect closes";
+  EXPECT_EQ(events.posted, std::vector<int>{kLinkClosed}) << "a failed connect closes";
 }
 
 TEST_F(DirectLinkTest, OpenRefusesWhatItCannotUse) {
@@ -506,14 +485,14 @@ TEST_F(DirectLinkTest, HostTakesChatOnlyFromTheJoiner) {
   link.SetChatWindow(&chatWindow);
   HostWithPeer(6001);
   EXPECT_EQ(link.PeerAddressForTesting().port, 6001) << "the greeting tells the joiner's port";
-  ASSERT_EQ(events.r.shown, std::vector<std::string>{""});
+  ASSERT_EQ(events.shown, std::vector<std::string>{""});
 
   const SocketHandle stranger = fake.net.OpenUdp();
   fake.net.BindUdp(stranger, 0, 6002);
   const std::string text = "redirect";
   fake.net.SendTo(stranger, reinterpret_cast<const uint8_t*>(text.c_str()), 9, Loopback(port));
   link.OnSocketEvent(events.WatchedFor(kLinkWatchRead), kLinkWatchRead, 0);
-  EXPECT_EQ(events.r.shown.size(), 1u) << "a third port is not shown";
+  EXPECT_EQ(events.shown.size(), 1u) << "a third port is not shown";
   std::vector<std::string> queued;
   session.TakeFrameChat(queued);
   EXPECT_EQ(queued, std::vector<std::string>{""}) << "nor queued";
@@ -536,18 +515,18 @@ TEST_F(DirectLinkTest, JoinerTakesChatOnlyFromTheHost) {
   const SocketHandle joinerUdp = events.WatchedFor(kLinkWatchRead);
   fake.net.End(joinerUdp).datagrams.emplace_back(Loopback(6002), std::vector<uint8_t>(text, text + 3));
   link.OnSocketEvent(joinerUdp, kLinkWatchRead, 0);
-  EXPECT_TRUE(events.r.shown.empty());
+  EXPECT_TRUE(events.shown.empty());
   EXPECT_EQ(link.OwnAddress().port, port) << "replies still go to the host";
 
   fake.net.End(joinerUdp).datagrams.emplace_back(Loopback(port), std::vector<uint8_t>(text, text + 3));
   link.OnSocketEvent(joinerUdp, kLinkWatchRead, 0);
-  EXPECT_EQ(events.r.shown, std::vector<std::string>{"hi"});
+  EXPECT_EQ(events.shown, std::vector<std::string>{"hi"});
 }
 
 TEST_F(DirectLinkTest, ChatTextIsCleanedAndMayFillTheDatagram) {
   link.SetChatWindow(&chatWindow);
   HostWithPeer(6001);
-  events.r.shown.clear();
+  events.shown.clear();
   std::vector<std::string> greeting;
   session.TakeFrameChat(greeting);
   struct Case {
@@ -565,13 +544,13 @@ TEST_F(DirectLinkTest, ChatTextIsCleanedAndMayFillTheDatagram) {
   };
   const SocketHandle udp = events.WatchedFor(kLinkWatchRead);
   for (const Case& c : cases) {
-    events.r.shown.clear();
+    events.shown.clear();
     fake.net.End(udp).datagrams.emplace_back(Loopback(6001), c.datagram);
     link.OnSocketEvent(udp, kLinkWatchRead, 0);
     if (c.shown) {
-      EXPECT_EQ(events.r.shown, std::vector<std::string>{c.text});
+      EXPECT_EQ(events.shown, std::vector<std::string>{c.text});
     } else {
-      EXPECT_TRUE(events.r.shown.empty());
+      EXPECT_TRUE(events.shown.empty());
     }
   }
 }
