@@ -32,12 +32,9 @@ qx_add_test(NAME direct_link_test SOURCES tests/netplay/direct_link_test.cpp
   DEPS netplay_session WHERE both)
 qx_add_fuzz(NAME direct_link_fuzz SOURCES tests/netplay/direct_link_fuzz.cpp
   DEPS netplay_session SECONDS 10 INPUT_TIMEOUT 10)
-set(_qx_link_test_env)
-if(QX_WINDOWS)
-  set(_qx_link_test_env tests/netplay/winsock_env_win.cpp)
-endif()
+# Winsock started for the test as in netplay/netplay.cmake (read before this file).
 qx_add_test(NAME direct_link_loopback_test
-  SOURCES tests/netplay/direct_link_loopback_test.cpp ${_qx_link_test_env}
+  SOURCES tests/netplay/direct_link_loopback_test.cpp ${_qx_net_test_env}
   DEPS netplay_session WHERE both)
 # The direct link's dialog, from the language plug-in's template.
 qx_add_component(NAME direct_link_dialog WINDOWS_ONLY SOURCES netplay/net_play_dlg_win.cpp
