@@ -6,6 +6,10 @@
 // in EmulationHost stands for a part that does nothing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class NES;
 
 class WaveWriter;
 
@@ -104,6 +108,19 @@ class LinkPort {
   // playing movie's chat goes there too).
   virtual void PushDisplayLine(const char* text) {}
   virtual void ClearDisplay() {}
+  // The direct link (each fails without one): the start of a game, one
+  // exchange of 8-byte blocks per frame, a poll of the peer's bytes, where
+  // the peer stands (1 ahead, 0 in step, -1 nothing yet) and this side's role.
+  virtual int DirectLinkSynchronize() { return -1; }
+  virtual int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) { return -1; }
+  virtual bool DirectLinkReceive() { return false; }
+  virtual int DirectLinkSyncState() { return 0; }
+  virtual bool DirectLinkHost() { return false; }
+  // Chat lines that travel with the next frame (the direct link's lines).
+  virtual void TakeFrameChat(std::vector<std::string>& lines) {}
+  // The state file both sides of the direct link load and save: the game's
+  // base name with "stn" in the state folder (created when missing).
+  virtual std::string NetStateFile(NES& machine) { return std::string(); }
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "base/chat_typing.h"
@@ -176,6 +177,10 @@ class EmulationThread {
   void ShowRecorderFailure();
   void ApplyDiskCommand(int value);
   void StopAutomaticMovie();
+  // Command 14, and one frame's exchange of the direct link (false: the link
+  // failed and netplay mode is off).
+  void StartDirectLinkGame();
+  bool DirectLinkStep(NES& nes);
   void HandBuffers();
   bool ThrottleKeyDown() const;
   // The running game's expansion controller is a keyboard (only Alt
@@ -198,6 +203,7 @@ class EmulationThread {
   Locals local_;
   MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
+  std::string netStateFile_;
   std::deque<DirectLinkCommand> directLinkQueue_;
   AudioFrameSizer frameSizer_{0, 16, 60};
   FrameSoundQueue frameSound_;

@@ -690,6 +690,10 @@ std::string SettingFolder(FolderSetting setting, const std::string& romFolder) {
   return folder;
 }
 
+std::string NetStateFile(const std::string& romFolder, const std::string& romBaseName) {
+  return MakePathInFolderExt(SettingFolder(FolderSetting::kState, romFolder), romBaseName, "stn");
+}
+
 const FileDialogSpec& FileDialogFor(FileKind kind) { return kFileDialogs[static_cast<int>(kind)]; }
 
 std::string StateSlotFile(const std::string& romFolder, const std::string& romBaseName, int slot,

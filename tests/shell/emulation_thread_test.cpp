@@ -100,6 +100,12 @@ class FakeVideo : public FrameSink {
     std::lock_guard<std::mutex> hold(lock);
     return messages.size();
   }
+  bool HasMessage(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& m : messages)
+      if (m == text) return true;
+    return false;
+  }
   std::string Info() {
     std::lock_guard<std::mutex> hold(lock);
     return info;
@@ -224,9 +230,38 @@ class FakeLink : public LinkPort {
   int NetplayState() override { return netplayState; }
   bool IsLinkBusy() override { return busy; }
   void RaiseStopRequest() override { log_->Add("stop request"); }
-  void CloseDirectLink() override { log_->Add("link closed"); }
+  void CloseDirectLink() override {
+    log_->Add("link closed");
+    busy = false;
+  }
+  // The direct link's other side, scripted: the blocks it answers with (zero
+  // blocks once they run out), where it stands, whether it fails.
+  int DirectLinkSynchronize() override {
+    log_->Add("synchronize");
+    return 0;
+  }
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (exchangeFails) return -1;
+    sent.emplace_back(local, local + 8);
+    std::memset(peer, 0, 8);
+    if (!peerBlocks.empty()) {
+      std::memcpy(peer, peerBlocks.front().data(), 8);
+      peerBlocks.erase(peerBlocks.begin());
+    }
+    return 0;
+  }
+  bool DirectLinkReceive() override { return true; }
+  int DirectLinkSyncState() override { return syncState; }
+  bool DirectLinkHost() override { return true; }
+  std::string NetStateFile(NES&) override { return stateFile; }
   std::atomic<int> netplayState{0};
   std::atomic<bool> busy{false};
+  std::atomic<int> syncState{0};
+  std::atomic<bool> exchangeFails{false};
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> sent, peerBlocks;
+  std::string stateFile;
 
  private:
   EventLog* log_;
@@ -390,7 +425,7 @@ TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
       {kEmuMovieStop, 0, nullptr},
       {kEmuSoftReset, 0, "Software reset."},
       {kEmuHardReset, 0, "Hardware reset."},
-      {kEmuDirectLinkStart, 0, nullptr},  // no link without netplay
+      {kEmuDirectLinkStart, 0, "Netplay start!"},  // the machine is set up, the link fails
       {kEmuNetplayStarted, 0, nullptr},
       {kEmuNetplayEnd, 0, nullptr},
       {99, 0, nullptr},  // unknown codes are acknowledged and ignored
@@ -1040,6 +1075,7 @@ TEST_F(EmulationThreadTest, ErrorInACommandIsReportedAndAcknowledged) {
 
 TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   link.busy = true;  // connected direct link: no netplay game
+  link.syncState = -1;  // the peer sends nothing: no frame runs, the queue stays
   StartLoop();
   const size_t before = video.MessageCount();
   const int refused[] = {kEmuUserPause,   kEmuOneFrame,    kEmuThrottle,   kEmuFrameSkipAuto,
@@ -1073,6 +1109,52 @@ TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   thread.SendCode(kEmuHardReset);
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(video.MessageCount(), before);
+}
+
+// The direct link's game: the start, the blocks each frame sends, the pair's
+// command run on this side and the pads of both; a failed exchange ends it.
+TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
+  StartLoop();
+  link.stateFile = TestTempDir() + ImageName("link") + ".stn";
+  link.busy = true;
+  thread.SendCode(kEmuDirectLinkStart);
+  EXPECT_GE(log.IndexOf("synchronize"), 0);
+  EXPECT_EQ(video.LastMessage(), "Netplay start!");
+  Passes(3);
+  {
+    std::lock_guard<std::mutex> hold(link.lock);
+    ASSERT_FALSE(link.sent.empty());
+    EXPECT_EQ(link.sent.back()[0], 0) << "no command";
+    // The peer resets both sides; then asks for a state save of slot 10,
+    // which is refused; then plays pad 2 and 4.
+    link.peerBlocks = {{0x80, 0, 0, 0, 0, 0, 0, 0},
+                       {0xF1, 10, 0, 0, 0, 0, 0, 0},
+                       {0, 0, 0, 0, 0x12, 0x34, 0, 0}};
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    return link.peerBlocks.empty();
+  }));
+  thread.Pause();
+  EXPECT_TRUE(video.HasMessage("Hardware reset."));
+  EXPECT_FALSE(video.HasMessage("Net State Save."));
+  std::FILE* f = std::fopen(link.stateFile.c_str(), "rb");
+  EXPECT_EQ(f, nullptr) << "no state written";
+  if (f) std::fclose(f);
+  thread.Resume();
+
+  // A local reset travels in this side's block.
+  thread.SendCode(kEmuHardReset);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    for (const auto& b : link.sent)
+      if (b[0] == 0x80) return true;
+    return false;
+  }));
+
+  link.exchangeFails = true;
+  ASSERT_TRUE(WaitFor([&] { return log.IndexOf("link closed") >= 0; }));
+  EXPECT_FALSE(link.busy);
 }
 
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
