@@ -91,7 +91,10 @@ bool WindowsEmulationHost::Link::IsLinkBusy() { return netSocket.IsNetplayActive
 bool WindowsEmulationHost::Link::HandshakeCompleted() {
   return netplaySession.workerResult.load() == 1;
 }
-void WindowsEmulationHost::Link::RaiseStopRequest() { netplaySession.RaiseStopRequest(); }
+void WindowsEmulationHost::Link::RaiseStopRequest() {
+  netplaySession.RaiseStopRequest();
+  netSocket.stopRequest.store(1);
+}
 void WindowsEmulationHost::Link::CloseDirectLink() { netSocket.Close(); }
 void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
   netplaySession.PushDisplayLine(text ? text : "");

@@ -157,7 +157,8 @@ int EmulationThread::Start(void* window, NES* machine) {
 
 void EmulationThread::Stop() {
   if (state_ == kEmuStateNone) return;
-  if (host_.link->NetplayState() != 0) host_.link->RaiseStopRequest();
+  // A frame waiting for the peer (own netplay or the direct link) returns.
+  if (host_.link->NetplayState() != 0 || host_.link->IsLinkBusy()) host_.link->RaiseStopRequest();
   // The exit command is not acknowledged: the end of the thread is.
   mailbox_.Post(kEmuExit, nullptr, -1);
   thread_.Join();

@@ -1174,6 +1174,14 @@ TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
   StartLoop();
   thread.Stop();
   EXPECT_EQ(log.All().size(), 5u) << "no stop request without a netplay game";
+
+  // A direct-link frame waiting for the peer is ended the same way.
+  link.busy = true;
+  link.syncState = -1;
+  StartLoop();
+  thread.Stop();
+  EXPECT_EQ(log.All().size(), 8u);
+  EXPECT_EQ(log.All()[5], "stop request");
 }
 
 TEST_F(EmulationThreadTest, PriorityIndexes) {
