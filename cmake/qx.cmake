@@ -6,10 +6,13 @@
 #       builds, NATIVE_SOURCES only in the native ones; WINDOWS_ONLY components
 #       do not exist in the native build.
 #   qx_add_test(NAME n SOURCES ... [DEPS ...] [LIBS ...] [WHERE native|windows|both]
-#               [GUI] [TIMEOUT s] [ARGS ...])
+#               [GUI] [TSAN] [TIMEOUT s] [ARGS ...])
 #       A GoogleTest executable. native tests run in the native builds,
 #       windows tests under wine64 in the win64 build (win32 only compiles
-#       them). GUI tests need the display and never run in parallel.
+#       them). GUI tests need the display and never run in parallel. TSAN
+#       tests (threads and netplay) also make up the ThreadSanitizer build
+#       (QX_TSAN, build/tsan), which builds and registers nothing else: its
+#       target tsan_tests builds them, label "tsan".
 #   qx_add_bench(NAME n SOURCES ... [DEPS ...])   Google Benchmark, native release only.
 #   qx_add_fuzz(NAME n SOURCES ... [DEPS ...] [SECONDS s] [INPUT_TIMEOUT s])
 #       libFuzzer target, clang fuzz build only; INPUT_TIMEOUT fails any
@@ -28,7 +31,7 @@
 #
 # Libraries: qx_minizip (minizip + zlib, static in the Windows builds) and
 # ZLIB::ZLIB are available to every component (LIBS qx_minizip).
-# Labels: native (gtest cases), release, fuzz, windows, gui, imports.
+# Labels: native (gtest cases), release, fuzz, tsan, windows, gui, imports.
 
 if(WIN32)
   set(QX_WINDOWS ON)
@@ -55,6 +58,11 @@ endif()
 if(QX_FUZZ)
   # Coverage feedback for libFuzzer in every library a fuzz target links.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(QX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_custom_target(tsan_tests)
 endif()
 # build.sh turns unit tests off in the plain native Release build and in the
 # compile-only win32 build: they run in build/asan and build/win64.
@@ -133,8 +141,8 @@ function(qx_add_component)
     message(WARNING "component ${C_NAME}: sources missing, left out")
     return()
   endif()
-  if(QX_FUZZ)
-    # Only what the fuzz targets need is built there.
+  if(QX_FUZZ OR QX_TSAN)
+    # Only what the fuzz targets (the TSAN tests) need is built there.
     add_library(qx_${C_NAME} STATIC EXCLUDE_FROM_ALL ${srcs})
   else()
     add_library(qx_${C_NAME} STATIC ${srcs})
@@ -149,8 +157,11 @@ function(qx_add_component)
 endfunction()
 
 function(qx_add_test)
-  cmake_parse_arguments(T "GUI;NO_MAIN" "NAME;WHERE;TIMEOUT" "SOURCES;DEPS;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_MAIN;TSAN" "NAME;WHERE;TIMEOUT" "SOURCES;DEPS;LIBS;ARGS" ${ARGN})
   if(NOT QX_TESTS)
+    return()
+  endif()
+  if(QX_TSAN AND NOT T_TSAN)
     return()
   endif()
   if(NOT T_WHERE)
@@ -206,6 +217,10 @@ function(qx_add_test)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK display LABELS "windows;gui")
       endif()
     endif()
+  elseif(QX_TSAN)
+    add_dependencies(tsan_tests ${T_NAME})
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS tsan)
   else()
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native)

@@ -1,5 +1,6 @@
-# What the program asks about netplay (no link exists yet).
-qx_add_component(NAME netplay_status SOURCES netplay/netplay_status.cpp)
+# What the program asks about netplay, answered by the program's session and
+# direct link (netplay/session.cmake), which live here.
+qx_add_component(NAME netplay_status SOURCES netplay/netplay_status.cpp DEPS netplay_session)
 
 # The netplay wire: sockets with deadlines, text lines, the game protocol's
 # framing and messages. Everything but the socket layer, the code-page

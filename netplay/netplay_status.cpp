@@ -1,8 +1,17 @@
 #include "netplay/netplay_status.h"
 
-bool NetSocket::IsNetplayActive() { return false; }
-bool NetSocket::HasWindow() { return false; }
+// Built in this order and destroyed in the reverse one: the direct link's
+// end (closing the link stops a running session, then ends the sockets
+// layer) runs while the session still exists.
+NetplaySession netplaySession;
+NetSocket netSocket(netplaySession);
 
-int CurrentNetplayState() { return 0; }
-bool IsNetplaySpectator() { return false; }
+int CurrentNetplayState() { return netplaySession.netplayState.load(); }
+
+bool IsNetplaySpectator() {
+  return netplaySession.netplayState.load() != kNetplayNone &&
+         netplaySession.ownIndex.load() == kSpectatorIndex;
+}
+
+// The Kaillera client is not built, so it never runs.
 bool IsKailleraRunning() { return false; }

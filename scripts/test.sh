@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds every configuration and runs every test
 # through CTest: unit tests under ASan/UBSan (build/asan), tool and script
-# tests in the Release build (build/native), fuzz targets (build/fuzz) and the
+# tests in the Release build (build/native), fuzz targets (build/fuzz), the
+# thread and netplay tests under ThreadSanitizer (build/tsan) and the
 # Windows tests under wine64 with a private X display (build/win64; build/win32
 # is only compiled and its imports checked). Ends with one summary line.
 set -u
@@ -29,6 +30,7 @@ run_ctest() { # name, dir, args...
 run_ctest asan build/asan -LE 'release|fuzz'
 run_ctest native build/native -L release
 run_ctest fuzz build/fuzz -L fuzz
+run_ctest tsan build/tsan -L tsan
 
 echo "=== Windows tests (build/win64 under wine64 and Xvfb)"
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \

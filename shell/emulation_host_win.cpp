@@ -4,6 +4,7 @@
 #include "media/dinput_win.h"
 #include "media/dsound_win.h"
 #include "media/wave_writer.h"
+#include "netplay/netplay_status.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
 
@@ -20,8 +21,9 @@ EmulationHost WindowsEmulationHost::Host() {
   host.sound = &sound_;
   host.recorder = &recorder_;
   host.window = &poster_;
-  // The clock is the system's (timeGetTime, Sleep); netplay and the
-  // shortcut keys bind their own parts when they exist.
+  host.link = &link_;
+  // The clock is the system's (timeGetTime, Sleep); the shortcut keys are
+  // bound by the main window.
   return host;
 }
 
@@ -61,8 +63,24 @@ void WindowsEmulationHost::Poster::PostFatalError(void* window, const char* text
     callback(text);
 }
 
-void WindowsEmulationHost::Poster::PostChatLinesReady(void* window, int wParam) {
+void WindowsEmulationHost::PostChatLinesReady(void* window, int wParam) {
   if (window)
     PostMessageA(static_cast<HWND>(window), MainFrameMessage::ChatLinesReady,
                  static_cast<WPARAM>(wParam), 0);
 }
+
+void WindowsEmulationHost::Poster::PostChatLinesReady(void* window, int wParam) {
+  WindowsEmulationHost::PostChatLinesReady(window, wParam);
+}
+
+int WindowsEmulationHost::Link::NetplayState() { return netplaySession.netplayState.load(); }
+bool WindowsEmulationHost::Link::IsLinkBusy() { return netSocket.IsNetplayActive(); }
+bool WindowsEmulationHost::Link::HandshakeCompleted() {
+  return netplaySession.workerResult.load() == 1;
+}
+void WindowsEmulationHost::Link::RaiseStopRequest() { netplaySession.RaiseStopRequest(); }
+void WindowsEmulationHost::Link::CloseDirectLink() { netSocket.Close(); }
+void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
+  netplaySession.PushDisplayLine(text ? text : "");
+}
+void WindowsEmulationHost::Link::ClearDisplay() { netplaySession.ClearDisplay(); }

@@ -1,6 +1,7 @@
 // The emulation thread's parts bound to the program's DirectX objects: the
 // renderer, the input object, the sound object and the WAV recorder, with
-// messages posted to the main window. The main window builds one before the
+// messages posted to the main window, and its link port bound to the
+// program's netplay session and direct link. The main window builds one before the
 // first game starts:
 //   static WindowsEmulationHost host(directDraw, directInput, directSound, waveWriter);
 //   emulationThread.SetHost(host.Host());
@@ -23,6 +24,10 @@ class WindowsEmulationHost {
   WindowsEmulationHost& operator=(const WindowsEmulationHost&) = delete;
 
   EmulationHost Host();
+
+  // Posts ChatLinesReady to a window (the session's notice, too); nothing
+  // without a window.
+  static void PostChatLinesReady(void* window, int wParam);
 
   // Where a fatal error goes when the thread was started without a main
   // window (tools, tests); null drops it.
@@ -79,9 +84,21 @@ class WindowsEmulationHost {
     ErrorCallback callback = nullptr;
   };
 
+  class Link final : public LinkPort {
+   public:
+    int NetplayState() override;
+    bool IsLinkBusy() override;
+    bool HandshakeCompleted() override;
+    void RaiseStopRequest() override;
+    void CloseDirectLink() override;
+    void PushDisplayLine(const char* text) override;
+    void ClearDisplay() override;
+  };
+
   Video video_;
   Input input_;
   Sound sound_;
   Poster poster_;
+  Link link_;
   WaveWriter& recorder_;
 };

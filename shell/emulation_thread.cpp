@@ -24,8 +24,6 @@ const char* const kSoundChannelName[kSoundChannelNames] = {
     "Ex CH2 ", "Ex CH3 ", "Ex CH4 ", "Ex CH5 ", "Ex CH6 ", "Ex CH7 ", "Ex CH8 ",
 };
 
-std::atomic<int> ChatTypingFlag{0};
-
 EmulationThread emulationThread;
 
 namespace {

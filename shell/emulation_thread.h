@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <deque>
 
+#include "base/chat_typing.h"
+#include "base/thread_sync.h"
 #include "core/movie_link.h"
 #include "shell/emulation_host.h"
 #include "shell/frame_pacer.h"
 #include "shell/mailbox.h"
-#include "shell/thread_sync.h"
 
 class NES;
 
@@ -69,9 +70,6 @@ struct DirectLinkCommand {
   int argument;
 };
 
-// Set while the user types an on-screen chat line in the main window: the
-// pads then read nothing. The exit command clears it.
-extern std::atomic<int> ChatTypingFlag;
 
 constexpr int kFatalErrorTextSize = 512;
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/thread_sync.h"
+#include "base/thread_sync.h"
 
 struct MailboxCommand {
   int code = 0;

@@ -122,7 +122,7 @@ void CMainFrame::EnableShortcuts(bool on) {
 }
 
 bool CMainFrame::MayPauseOnFocus() const {
-  return config.emulation.Background == 0 && !NetSocket::IsNetplayActive();
+  return config.emulation.Background == 0 && !netSocket.IsNetplayActive();
 }
 
 void CMainFrame::Activate() {
@@ -187,7 +187,9 @@ void CMainFrame::OnPaint() {
 void CMainFrame::OnClose() {
   HWND window = hWnd;
   emulationThread.Stop();
-  // The chat bridge and the direct link are shut down here once they exist.
+  // The chat bridge is stopped here once it exists.
+  netSocket.Shutdown();
+  netplaySession.SetChatNotice(nullptr, nullptr);
   CloseRom();
   StopShortcutKeyThread();
   if (timerId != 0) KillTimer(window, timerId);
@@ -306,6 +308,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       emulationThread.Resume();
       return tape;
     }
+    case kQuerySocketsStarted:
+      return netSocket.HasWindow() ? 1 : 0;
+    case kQueryChatNotices:
+      return chatNotices;
+    case kQueryDisplayLines:
+      return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();
@@ -485,11 +493,14 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case MainFrameMessage::KailleraAbort:
       emulationThread.Resume();
       return 0;
+    case MainFrameMessage::ChatLinesReady:
+      // The chat window takes the lines here once it exists.
+      chatNotices++;
+      return 0;
     case MainFrameMessage::PlaceChatWindow:
     case MainFrameMessage::SocketEvent:
     case MainFrameMessage::KailleraStart:
     case MainFrameMessage::KailleraLoadRom:
-    case MainFrameMessage::ChatLinesReady:
     case MainFrameMessage::SendChatLine:
       // Served by the netplay and chat layers once they exist.
       return 0;

@@ -59,6 +59,12 @@ enum MainFrameQuery : int {
   kQuerySoundStream = 12,
   // The data recorder: 0 idle, 1 playing, 2 recording (-1 without a machine).
   kQueryTape = 13,
+  // 1 while the sockets layer is started with this window, else 0.
+  kQuerySocketsStarted = 14,
+  // ChatLinesReady messages received so far, and the netplay chat lines
+  // waiting for the chat window.
+  kQueryChatNotices = 15,
+  kQueryDisplayLines = 16,
   // The byte at CPU address lParam as the running machine's bus reads it
   // (the game paused meanwhile); -1 without a machine.
   kQueryReadBus = 20,
@@ -205,6 +211,7 @@ class CMainFrame : public CWnd {
   bool shortcutsEnabled;
   DWORD lastMouseMove;
   UINT_PTR timerId;
+  int chatNotices = 0;
   // The normal window rectangle, stored into Config at close.
   RECT normalRect;
   // The windowed state to return to from full screen.

@@ -28,7 +28,10 @@ enum class Feature : uint8_t {
   kExpansion,
   kFilters,  // the 2x filters (the None choice needs nothing)
   kAviConvert,
-  kNetplay,  // netplay, Kaillera, the chat bridge and the direct link
+  kNetplay,     // the own netplay game (start, end, encryption view) and the direct link
+  kChat,        // the chat command and the chat window
+  kKaillera,    // the Kaillera client
+  kChatBridge,  // the chat bridge's settings
   kLauncher,
   kBarcodeWindow,
   kCheatSearch,

@@ -262,7 +262,7 @@ class MainFrameCommandHost final : public CommandHost {
 
   bool ThreadExists() override { return emulationThread.Exists(); }
   bool HasMachine() override { return frame_.nes != nullptr; }
-  bool NetplayActive() override { return NetSocket::IsNetplayActive(); }
+  bool NetplayActive() override { return netSocket.IsNetplayActive(); }
   bool FullScreen() override { return frame_.IsFullScreen(); }
   bool MenuBarDetached() override { return !frame_.MenuVisible(); }
   bool WaveRecording() override { return waveWriter.IsRecording(); }
@@ -412,11 +412,11 @@ MenuContext CurrentMenuContext(const CMainFrame& frame) {
   MenuContext c;
   c.thread = emulationThread.Exists();
   c.game = frame.nes != nullptr;
-  c.net = NetSocket::IsNetplayActive();
+  c.net = netSocket.IsNetplayActive();
   c.fullScreen = frame.IsFullScreen();
   c.netplayState = CurrentNetplayState();
   c.spectator = IsNetplaySpectator();
-  c.linkWindow = NetSocket::HasWindow();
+  c.linkWindow = netSocket.HasWindow();
   c.kailleraRunning = IsKailleraRunning();
   // On-screen chat and the chat window come with netplay.
   c.canTypeChat = false;

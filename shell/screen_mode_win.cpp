@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
+#include "netplay/netplay_status.h"
 #include "lang/resource_ids.h"
 #include "shell/emulation_host_win.h"
 #include "shell/emulation_thread.h"
@@ -85,7 +86,10 @@ int CMainFrame::OnCreate() {
   EmulationHost host = emulationHost.Host();
   host.shortcuts = &shortcutPoller;
   emulationThread.SetHost(host);
-  // The direct link starts the sockets layer here once it exists.
+  // The program's one start of the sockets layer; without it netplay and
+  // the direct link stay off, and the game runs on.
+  netSocket.Init(hWnd);
+  netplaySession.SetChatNotice(&WindowsEmulationHost::PostChatLinesReady, hWnd);
 
   menu = LoadMainMenu();
   SetMenu(hWnd, menu);

@@ -444,6 +444,34 @@ TEST_F(MenuCommands, CommandsOfFeaturesNotBuiltDoNothing) {
   EXPECT_GT(unready, 0);
 }
 
+// Each network capability turns on its own items when it is built, and no
+// other capability's.
+TEST_F(MenuCommands, EachNetworkCapabilityOwnsItsItems) {
+  struct Case {
+    int id;
+    Feature feature;
+  };
+  const Case cases[] = {
+      {IDM_NETPLAY_START, Feature::kNetplay},  {IDM_NETPLAY_END, Feature::kNetplay},
+      {IDM_NETPLAY_ENCRYPTION, Feature::kNetplay}, {IDM_NETPLAY_CHAT, Feature::kChat},
+      {IDM_CHAT_WINDOW, Feature::kChat},       {IDM_KAILLERA, Feature::kKaillera},
+      {IDM_MATTERBRIDGE, Feature::kChatBridge},
+  };
+  const Feature network[] = {Feature::kNetplay, Feature::kChat, Feature::kKaillera,
+                             Feature::kChatBridge};
+  for (const Case& c : cases) {
+    const CommandRow* row = FindCommand(c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_EQ(row->feature, c.feature) << c.id;
+  }
+  for (Feature built : network) {
+    for (Feature f : network) SetFeatureReadyForTesting(f, f == built);
+    for (const Case& c : cases)
+      EXPECT_EQ(CommandAvailable(c.id), c.feature == built)
+          << c.id << " with only " << FeatureName(built) << " built";
+  }
+}
+
 TEST_F(MenuCommands, SlotsWrapAndZoomWaitsForTheWindow) {
   host.slot = 9;
   EXPECT_EQ(Run(IDM_STATE_NEXT), "slot 0 | cmd 4 \"State Slot #0\"");

@@ -215,7 +215,7 @@ stop_program
 # ---- items of features that are not built yet ---------------------------------------------
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the game runs again"
-for id in 32976 36593; do  # netplay, Kaillera: not in this build
+for id in 32976 32977 36596 32978 36594 36593 36595; do  # netplay, chat, Kaillera, chat bridge: not in this build
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done

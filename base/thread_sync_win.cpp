@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "shell/thread_sync.h"
+#include "base/thread_sync.h"
 
 struct AutoResetEvent::Impl {
   HANDLE handle;
@@ -89,6 +89,10 @@ void WorkerThread::Join() {
   CloseHandle(impl_->handle);
   delete impl_;
   impl_ = nullptr;
+}
+
+bool WorkerThread::Ended() const {
+  return impl_ && WaitForSingleObject(impl_->handle, 0) == WAIT_OBJECT_0;
 }
 
 void WorkerThread::SetPriority(int value) {

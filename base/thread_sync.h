@@ -1,6 +1,7 @@
-// The few operating-system pieces the emulation thread stands on: an
-// auto-reset event, one worker thread with a priority, and the millisecond
-// clock with its sleep. Windows builds use kernel events, CreateThread and
+// The few operating-system pieces the program's threads stand on (the
+// emulation thread, the netplay worker and accept threads): an auto-reset
+// event, one worker thread with a priority, and the millisecond clock with
+// its sleep. Windows builds use kernel events, CreateThread and
 // timeGetTime; other builds the standard library with the same behaviour, so
 // the same tests run on both.
 #pragma once
@@ -51,6 +52,9 @@ class WorkerThread {
   // Waits without limit for the routine to return and frees the handle.
   void Join();
   bool Exists() const { return impl_ != nullptr; }
+  // The thread exists and its routine has returned (a zero-time wait on
+  // it would succeed); Join then returns at once.
+  bool Ended() const;
 
   // A Windows thread priority value (THREAD_PRIORITY_IDLE -15 ..
   // THREAD_PRIORITY_TIME_CRITICAL 15). Other builds keep it as a record only:

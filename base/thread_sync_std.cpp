@@ -1,5 +1,6 @@
 // The thread pieces over the C++ standard library (builds without Windows).
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -7,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/thread_sync.h"
+#include "base/thread_sync.h"
 
 struct AutoResetEvent::Impl {
   std::mutex lock;
@@ -60,6 +61,7 @@ bool AutoResetEvent::TryWait() {
 struct WorkerThread::Impl {
   std::thread thread;
   int priority = 0;
+  std::atomic<bool> ended{false};
 };
 
 WorkerThread::~WorkerThread() { Join(); }
@@ -69,7 +71,10 @@ bool WorkerThread::Start(Routine routine, void* argument) {
   Impl* impl = new (std::nothrow) Impl;
   if (!impl) return false;
   try {
-    impl->thread = std::thread(routine, argument);
+    impl->thread = std::thread([impl, routine, argument] {
+      routine(argument);
+      impl->ended.store(true);
+    });
   } catch (const std::system_error&) {
     delete impl;
     return false;
@@ -84,6 +89,8 @@ void WorkerThread::Join() {
   delete impl_;
   impl_ = nullptr;
 }
+
+bool WorkerThread::Ended() const { return impl_ && impl_->ended.load(); }
 
 void WorkerThread::SetPriority(int value) {
   if (impl_) impl_->priority = value;

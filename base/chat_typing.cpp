@@ -1,0 +1,3 @@
+#include "base/chat_typing.h"
+
+std::atomic<int> ChatTypingFlag{0};

@@ -1,0 +1,12 @@
+// Other systems need no start of their sockets layer: it counts as version
+// 1.1, started.
+#include "netplay/net_socket.h"
+
+namespace {
+
+int StartNothing() { return 0x0101; }
+void EndNothing() {}
+
+}  // namespace
+
+const NetSocket::WinsockLayer NetSocket::kSystemLayer = {&StartNothing, &EndNothing};

@@ -1,0 +1,230 @@
+// The one process-wide netplay session: the game settings, who is connected,
+// the worker and accept threads, the status words other threads read without
+// the lock, starting and ending a game on a machine, and the chat queues and
+// peer table (netplay/netplay_chat.cpp).
+//
+// Threads: the user-interface thread starts the worker (StartWorker), polls
+// it (PollWorker) and starts the game (StartGame); the worker thread runs the
+// handshake; after the start the emulation thread owns the links and
+// counters and the accept thread hands late joiners over through the locked
+// pending slot. Stop may run on any thread but the worker and accept threads
+// (it waits for both).
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/thread_sync.h"
+#include "netplay/game_message.h"
+#include "netplay/peer_entry.h"
+
+class NES;
+
+// The settings of one game: the dialog's copy and the session's copy.
+struct NetplaySettings {
+  bool isHost = false;
+  bool allowRomTransfer = false;
+  bool allowStateTransfer = false;
+  bool perPlayerDelay = false;
+  bool allowSpectators = false;
+  bool allowLateJoin = false;
+  bool joinAsSpectator = false;
+  bool backBuffer = false;
+  int32_t inputDelay = -1;  // 0..20 frames, -1 automatic
+  int32_t players = 2;
+  int32_t maxPlayers = 4;  // 2..4
+  uint16_t port = kDefaultPort;
+  int32_t encryptionLevel = 0;  // 0 None, 1 Data, 2 All; no link is ever encrypted
+  bool forceEncryption = false;
+  bool listedWithoutFingerprint = false;
+  bool udp = false;
+  bool directoryTls = false;
+  std::string hostAddress;
+  std::string directoryAddress;
+  std::string gameTitle;
+  std::string nickname;
+  std::string romPath;
+  std::string listedFingerprint;
+  std::string certificatePath;
+  std::string keyPath;
+  std::vector<uint8_t> romImage;      // at most 8 MiB
+  std::vector<uint8_t> batteryImage;  // at most 128 KiB
+  std::vector<uint8_t> stateImage;    // at most 512 KiB; not empty: start from this state
+  std::array<uint8_t, 32> romSha256{};
+  // Render method 0..4, IRQ type 0..4, frame IRQ 0/1, PAL 0/1, and a fifth
+  // byte 0/1 that nothing applies.
+  std::array<uint8_t, 5> optionBytes{};
+  std::array<uint8_t, 4> playerDelays{};  // frames, 0..20, agreed at the start
+
+  static constexpr uint16_t kDefaultPort = 10000;
+
+  void Init() { *this = NetplaySettings(); }
+};
+
+// What the session hands the emulation thread for one frame; the caller
+// passes it empty.
+struct NetplayFrame {
+  uint32_t padSyncWord = 0;  // player i's input byte in bits 8i..8i+7
+  std::vector<uint8_t> stateImage;
+  std::vector<std::string> chatLines;  // at most 4 from the network
+};
+
+enum NetplayStateValue : int { kNetplayNone = 0, kNetplayOwnGame = 1, kNetplayKailleraGame = 2 };
+
+// The own index of a spectator.
+constexpr int kSpectatorIndex = 4;
+
+// A UDP tunnel as the session keeps it: destroying it closes it.
+class NetplayTunnel {
+ public:
+  virtual ~NetplayTunnel() = default;
+};
+
+class NetplaySession {
+ public:
+  // The main window's chat-lines-ready notice (wParam 0 when lines were
+  // added or cleared, 1 when a game ended).
+  using ChatNotice = void (*)(void* window, int wParam);
+
+  // Lines waiting in each queue at the most; a line's characters are those
+  // of the messages that carry it.
+  static constexpr size_t kOutgoingChatLimit = 16;
+  static constexpr size_t kOutgoingChatChars = kInputChatMax;
+  static constexpr size_t kFrameChatLimit = 32;
+  static constexpr size_t kFrameChatChars = kFrameChatMax;
+  static constexpr size_t kDisplayLineLimit = 128;
+  static constexpr int kInputRingSize = 32;
+
+  NetplaySession();
+  virtual ~NetplaySession();
+  NetplaySession(const NetplaySession&) = delete;
+  NetplaySession& operator=(const NetplaySession&) = delete;
+
+  // Where ChatLinesReady goes; null drops it.
+  void SetChatNotice(ChatNotice notice, void* window);
+
+  // Starts the handshake thread with a copy of the settings; false, with the
+  // error text set, when no thread could be made.
+  bool StartWorker(const NetplaySettings& settings);
+  // 0 while the worker runs; afterwards its result (+1 success, -1 failure).
+  int PollWorker();
+  // Own delay := the value when it is 0..20, else -1 (automatic).
+  void SetOwnDelay(int delay);
+  // Applies the agreed game to the machine whose ROM is open; false, with
+  // netplay mode off again, when anything does not fit.
+  bool StartGame(NES* machine);
+  // Ends everything; safe at any time and repeatedly.
+  void Stop();
+  // Raises the stop request, so that every blocking network step returns.
+  void RaiseStopRequest() { stopRequest.exchange(1); }
+
+  // The late-join hand-over. The accept thread places an admitted joiner in
+  // the pending slot (false, leaving the entry with the caller, when one
+  // waits already); the emulation thread takes it out at a frame boundary.
+  bool PlacePendingJoiner(PeerEntry& entry);
+  bool TakePendingEntry(PeerEntry& out);
+
+  // Chat and the peer table (netplay/netplay_chat.cpp).
+  void QueueChat(const std::string& text);
+  std::string TakeOutgoingChat();
+  void QueueFrameChat(const std::string& text);
+  void TakeFrameChat(std::vector<std::string>& lines);
+  void PushDisplayLine(const std::string& text);
+  // True when the display was cleared since the last take (the chat window
+  // empties its log first).
+  bool TakeDisplayLines(std::vector<std::string>& lines);
+  void ClearDisplay();
+  size_t DisplayLinesWaiting() const;
+  // Rebuilds the peer table: the host's players and spectators, or the
+  // joiner's host link (the given one, or link 0).
+  void UpdatePeerTable(const PeerLink* link);
+  std::string GetPeerTableText() const;
+
+  // The handshake routines, run on the worker and accept threads (true on
+  // success). They belong to the hosting and joining code; until it exists
+  // every handshake fails. A class that replaces them calls Stop in its own
+  // destructor, so that no thread runs them while it is torn down.
+  virtual bool Host();
+  virtual bool Join();
+  virtual void AcceptThread();
+
+  // --- Read directly by other parts. -----------------------------------
+  NetplaySettings settings;
+  std::string errorText;
+  std::array<std::string, 4> names;
+  std::string ownFingerprint, peerFingerprint;  // always empty: no link is encrypted
+  int certificateLoadFailed = 0;
+  int hostKeyQuestion = 0;
+  int levelAgreed = 0;
+
+  // Status words, written with atomic exchanges and read without the lock.
+  std::atomic<int> ownIndex{0};
+  StopRequest stopRequest{0};
+  std::atomic<int> workerResult{0};
+  std::atomic<int> playerCount{0};
+  std::atomic<int> spectatorCount{0};
+  std::atomic<int> netplayState{kNetplayNone};
+  std::array<std::atomic<int>, 4> pings;
+  std::atomic<int> startFlag{0};
+  std::atomic<int> perPlayerDelayWord{0};
+  std::atomic<int> ownDelay{-1};
+  std::atomic<int> assignedIndex{-1};
+
+  // --- Owned by the worker before the start, by the emulation thread after
+  // it (the accept thread only through the pending slot). -----------------
+  SocketHandle listeningSocket = kNoSocket;
+  std::unique_ptr<NetplayTunnel> hostTunnel;
+  std::vector<std::unique_ptr<NetplayTunnel>> clientTunnels;
+  uint32_t hostAddress = 0;  // IPv4, network order (joiner)
+  uint16_t hostPort = 0;
+  std::array<PeerLink, 3> links;  // host: link k is player k+1; joiner: link 0 is the host
+  std::array<int32_t, 4> startFrame{};
+  std::vector<PeerEntry> spectators;
+  int32_t frameNumber = 0;
+  int32_t queuedFrames = 0;
+  int32_t firstLocalFrame = 0;
+  uint32_t progressTick = 0;
+  std::array<ReceiveState, 4> receiveStates;
+  std::array<int, 3> inputReceived{};
+  int intakeDone = 0;
+  std::array<std::string, 8> chatSlots;
+  std::array<uint8_t, kInputRingSize> inputRing{};
+
+  // Kaillera: the main window, the Kaillera game's machine, its game names
+  // and the game-ended word; the client's end-of-game call when loaded.
+  void* kailleraWindow = nullptr;
+  NES* kailleraMachine = nullptr;
+  std::vector<std::string> kailleraGameNames;
+  std::atomic<int> kailleraGameEnded{0};
+  void (*kailleraEndGame)() = nullptr;
+
+ private:
+  static void RunWorker(void* self);
+  static void RunAccept(void* self);
+  void NotifyChatLines(int wParam);
+
+  WorkerThread worker_;
+  WorkerThread accept_;
+
+  // Guards the chat queues, the display-cleared flag, the peer table and the
+  // pending joiner; held only for short copies and swaps.
+  mutable std::mutex lock_;
+  std::vector<std::string> outgoingChat_;
+  std::vector<std::string> frameChat_;
+  std::vector<std::string> displayLines_;
+  bool displayCleared_ = false;
+  std::string peerTable_;
+  PeerEntry pendingJoiner_;
+  bool hasPendingJoiner_ = false;
+
+  std::atomic<ChatNotice> chatNotice_{nullptr};
+  std::atomic<void*> chatWindow_{nullptr};
+};
+
+// The program's session (the netplay dialog, the main window and the
+// emulation thread all use this one).
+extern NetplaySession netplaySession;
