@@ -312,6 +312,10 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
     case kQueryChatTyping:
       return ChatTypingFlag.load() != 0 ? 1 : 0;
+    case kQueryChatLogLength:
+      return chatDlg.hWnd != nullptr
+                 ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
+                 : -1;
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();

@@ -70,6 +70,8 @@ enum MainFrameQuery : int {
   kQueryDisplayLines = 16,
   // 1 while on-screen chat typing runs (ChatTypingFlag).
   kQueryChatTyping = 17,
+  // The length of the chat window's log, -1 without the window.
+  kQueryChatLogLength = 18,
   // The byte at CPU address lParam as the running machine's bus reads it
   // (the game paused meanwhile); -1 without a machine.
   kQueryReadBus = 20,

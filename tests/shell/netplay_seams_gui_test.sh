@@ -6,8 +6,9 @@
 #    program's ws2_32 calls);
 #  - a movie with a chat log plays its lines on screen over the picture,
 #    and they reach the session's chat display, which tells the main window
-#    (ChatLinesReady);
-#  - the netplay, chat, Kaillera and chat bridge items stay grayed.
+#    (ChatLinesReady), which hands them to the chat window;
+#  - without a movie the netplay, chat, Kaillera and chat bridge items are
+#    grayed.
 # Usage: netplay_seams_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -85,7 +86,10 @@ chat=$(tallest_text chat)
 [ "$chat" -ge $((message * 2)) ] &&
   ok "the movie's chat lines show over the picture ($chat pixels tall)" ||
   fail "no chat over the picture: $chat pixels tall against the message's $message"
-check "all eight lines reach the chat display" drv wait-query 16 8 10000
+# The main window hands them to its chat window (made hidden for them).
+logged=0
+for f in 5 15 25 35 45 55 65 75; do logged=$((logged + ${#long} + 1 + ${#f} + 2)); done
+check "all eight lines reach the chat window's log" drv wait-query 18 $logged 10000
 after=$(query 15)
 [ "$after" -gt "$notices" ] && ok "the main window is told of them ($notices, then $after notices)" ||
   fail "no ChatLinesReady reached the main window ($notices, then $after)"
