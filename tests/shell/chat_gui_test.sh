@@ -24,26 +24,6 @@ printf '[Movie]\r\nRecordChat=1\r\nPlayChat=1\r\nLiveChat=1\r\nChatWindow=1\r\nR
   >"$APP/Quenatrix.ini"
 CHAT="Movie chat"
 
-# The height in pixels of what the picture shows besides the backdrop of
-# the first screen (0 when nothing or not the first screen).
-text_height() { # name
-  local x y w h backdrop hgt
-  screenshot "$WORK/$1.ppm"
-  read -r x y w h <<<"$(drv client)"
-  backdrop=$(timer_first_color | tr ' ' ',')
-  hgt=$(convert "$WORK/$1.ppm" -crop "$((w - 16))x${h}+$((x + 8))+${y}" +repage \
-    -bordercolor "rgb($backdrop)" -border 1 -trim +repage -format '%h' info: 2>/dev/null)
-  [ -n "$hgt" ] && [ "$hgt" -lt "$h" ] && echo "$hgt" || echo 0
-}
-tallest_text() { # name
-  local i hgt most=0
-  for ((i = 0; i < 6; i++)); do
-    hgt=$(text_height "$1$i")
-    [ "$hgt" -gt "$most" ] && most=$hgt
-    sleep 0.2
-  done
-  echo "$most"
-}
 log_text() { drv dlg-get "$CHAT" 8100; }
 log_length() { drv dlg-length "$CHAT" 8100; }
 # Waits until the log holds the text (true) or 5 s pass.

@@ -20,31 +20,6 @@ drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"
 # one-colour first screen.
 printf '[Movie]\r\nPlayChat=1\r\nResetRec=1\r\n' >"$APP/Quenatrix.ini"
 
-# The height in pixels of what the picture shows besides the backdrop (1
-# when nothing): the one line of a message, or the wrapped lines of chat; 0
-# when the picture is not the first screen (before the replay starts, after
-# it ends). The outermost columns are left out: the window's edge may show
-# there.
-text_height() { # name
-  local x y w h backdrop hgt
-  screenshot "$WORK/$1.ppm"
-  read -r x y w h <<<"$(drv client)"
-  backdrop=$(timer_first_color | tr ' ' ',')
-  hgt=$(convert "$WORK/$1.ppm" -crop "$((w - 16))x${h}+$((x + 8))+${y}" +repage \
-    -bordercolor "rgb($backdrop)" -border 1 -trim +repage -format '%h' info: 2>/dev/null)
-  [ -n "$hgt" ] && [ "$hgt" -lt "$h" ] && echo "$hgt" || echo 0
-}
-# The tallest text seen within about two seconds.
-tallest_text() { # name
-  local i hgt most=0
-  for ((i = 0; i < 8; i++)); do
-    hgt=$(text_height "$1$i")
-    [ "$hgt" -gt "$most" ] && most=$hgt
-    sleep 0.25
-  done
-  echo "$most"
-}
-
 # ---- the sockets layer with the main window -----------------------------------------------
 : >"$WORK/program.log"
 WINEDEBUG=trace+winsock start_program "$(winpath "$ROMS/timer.nes")" || exit 1
