@@ -10,3 +10,12 @@ if(NOT QX_FUZZ AND NOT QX_TSAN AND TARGET qx_netplay_session)
     target_link_libraries(qxnet PRIVATE qx_netplay_session)
   endif()
 endif()
+
+# Netplay between processes on 127.0.0.1, with games written by
+# write_test_rom.
+if(TARGET qxnet AND TARGET write_test_rom)
+  qx_add_command_test(NAME qxnet_lobby_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_lobby_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> ${CMAKE_BINARY_DIR}/qxnet-lobby-test
+    TIMEOUT 180 LABELS netplay)
+endif()

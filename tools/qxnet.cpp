@@ -33,14 +33,16 @@
 // Hostile joiner cases: hello37, hello71, length-max, wrong-type (one
 // connection for each type other than HELLO), ping-wrong-type, delay-bad,
 // hash-reply-bad, trickle (a HELLO one byte at a time inside the host's
-// deadline, then lobby answers likewise), silent, flood (all of the above
-// again and again for --rounds N).
+// deadline, then lobby answers likewise), silent, bad-magic, hello-flags=XX
+// (a HELLO with these flags), flood (the first eight again and again for
+// --rounds N).
 // Hostile host cases: refuse-9, welcome-index2, welcome-extra,
 // second-hash-query, delay-index0, delay-index4, rom-over, length-max,
 // wrong-type (connection k gets the k-th type a joiner's lobby refuses),
 // channel, trickle (a WELCOME, ROM, battery and state one byte at a time),
 // spectator-running, silent. --connections N serves N joiners in turn.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -502,17 +504,23 @@ std::string AwaitClose(SocketHandle s, uint32_t waitMs) {
     const uint32_t start = NetTick();
     size_t bytes = 0;
     uint8_t buffer[4096];
-    std::string types;
+    NetBytes head;
     for (;;) {
         if (!WaitSocketReady(s, false, start, waitMs, nullptr)) return "open";
         const int r = Sockets().Recv(s, buffer, sizeof buffer);
         if (r == 0 || r == kIoError) break;
         if (r > 0) {
-            if (bytes == 0) types = "first type " + std::to_string(buffer[0]);
+            head.insert(head.end(), buffer, buffer + std::min<size_t>(size_t(r), 6 - head.size()));
             bytes += size_t(r);
         }
     }
-    return bytes == 0 ? "closed without a reply" : "closed after " + std::to_string(bytes) + " bytes, " + types;
+    if (bytes == 0) return "closed without a reply";
+    std::string text = "closed after " + std::to_string(bytes) + " bytes, first type " +
+                       std::to_string(head[0]);
+    // A refusal: its code.
+    if (head.size() == 6 && head[0] == uint8_t(GameMessageType::Result) && ReadU32LE(&head[1]) == 1)
+        text += ", code " + std::to_string(head[5]);
+    return text;
 }
 
 NetBytes ValidHello(const std::string& nickname) {
@@ -639,6 +647,17 @@ int RunHostileJoin(const Options& o) {
             });
         }
         if (all || c == "silent") HostileJoinOnce(at, "silent", NetBytes());
+        if (c == "bad-magic") {
+            NetBytes hello = ValidHello("Hostile");
+            hello[3] = '2';
+            HostileJoinOnce(at, c, Frame(1, hello));
+        }
+        if (c.compare(0, 12, "hello-flags=") == 0) {
+            // A HELLO with the given flags (two hex digits).
+            NetBytes hello = ValidHello("Hostile");
+            hello[4] = uint8_t(std::strtoul(c.c_str() + 12, nullptr, 16));
+            HostileJoinOnce(at, c, Frame(1, hello));
+        }
         if (c == "trickle") {
             // Inside the host's 1500 ms for the HELLO (43 bytes, 20 ms apart),
             // then every lobby answer likewise; the host takes it in.
