@@ -18,4 +18,8 @@ if(TARGET qxnet AND TARGET write_test_rom)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_lobby_test.sh $<TARGET_FILE:qxnet>
             $<TARGET_FILE:write_test_rom> ${CMAKE_BINARY_DIR}/qxnet-lobby-test
     TIMEOUT 180 LABELS netplay)
+  qx_add_command_test(NAME qxnet_hostile_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_hostile_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> ${CMAKE_BINARY_DIR}/qxnet-hostile-test
+    TIMEOUT 180 LABELS netplay)
 endif()

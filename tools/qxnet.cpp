@@ -525,8 +525,9 @@ std::string AwaitClose(SocketHandle s, uint32_t waitMs) {
 
 NetBytes ValidHello(const std::string& nickname) {
     const uint8_t digest[kDigestSize] = {};
-    return BuildHello(HelloFlags::HashQuery | HelloFlags::LateJoin | HelloFlags::BackBuffer |
-                          HelloFlags::AcceptsRom | HelloFlags::AcceptsState,
+    // Without HashQuery: a host with ROM transfer takes it in without asking.
+    return BuildHello(HelloFlags::LateJoin | HelloFlags::BackBuffer | HelloFlags::AcceptsRom |
+                          HelloFlags::AcceptsState,
                       digest, nickname);
 }
 
@@ -635,10 +636,10 @@ int RunHostileJoin(const Options& o) {
                             });
         }
         if (all || c == "hash-reply-bad") {
-            // A HELLO with another digest is asked about its ROM; the reply
-            // has two bytes.
+            // A joiner with another digest that answers queries is asked
+            // about its ROM; the reply has two bytes.
             NetBytes hello = ValidHello("Hostile");
-            hello[5] = 0xEE;
+            hello[4] |= HelloFlags::HashQuery;
             HostileJoinOnce(at, "hash-reply-bad", Frame(1, hello), [](const PeerLink& link) {
                 NetBytes payload;
                 if (ReceiveMessage(link, GameMessageType::RomHashQuery, &payload, 32,
