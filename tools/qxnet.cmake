@@ -23,3 +23,13 @@ if(TARGET qxnet AND TARGET write_test_rom)
             $<TARGET_FILE:write_test_rom> ${CMAKE_BINARY_DIR}/qxnet-hostile-test
     TIMEOUT 180 LABELS netplay)
 endif()
+# One side under wine, the other a native process of build/native (which
+# scripts/build.sh builds first; without it the test is skipped).
+if(TARGET qxnet AND QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_UNIT_TESTS)
+  add_test(NAME qxnet_wine_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_wine_test.sh $<TARGET_FILE:qxnet>
+            ${CMAKE_SOURCE_DIR}/build/native/bin/qxnet
+            ${CMAKE_SOURCE_DIR}/build/native/bin/write_test_rom
+            ${CMAKE_BINARY_DIR}/test-work/qxnet_wine_test)
+  set_tests_properties(qxnet_wine_test PROPERTIES TIMEOUT 300 LABELS windows SKIP_RETURN_CODE 77)
+endif()

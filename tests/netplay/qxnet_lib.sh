@@ -47,7 +47,7 @@ refuse_line() {
 }
 
 # host NAME ROM ARGS...: a host in the background on a port of the system's
-# choosing; PORT receives it.
+# choosing; PORT receives it (without the CR of a Windows line end).
 host() {
   local name=$1 rom=$2
   shift 2
@@ -58,7 +58,7 @@ host() {
   pids+=($!)
   eval "${name}_pid=$!"
   wait_for "$name.out" '^port: ' || return 1
-  PORT=$(sed -n 's/^port: //p' "$name.out" | head -1)
+  PORT=$(sed -n 's/^port: //p' "$name.out" | head -1 | tr -d '\r')
 }
 
 # joiner NAME MODE ARGS...: join (or spectate) 127.0.0.1:$PORT in the
