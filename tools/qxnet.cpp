@@ -770,8 +770,9 @@ int RunHostileHost(const Options& o) {
         }
         std::fflush(stdout);
         HostileHostCase(o.hostileCase, k, link);
-        // The joiner ends the link (or the silence outlasts it).
-        AwaitClose(link.mainSocket, kHostileWaitMs);
+        // The joiner is to end the link; the host holds it for the whole
+        // run, so a joiner that took the case for good would wait instead.
+        AwaitClose(link.mainSocket, uint32_t(o.limitSeconds) * 1000);
         link.Close();
     }
     Sockets().Close(listener);
