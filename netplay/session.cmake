@@ -14,9 +14,17 @@ qx_add_component(NAME netplay_session
   DEPS netplay_wire state_image rom_catalogue rom_capture thread_sync chat_typing nes
   LIBS ${_qx_session_libs})
 
+# Tests over real loopback sockets start Winsock themselves under wine.
+set(_qx_session_test_env)
+if(QX_WINDOWS)
+  set(_qx_session_test_env tests/netplay/winsock_env_win.cpp)
+endif()
 qx_add_test(NAME netplay_session_test
   SOURCES tests/netplay/netplay_session_test.cpp tests/netplay/netplay_chat_test.cpp
           tests/netplay/net_socket_test.cpp
+  DEPS netplay_session WHERE both TSAN)
+qx_add_test(NAME netplay_handshake_test
+  SOURCES tests/netplay/netplay_handshake_test.cpp ${_qx_session_test_env}
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_threads_test SOURCES tests/netplay/netplay_threads_test.cpp
   DEPS netplay_session WHERE both TSAN)
