@@ -304,7 +304,9 @@ TEST_F(StartGameTest, RefusesAnOptionByteOutOfRangeAndChangesNothing) {
     const Seen before = Look();
     EXPECT_EQ(session_.StartGame(&nes), c.accepted)
         << int(c.bytes[0]) << int(c.bytes[1]) << int(c.bytes[2]) << int(c.bytes[3]) << int(c.bytes[4]);
-    if (!c.accepted) EXPECT_EQ(Look(), before);
+    if (!c.accepted) {
+      EXPECT_EQ(Look(), before);
+    }
     session_.Stop();
   }
 }
