@@ -218,6 +218,7 @@ bool NetplaySession::Host() {
   std::array<Waiting, 4> waiting{};
   OwnedSocket listener;
   OwnedSocket directory;
+  gamePort.exchange(0);
 
   if (settings.udp) {
     listener.s = ListenUdpTunnel();

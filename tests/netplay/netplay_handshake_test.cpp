@@ -211,6 +211,39 @@ TEST(CheckHello, RefusesInOrderAndAdmits) {
   }
 }
 
+TEST(Host, FailsWithTheTextOfItsStep) {
+  Listener taken;  // a port in use
+  struct Case {
+    const char* name;
+    bool udp;
+    uint16_t port;
+    std::string directory;
+    bool tls;
+    int level;
+    const char* text;
+  } cases[] = {
+      {"port in use", false, taken.address.port, "", false, 0,
+       "Could not listen on the TCP game port."},
+      {"no tunnel", true, 0, "", false, 0, "Could not listen on the UDP game port."},
+      {"encrypted without TLS", false, 0, "127.0.0.1:1", false, 1,
+       "Check TLS directory to list a game that uses encryption."},
+      {"TLS directory", false, 0, "127.0.0.1:" + std::to_string(taken.address.port), true, 0,
+       "Could not connect to the directory. For TLS, check the port and server certificate."},
+  };
+  for (const Case& c : cases) {
+    TestSession session;
+    NetplaySettings& s = session.settings;
+    s.isHost = true;
+    s.udp = c.udp;
+    s.port = c.port;
+    s.directoryAddress = c.directory;
+    s.directoryTls = c.tls;
+    s.encryptionLevel = c.level;
+    EXPECT_FALSE(session.Host()) << c.name;
+    EXPECT_EQ(session.errorText, c.text) << c.name;
+  }
+}
+
 // A host's lobby on a port of the system's choosing.
 class HostedLobby {
  public:
