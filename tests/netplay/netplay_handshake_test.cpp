@@ -95,8 +95,8 @@ const uint8_t kGameDigest[32] = {0x5A, 1, 2, 3};
 // The session links the machine, whose picture and board code call into its
 // frame loop: one use of it brings that in from the static library.
 TEST(Linking, TheFrameLoopIsThere) {
-  void (NES::*runFrame)(int) = &NES::RunFrame;
-  EXPECT_NE(runFrame, nullptr);
+  void (NES::*volatile runFrame)(int) = &NES::RunFrame;
+  EXPECT_TRUE(runFrame != nullptr);
 }
 
 TEST(AutomaticDelay, FramesOfTheRoundTripPlusOne) {
@@ -202,7 +202,9 @@ TEST(CheckHello, RefusesInOrderAndAdmits) {
       expected.insert(expected.end(), refusal.begin(), refusal.end());
     }
     EXPECT_EQ(ReadToClose(link.near), expected);
-    if (c.admitted || c.refusal > 1) EXPECT_EQ(entry.spectator, c.spectator);
+    if (c.admitted || c.refusal > 1) {
+      EXPECT_EQ(entry.spectator, c.spectator);
+    }
     if (c.admitted) {
       EXPECT_EQ(entry.romDiffers, c.romDiffers);
       EXPECT_EQ(entry.wantsState, (c.flags & S) != 0);
@@ -425,7 +427,9 @@ TEST(Join, AHostWithoutTheEncryptionLevelIsLeftUnlessTheGameIsListedWithoutFinge
     NetBytes hello;
     EXPECT_EQ(ReceiveMessage(host, GameMessageType::Hello, &hello, 70, 5000, nullptr), c.helloSent)
         << c.level;
-    if (c.helloSent) EXPECT_EQ(session.settings.encryptionLevel, 0) << "plaintext";
+    if (c.helloSent) {
+      EXPECT_EQ(session.settings.encryptionLevel, 0) << "plaintext";
+    }
     host.Close();
     join.join();
   }
@@ -480,8 +484,11 @@ TEST(GetNetplayRomPath, ReceivedChosenOrRunning) {
     EXPECT_EQ(path, c.path);
     std::string bytes;
     const bool exists = ReadWholeFile(received, bytes, 1 << 20);
-    if (!c.existing.empty()) EXPECT_EQ(bytes, c.existing) << "never overwritten";
-    else EXPECT_EQ(exists, c.ok && !c.image.empty());
+    if (!c.existing.empty()) {
+      EXPECT_EQ(bytes, c.existing) << "never overwritten";
+    } else {
+      EXPECT_EQ(exists, c.ok && !c.image.empty());
+    }
   }
   std::remove(PlatformPath(received).c_str());
 }
