@@ -37,7 +37,8 @@
 // (a HELLO with these flags), flood (the first eight again and again for
 // --rounds N).
 // Hostile host cases: refuse-9, welcome-index2, welcome-extra,
-// second-hash-query, delay-index0, delay-index4, rom-over, length-max,
+// second-hash-query, delay-index0, delay-index4, rom-over,
+// transfer-wrong-type (a state where the ROM is due), length-max,
 // wrong-type (connection k gets the k-th type a joiner's lobby refuses),
 // channel, trickle (a WELCOME, ROM, battery and state one byte at a time),
 // spectator-running, silent. --connections N serves N joiners in turn.
@@ -715,6 +716,10 @@ void HostileHostCase(const std::string& c, int k, const PeerLink& link) {
         lobby(2, WelcomePayload(1, 2, false));
         NetBytes rom(kRomImageMax + 1, 0x4E);
         SendBytes(s, Frame(3, rom));
+    } else if (c == "transfer-wrong-type") {
+        // A state where the ROM is due.
+        lobby(2, WelcomePayload(1, 2, false));
+        lobby(5, NetBytes());
     } else if (c == "length-max") {
         NetBytes header{8};
         AppendU32LE(header, 0xFFFFFFFFu);

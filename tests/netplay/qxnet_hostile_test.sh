@@ -80,6 +80,7 @@ hostile_host second-hash-query "$default"
 hostile_host delay-index0 "$default"
 hostile_host delay-index4 "$default"
 hostile_host rom-over "$default"
+hostile_host transfer-wrong-type "$default"
 hostile_host length-max "$default"
 hostile_host channel 'failed: Could not establish the agreed game encryption level.'
 hostile_host trickle ok

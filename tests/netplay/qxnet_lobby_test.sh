@@ -9,7 +9,8 @@ set -uo pipefail
 QXNET=$1 writer=$2 work=$3 QXNET_PEER=${4:-$1}
 source "$(dirname "$0")/qxnet_lib.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-"$writer" four-player game.nes && "$writer" other other.nes && "$writer" chr-ram chr.nes || exit 1
+"$writer" four-player game.nes && "$writer" other other.nes && "$writer" chr-ram chr.nes &&
+  "$writer" largest largest.nes || exit 1
 mkdir -p roms empty && cp game.nes roms/copy.nes
 
 # Admission with the ROM sent (no local file), the battery RAM, the
@@ -75,6 +76,19 @@ expect j5.out '^welcome: index=1 players=2 state-transfer=1'
 same_digest j5.out state h5.out state
 same_digest j5.out battery h5.out battery
 expect h5.out '^state: [0-9a-f]'
+
+# The largest image an iNES header describes travels whole; a CHR-RAM
+# game's state travels with it.
+host h5l largest.nes --rom-transfer
+joiner j5l join --rom-transfer --rom-folder empty
+finish h5l j5l
+expect j5l.out '^rom: [0-9a-f]+ \(6266896 bytes\)'
+same_digest j5l.out rom h5l.out game
+host h5c chr.nes --rom-transfer --state-transfer --send-state --frames 12 --press 4:R
+joiner j5c join --rom-transfer --state-transfer --rom-folder empty
+finish h5c j5c
+same_digest j5c.out state h5c.out state
+same_digest j5c.out rom h5c.out game
 
 # A departure in the lobby renumbers the later players; the start asked
 # while the host is alone is ignored.
@@ -199,6 +213,23 @@ expect enc_forced.out '^result: failed: The peer disconnected'
 joiner enc_listed join --rom-transfer --rom-folder empty --encrypt 1 --listed-without-fingerprint
 finish e2 enc_listed
 expect enc_listed.out '^result: ok'
+
+# The harness refuses what it cannot do, by name.
+while IFS='|' read -r want args; do
+  # shellcheck disable=SC2086
+  err=$("$QXNET" $args 2>&1 >/dev/null)
+  status=$?
+  [ $status = 2 ] && grep -qF -- "$want" <<<"$err" || bad "qxnet $args: status $status: $err"
+done <<'ROWS'
+no mode named|
+unknown mode: serve|serve
+no ROM named|host
+bad argument: --max-players 5|host game.nes --max-players 5
+bad argument: --delay 21|join 127.0.0.1 --delay 21
+bad argument: --press 3:X|host game.nes --press 3:X
+bad argument: --pad 5|host game.nes --pad 5
+hostile-join needs an address and a case|hostile-join 127.0.0.1
+ROWS
 
 [ $fail = 0 ] && echo PASS
 exit $fail
