@@ -1,0 +1,14 @@
+# test_directory, a waiting-game directory for tests (native only), and the
+# tests that run the program's directory client against it.
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN)
+  add_executable(test_directory tools/test_directory.cpp)
+  find_package(Threads REQUIRED)
+  target_link_libraries(test_directory PRIVATE Threads::Threads)
+  qx_add_test(NAME directory_server_test SOURCES tests/netplay/directory_server_test.cpp
+              DEPS directory_client WHERE native)
+  if(TARGET directory_server_test)
+    target_compile_definitions(directory_server_test PRIVATE
+      QX_TEST_DIRECTORY="$<TARGET_FILE:test_directory>")
+    add_dependencies(directory_server_test test_directory)
+  endif()
+endif()
