@@ -1,6 +1,8 @@
 #include "netplay/socket_layer.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 std::atomic<SocketLayer*> layerOverride{nullptr};
@@ -26,4 +28,8 @@ uint32_t LoopbackIpv4() {
     static_assert(sizeof v == sizeof bytes, "IPv4 is 4 bytes");
     std::memcpy(&v, bytes, 4);
     return v;
+}
+
+void NetClockSource::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

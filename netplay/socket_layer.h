@@ -67,6 +67,29 @@ class SocketLayer {
     // A dotted IPv4 text, else a host name look-up; an entry whose address is
     // not 4 bytes long fails.
     virtual bool ResolveIpv4(const std::string& host, uint32_t* ipv4) = 0;
+
+    // Datagrams (the UDP tunnel). A layer that carries none (a test wrapper
+    // around stream sockets) keeps these failing defaults.
+    // A UDP socket (AF_INET), still blocking; kNoSocket on failure.
+    virtual SocketHandle OpenUdp() { return kNoSocket; }
+    // Binds with exclusive use of the address (Windows), `port` 0 = any.
+    virtual bool BindUdp(SocketHandle s, uint32_t ipv4, uint16_t port) { return false; }
+    // SO_RCVBUF.
+    virtual bool SetReceiveBuffer(SocketHandle s, int bytes) { return false; }
+    // One datagram: its length, kIoWouldBlock or kIoError.
+    virtual int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) {
+        return kIoError;
+    }
+    // One datagram and its sender: its length, kIoWouldBlock or kIoError. A
+    // datagram longer than `capacity` is taken and reported as kIoError.
+    virtual int RecvFrom(SocketHandle s, uint8_t* data, uint32_t capacity, NetAddress* from) {
+        return kIoError;
+    }
+    // Waits at most `timeoutMs` until one of `count` (at least 1) sockets is
+    // readable: 1 ready, 0 time-out, kIoError.
+    virtual int SelectRead(const SocketHandle* sockets, uint32_t count, uint32_t timeoutMs) {
+        return kIoError;
+    }
 };
 
 // Millisecond ticks that wrap at 32 bits, and a finer counter when the
@@ -78,6 +101,8 @@ class NetClockSource {
     // Counts per second of `Counter`; false (or 0) when there is none.
     virtual bool CounterFrequency(uint64_t* perSecond) = 0;
     virtual uint64_t Counter() = 0;
+    // Lets `ms` milliseconds pass (a fake clock just moves on).
+    virtual void SleepMs(uint32_t ms);
 };
 
 // The system's sockets and clock, unless a test put its own in place.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "netplay/socket_layer.h"
 
@@ -112,6 +113,56 @@ class PosixSocketLayer final : public SocketLayer {
         }
         ::freeaddrinfo(found);
         return ok;
+    }
+
+    SocketHandle OpenUdp() override {
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        return s < 0 ? kNoSocket : SocketHandle(s);
+    }
+    bool BindUdp(SocketHandle s, uint32_t ipv4, uint16_t port) override {
+        const sockaddr_in a = ToSockaddr(ipv4, port);
+        return ::bind(int(s), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool SetReceiveBuffer(SocketHandle s, int bytes) override {
+        return ::setsockopt(int(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+    }
+    int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) override {
+        const sockaddr_in a = ToSockaddr(to.ipv4, to.port);
+        const ssize_t r = ::sendto(int(s), data, length, MSG_NOSIGNAL,
+                                   reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        if (r >= 0) return int(r);
+        return WouldBlock(errno) ? kIoWouldBlock : kIoError;
+    }
+    int RecvFrom(SocketHandle s, uint8_t* data, uint32_t capacity, NetAddress* from) override {
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        iovec part;
+        part.iov_base = data;
+        part.iov_len = capacity;
+        msghdr m;
+        std::memset(&m, 0, sizeof m);
+        m.msg_name = &a;
+        m.msg_namelen = sizeof a;
+        m.msg_iov = &part;
+        m.msg_iovlen = 1;
+        const ssize_t r = ::recvmsg(int(s), &m, 0);
+        if (r < 0) return WouldBlock(errno) ? kIoWouldBlock : kIoError;
+        // Winsock fails an oversized datagram; so does this layer.
+        if (m.msg_flags & MSG_TRUNC) return kIoError;
+        from->ipv4 = a.sin_addr.s_addr;
+        from->port = ntohs(a.sin_port);
+        return int(r);
+    }
+    int SelectRead(const SocketHandle* sockets, uint32_t count, uint32_t timeoutMs) override {
+        std::vector<pollfd> p(count);
+        for (uint32_t i = 0; i < count; i++) {
+            p[i].fd = int(sockets[i]);
+            p[i].events = POLLIN;
+            p[i].revents = 0;
+        }
+        const int r = ::poll(p.data(), nfds_t(count), int(timeoutMs));
+        if (r < 0) return errno == EINTR ? 0 : kIoError;
+        return r > 0 ? 1 : 0;
     }
 };
 

@@ -114,6 +114,52 @@ class WinsockLayer final : public SocketLayer {
         std::memcpy(ipv4, entry->h_addr_list[0], 4);
         return true;
     }
+
+    SocketHandle OpenUdp() override {
+        const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        return s == INVALID_SOCKET ? kNoSocket : SocketHandle(s);
+    }
+    bool BindUdp(SocketHandle s, uint32_t ipv4, uint16_t port) override {
+        const BOOL one = TRUE;
+        ::setsockopt(Raw(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one),
+                     sizeof one);
+        const sockaddr_in a = ToSockaddr(ipv4, port);
+        return ::bind(Raw(s), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool SetReceiveBuffer(SocketHandle s, int bytes) override {
+        return ::setsockopt(Raw(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes),
+                            sizeof bytes) == 0;
+    }
+    int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) override {
+        const sockaddr_in a = ToSockaddr(to.ipv4, to.port);
+        const int r = ::sendto(Raw(s), reinterpret_cast<const char*>(data), int(length), 0,
+                               reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        if (r != SOCKET_ERROR) return r;
+        return WouldBlock() ? kIoWouldBlock : kIoError;
+    }
+    int RecvFrom(SocketHandle s, uint8_t* data, uint32_t capacity, NetAddress* from) override {
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        int size = sizeof a;
+        const int r = ::recvfrom(Raw(s), reinterpret_cast<char*>(data), int(capacity), 0,
+                                 reinterpret_cast<sockaddr*>(&a), &size);
+        if (r == SOCKET_ERROR) return WouldBlock() ? kIoWouldBlock : kIoError;
+        from->ipv4 = a.sin_addr.s_addr;
+        from->port = ntohs(a.sin_port);
+        return r;
+    }
+    int SelectRead(const SocketHandle* sockets, uint32_t count, uint32_t timeoutMs) override {
+        // The tunnel passes at most 64 sockets, FD_SETSIZE here.
+        fd_set set;
+        FD_ZERO(&set);
+        for (uint32_t i = 0; i < count && i < FD_SETSIZE; i++) FD_SET(Raw(sockets[i]), &set);
+        timeval t;
+        t.tv_sec = long(timeoutMs / 1000);
+        t.tv_usec = long(timeoutMs % 1000) * 1000;
+        const int r = ::select(0, &set, nullptr, nullptr, &t);
+        if (r == SOCKET_ERROR) return kIoError;
+        return r > 0 ? 1 : 0;
+    }
 };
 
 class TickClock final : public NetClockSource {

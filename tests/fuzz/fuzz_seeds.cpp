@@ -465,6 +465,29 @@ void NetplaySeeds() {
     }
 }
 
+// Tunnel sequences: a joiner's OPEN and DATA to the host, the host's ACCEPT
+// and DATA to the client, the program writing and closing, the probe.
+void TunnelSeeds() {
+    const char* t = "tunnel_datagram_fuzz";
+    PrepareFolder(t);
+    // op: bits 0-2 kind, 3-7 sender; fields = type (n % 6 + 1), id choice,
+    // sequence offset, payload size.
+    Seed(t, "open-data", {0x02, 0, 0, 0, 0,      // OPEN to the host
+                          0x02, 1, 2, 0, 0, 3,   // DATA 0 to the host
+                          0x02, 1, 2, 0, 1, 3,   // DATA 1
+                          0x04, 0, 4,            // the host's program writes
+                          0x02, 2, 3, 0, 0,      // ACK 0
+                          0x07, 0x10, 0x00});    // 4 s of silence
+    Seed(t, "accept-data", {0x03, 0, 1, 1, 0,    // ACCEPT to the client, its own id
+                            0x03, 1, 2, 1, 0, 9, // DATA 0 to the client
+                            0x84, 0, 20,         // the client's program writes
+                            0x03, 1, 3, 1, 0,    // ACK
+                            0x85, 0,             // the client's program closes
+                            0x07, 0x80, 0x00});  // 32 s
+    Seed(t, "probe", {0x00, 0, 1, 0,             // the probe
+                      0x00, 0, 1, 1});           // one byte off
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -490,6 +513,7 @@ int main(int argc, char** argv) {
         TextSeeds();
         SoundSeeds();
         NetplaySeeds();
+        TunnelSeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());

@@ -35,6 +35,7 @@ class FakeClock final : public NetClockSource {
         return frequency != 0;
     }
     uint64_t Counter() override { return counter; }
+    void SleepMs(uint32_t ms) override { Advance(ms); }
 };
 
 struct FakeEnd {
@@ -53,6 +54,22 @@ struct FakeEnd {
     int connectResult = kIoWouldBlock;
     bool connectReady = true;
     int pendingError = 0;
+    // A listening socket (BindListen) and the connections waiting for Accept.
+    uint16_t port = 0;
+    bool listening = false;
+    bool backlogFull = false;  // connects to it never complete
+    std::deque<SocketHandle> pending;
+    // A UDP socket and the datagrams waiting for RecvFrom.
+    bool udp = false;
+    std::deque<std::pair<NetAddress, std::vector<uint8_t>>> datagrams;
+    int receiveBuffer = 0;
+    bool nonBlocking = false;
+};
+
+struct FakeDatagram {
+    SocketHandle from;
+    NetAddress to;
+    std::vector<uint8_t> bytes;
 };
 
 class FakeNet final : public SocketLayer {
@@ -77,6 +94,11 @@ class FakeNet final : public SocketLayer {
     bool openFails = false;
     std::map<std::string, uint32_t> names;  // host names that resolve
     NetAddress lastConnect;
+    uint16_t nextPort = 40000;
+    bool udpOpenFails = false;
+    bool udpBindFails = false;
+    std::vector<FakeDatagram> datagramsSent;
+    uint32_t lastSelectCount = 0;
 
     SocketHandle NewEnd() {
         ends.emplace_back();
@@ -110,10 +132,28 @@ class FakeNet final : public SocketLayer {
         ends.push_back(nextOpened);
         return SocketHandle(ends.size() - 1);
     }
-    bool SetNonBlocking(SocketHandle) override { return true; }
+    bool SetNonBlocking(SocketHandle s) override {
+        End(s).nonBlocking = true;
+        return true;
+    }
     bool SetNoDelay(SocketHandle) override { return true; }
+    // A connect to a port a fake listener holds pairs the socket with a new
+    // end that the listener's Accept returns; a closed listener refuses.
     int Connect(SocketHandle s, const NetAddress& to) override {
         lastConnect = to;
+        for (size_t i = 0; i < ends.size(); i++) {
+            if (!ends[i].listening || ends[i].port != to.port) continue;
+            if (!ends[i].open) return kIoError;
+            if (ends[i].backlogFull) {
+                End(s).connectReady = false;
+                return kIoWouldBlock;
+            }
+            const SocketHandle accepted = NewEnd();
+            ends[size_t(s)].peer = int(accepted);
+            ends[size_t(accepted)].peer = int(s);
+            ends[i].pending.push_back(accepted);
+            return 0;
+        }
         return End(s).connectResult;
     }
     bool PendingError(SocketHandle s, int* error) override {
@@ -177,14 +217,77 @@ class FakeNet final : public SocketLayer {
         if (e.peer >= 0) ends[size_t(e.peer)].peerClosed = true;
         closed.push_back(s);
     }
-    bool BindListen(SocketHandle, uint32_t, uint16_t, int) override { return true; }
-    uint16_t LocalPort(SocketHandle) override { return 0; }
-    SocketHandle Accept(SocketHandle) override { return kNoSocket; }
+    bool BindListen(SocketHandle s, uint32_t, uint16_t port, int) override {
+        End(s).listening = true;
+        End(s).port = port ? port : nextPort++;
+        return true;
+    }
+    uint16_t LocalPort(SocketHandle s) override { return End(s).port; }
+    SocketHandle Accept(SocketHandle listener) override {
+        FakeEnd& l = End(listener);
+        if (l.pending.empty()) return kNoSocket;
+        const SocketHandle s = l.pending.front();
+        l.pending.pop_front();
+        return s;
+    }
     bool ResolveIpv4(const std::string& host, uint32_t* ipv4) override {
         auto it = names.find(host);
         if (it == names.end()) return false;
         *ipv4 = it->second;
         return true;
+    }
+
+    // Datagrams between fake UDP sockets: one sent to the port of an open
+    // fake UDP socket arrives there from 127.0.0.1 and the sender's port.
+    SocketHandle OpenUdp() override {
+        if (udpOpenFails) return kNoSocket;
+        const SocketHandle s = NewEnd();
+        End(s).udp = true;
+        return s;
+    }
+    bool BindUdp(SocketHandle s, uint32_t, uint16_t port) override {
+        if (udpBindFails) return false;
+        End(s).port = port ? port : nextPort++;
+        return true;
+    }
+    bool SetReceiveBuffer(SocketHandle s, int bytes) override {
+        End(s).receiveBuffer = bytes;
+        return true;
+    }
+    int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) override {
+        datagramsSent.push_back({s, to, std::vector<uint8_t>(data, data + length)});
+        for (FakeEnd& e : ends) {
+            if (e.udp && e.open && e.port == to.port) {
+                NetAddress from;
+                from.ipv4 = LoopbackIpv4();
+                from.port = End(s).port;
+                e.datagrams.emplace_back(from, std::vector<uint8_t>(data, data + length));
+                break;
+            }
+        }
+        return int(length);
+    }
+    int RecvFrom(SocketHandle s, uint8_t* data, uint32_t capacity, NetAddress* from) override {
+        FakeEnd& e = End(s);
+        if (!e.open) return kIoError;
+        if (e.datagrams.empty()) return kIoWouldBlock;
+        const auto d = std::move(e.datagrams.front());
+        e.datagrams.pop_front();
+        if (d.second.size() > capacity) return kIoError;
+        std::copy(d.second.begin(), d.second.end(), data);
+        *from = d.first;
+        return int(d.second.size());
+    }
+    int SelectRead(const SocketHandle* sockets, uint32_t count, uint32_t timeoutMs) override {
+        waits++;
+        lastSelectCount = count;
+        for (uint32_t i = 0; i < count; i++) {
+            const FakeEnd& e = End(sockets[i]);
+            if (!e.in.empty() || e.peerClosed || !e.datagrams.empty()) return 1;
+        }
+        clock_.Advance(timeoutMs);
+        if (onIdleWait) onIdleWait();
+        return 0;
     }
 
  private:

@@ -1,0 +1,18 @@
+# The lossy UDP forwarder: its core is a library so the tunnel's tests run it
+# in-process (natively and under wine); the tool itself is native.
+qx_add_component(NAME lossy_proxy SOURCES tools/lossy_proxy.cpp DEPS netplay_wire)
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND TARGET qx_lossy_proxy)
+  add_executable(udp_lossy_proxy tools/udp_lossy_proxy.cpp)
+  target_link_libraries(udp_lossy_proxy PRIVATE qx_lossy_proxy)
+endif()
+qx_add_test(NAME lossy_proxy_test SOURCES tests/tools/lossy_proxy_test.cpp DEPS lossy_proxy)
+# A host and a joiner as separate processes through the tool.
+if(TARGET udp_lossy_proxy AND NOT QX_SANITIZE)
+  add_executable(tunnel_transfer tests/tools/tunnel_transfer.cpp)
+  target_link_libraries(tunnel_transfer PRIVATE qx_netplay_wire)
+  qx_add_command_test(NAME udp_lossy_proxy_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/udp_lossy_proxy_test.sh
+            $<TARGET_FILE:udp_lossy_proxy> $<TARGET_FILE:tunnel_transfer>
+            ${CMAKE_BINARY_DIR}/udp-lossy-proxy-test
+    TIMEOUT 300)
+endif()
