@@ -160,17 +160,13 @@ bool ParseVerify(const std::string& answer, bool udp, std::string* token, std::s
 namespace {
 
 // Waits one slice for the directory's answer or a probe connection:
-// 1 the link, 2 the listener, 0 neither, kIoError on failure. The link is
-// looked at without waiting before and after the slice on the listener.
+// 1 the link, 2 the listener, 0 neither, kIoError on failure.
 int WaitLinkOrProbe(SocketHandle link, SocketHandle listener) {
     SocketLayer& io = Sockets();
-    int r = io.Select(link, false, 0);
-    if (r != 0) return r == 1 ? 1 : kIoError;
-    r = io.Select(listener, false, kWaitSliceMs);
-    if (r != 0) return r == 1 ? 2 : kIoError;
-    r = io.Select(link, false, 0);
-    if (r != 0) return r == 1 ? 1 : kIoError;
-    return 0;
+    const SocketHandle both[2] = {link, listener};
+    const int r = io.SelectRead(both, 2, kWaitSliceMs);
+    if (r != 1) return r;
+    return io.Select(link, false, 0) == 1 ? 1 : 2;
 }
 
 // One probe connection: the 8 probe bytes get the proof; anything else gets

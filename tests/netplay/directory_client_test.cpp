@@ -380,6 +380,55 @@ TEST(DirectoryRegistration, AStopRequestEndsTheProbeWait) {
     }
 }
 
+TEST(DirectoryRegistration, TcpProbeOverFakeSockets) {
+    const std::string proof = "QXPROOF\t" + kToken + "\n";
+    struct Case {
+        const char* name;
+        std::string probe;
+        bool proberCloses;  // right after sending the probe
+        std::string then;   // the directory's line once the probe is over
+        std::string result;
+        std::string proofBack;
+        uint32_t probeMs;   // fake time the probe connection took
+    } cases[] = {
+        {"answered", "QXPROBE\n", false, "OK\n", "OK", proof, 0},
+        {"answered, then refused", "QXPROBE\n", false, "ERR_FULL\n", "ERR_FULL", proof, 0},
+        {"short probe waits 1000 ms", "QXPROBE", false, "OK\n", "ERR_PORT", "", kProbeReadMs},
+        {"wrong probe", "QXPROBE\t", false, "OK\n", "ERR_PORT", "", 0},
+        {"prober gone before the proof", "QXPROBE\n", true, "OK\n", "ERR_PORT", "", 0},
+    };
+    for (const Case& c : cases) {
+        FakeNetScope f;
+        const auto link = f.net.NewPair();
+        const SocketHandle listener = f.net.OpenTcp();
+        ASSERT_TRUE(f.net.BindListen(listener, 0, 10000, 3));
+        f.net.Feed(link.first, "VERIFY\t" + kToken + "\n");
+        SocketHandle prober = kNoSocket;
+        uint32_t probeStart = 0, probeEnd = 0;
+        f.net.onIdleWait = [&] {
+            if (prober == kNoSocket) {
+                prober = f.net.OpenTcp();
+                ASSERT_EQ(f.net.Connect(prober, {0, 10000}), 0);
+                f.net.Send(prober, reinterpret_cast<const uint8_t*>(c.probe.data()),
+                           uint32_t(c.probe.size()));
+                if (c.proberCloses) f.net.Close(prober);
+                probeStart = f.clock.now;
+            } else if (f.net.IsClosed(f.net.End(prober).peer) && probeEnd == 0) {
+                probeEnd = f.clock.now;
+                f.net.Feed(link.first, c.then);
+            }
+        };
+        EXPECT_EQ(RegisterWaitingGame(link.first, listener, {10000, 2, "T", "N"}, nullptr, nullptr),
+                  c.result)
+            << c.name;
+        const std::deque<uint8_t>& back = f.net.End(prober).in;
+        EXPECT_EQ(std::string(back.begin(), back.end()), c.proofBack) << c.name;
+        EXPECT_TRUE(f.net.IsClosed(f.net.End(prober).peer)) << c.name << ": closed in every case";
+        // The end of the probe is seen by the script at the next idle slice.
+        EXPECT_EQ(probeEnd - probeStart, c.probeMs + kWaitSliceMs) << c.name;
+    }
+}
+
 TEST(DirectoryKeepAliveTest, PingEvery5000MsAndCountWhenItChanges) {
     FakeNetScope f;
     DirectoryKeepAlive k;
