@@ -151,3 +151,5 @@ qx_add_test(NAME directory_client_test SOURCES tests/netplay/directory_client_te
             DEPS directory_client WHERE both)
 qx_add_fuzz(NAME directory_fuzz SOURCES tests/netplay/directory_fuzz.cpp
             DEPS directory_client SECONDS 10 INPUT_TIMEOUT 10)
+qx_add_test(NAME directory_text_win_test SOURCES tests/netplay/directory_text_win_test.cpp
+            DEPS directory_client WHERE windows)
