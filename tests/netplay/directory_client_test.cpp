@@ -340,8 +340,9 @@ TEST(DirectoryRegistration, AnswersOverFakeSockets) {
         EXPECT_EQ(std::string(sent.begin(), sent.end()),
                   std::string(c.udp ? "HOSTUDP" : "HOST4") + "\t10000\t2\t54\t4e\n")
             << c.name;
-        if (std::string(c.name) == "nothing after verify")
+        if (std::string(c.name) == "nothing after verify") {
             EXPECT_EQ(f.clock.now - start, kProbeWaitMs) << "the probe wait ends at 6500 ms";
+        }
         if (c.udp && c.answers.size() > 40 && c.answers.compare(0, 10, udp.substr(0, 10)) == 0) {
             ASSERT_EQ(installed.calls.size(), 2u) << c.name;
             EXPECT_EQ(installed.calls[0].first, "QXPROBE\t" + kProbeId + "\n");

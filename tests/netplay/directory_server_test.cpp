@@ -300,7 +300,9 @@ TEST(DirectoryServer, ListsInEveryDialect) {
         const Listing l = List(d.address);
         EXPECT_EQ(l.ok, c.ok) << c.args.back();
         EXPECT_EQ(l.lines.size(), c.games) << c.args.back();
-        if (!l.lines.empty()) EXPECT_EQ(l.lines[0], c.first) << c.args.back();
+        if (!l.lines.empty()) {
+            EXPECT_EQ(l.lines[0], c.first) << c.args.back();
+        }
     }
 }
 
