@@ -5,6 +5,7 @@
 #include "netplay/game_message.h"
 #include "netplay/text_codec.h"
 #include "netplay/transport.h"
+#include "netplay/udp_tunnel.h"
 
 namespace {
 
@@ -225,6 +226,13 @@ std::string RegisterWaitingGame(SocketHandle link, SocketHandle listener, const 
         if (ready == 2 && AnswerTcpProbe(listener, proof, stop)) proofSent = true;
     }
     return "ERR_PORT";
+}
+
+ProbeReplyInstaller TunnelProbeReply(UdpTunnel* tunnel) {
+    if (!tunnel) return ProbeReplyInstaller();
+    return [tunnel](const std::string& probe, const std::string& proof) {
+        tunnel->SetProbeReply(NetBytes(probe.begin(), probe.end()), NetBytes(proof.begin(), proof.end()));
+    };
 }
 
 void DirectoryKeepAlive::Start(int count) {

@@ -54,6 +54,9 @@ struct DirectoryGame {
 // host's tunnel; empty texts take them out again. An empty function means a
 // TCP game.
 using ProbeReplyInstaller = std::function<void(const std::string& probe, const std::string& proof)>;
+class UdpTunnel;
+// The installer for a host tunnel; an empty function (a TCP game) for null.
+ProbeReplyInstaller TunnelProbeReply(UdpTunnel* tunnel);
 
 // "HOSTUDP" or "HOST4", port, maximum players, hexadecimal title and
 // nickname ("Player" when none is left), LF.

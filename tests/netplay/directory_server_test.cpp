@@ -24,6 +24,7 @@
 #include "netplay/directory_client.h"
 #include "netplay/text_codec.h"
 #include "netplay/transport.h"
+#include "netplay/udp_tunnel.h"
 
 extern char** environ;
 
@@ -171,6 +172,17 @@ TEST(DirectoryServer, ATcpGameIsProbedListedCountedAndUnlisted) {
     EXPECT_EQ(l.addresses, std::vector<std::string>{where});
     EXPECT_EQ(l.transports, std::vector<uint8_t>{0});
 
+    // A joiner picks the game from the list and reaches the game port.
+    NetAddress to;
+    ASSERT_TRUE(ResolveHostPort(l.addresses[0], 10000, &to));
+    const SocketHandle joiner = ConnectTcp(to, 5000, nullptr);
+    ASSERT_NE(joiner, kNoSocket);
+    ASSERT_TRUE(WaitSocketReady(game.s, false, NetTick(), 5000, nullptr));
+    const SocketHandle accepted = Sockets().Accept(game.s);
+    EXPECT_NE(accepted, kNoSocket);
+    Sockets().Close(accepted);
+    Sockets().Close(joiner);
+
     DirectoryKeepAlive keepAlive;
     keepAlive.Start();
     EXPECT_TRUE(keepAlive.Report(&r.link, 3));
@@ -204,6 +216,42 @@ TEST(DirectoryServer, AUdpGameIsProbedThroughItsPortAndListedAsUdp) {
     l = List(old.address);
     ASSERT_TRUE(l.ok);
     EXPECT_TRUE(l.lines.empty());
+}
+
+TEST(DirectoryServer, AHostTunnelAnswersTheProbeAndAJoinerComesThroughTheList) {
+    DirectoryProcess d({});
+    UdpTunnel host;
+    const SocketHandle listener = host.Listen(0);
+    ASSERT_NE(listener, kNoSocket);
+    Registration r;
+    Register(&r, d.address, listener, {host.Port(), 3, "Contra", "Bo"}, TunnelProbeReply(&host));
+    ASSERT_EQ(r.result, "OK");
+    const Listing l = List(d.address);
+    ASSERT_TRUE(l.ok);
+    const std::string where = "127.0.0.1:" + std::to_string(host.Port());
+    EXPECT_EQ(l.lines, std::vector<std::string>{"1/3 players  Bo - Contra  " + where + " [UDP]"});
+    ASSERT_EQ(l.transports, std::vector<uint8_t>{1});
+
+    // The joiner's tunnel to the listed address; a line goes through.
+    NetAddress to;
+    ASSERT_TRUE(ResolveHostPort(l.addresses[0], 10000, &to));
+    UdpTunnel client;
+    SocketHandle joiner = client.Connect(to, nullptr);
+    ASSERT_NE(joiner, kNoSocket);
+    ASSERT_TRUE(WaitSocketReady(listener, false, NetTick(), 5000, nullptr));
+    SocketHandle accepted = Sockets().Accept(listener);
+    ASSERT_NE(accepted, kNoSocket);
+    ASSERT_TRUE(SetNonBlockingNoDelay(accepted));
+    const std::string hello = "hello through the tunnel\n";
+    ASSERT_TRUE(SendAll(joiner, reinterpret_cast<const uint8_t*>(hello.data()),
+                        uint32_t(hello.size()), NetTick(), 5000, nullptr));
+    std::string line;
+    EXPECT_TRUE(ReadTextLine(&accepted, &line, NetTick(), nullptr));
+    EXPECT_EQ(line + "\n", hello);
+    Sockets().Close(accepted);
+    Sockets().Close(joiner);
+    client.Close();
+    host.Close();
 }
 
 TEST(DirectoryServer, UnreachablePortsAreRefused) {
