@@ -25,3 +25,6 @@ qx_add_test(NAME apu_chips_test
 qx_add_fuzz(NAME apu_state_fuzz
   SOURCES tests/core/apu_state_fuzz.cpp tests/core/apu_fake_machine.cpp
   DEPS apu memory_map SECONDS 10)
+qx_add_fuzz(NAME tone_data_fuzz
+  SOURCES tests/core/tone_data_fuzz.cpp tests/core/apu_fake_machine.cpp
+  DEPS apu memory_map SECONDS 10)

@@ -17,3 +17,4 @@ qx_add_component(NAME backup SOURCES core/backup.cpp
 qx_add_test(NAME pad_test SOURCES tests/core/pad_test.cpp DEPS pad)
 qx_add_test(NAME expad_test SOURCES tests/core/expad_test.cpp DEPS pad WHERE both)
 qx_add_test(NAME backup_test SOURCES tests/core/backup_test.cpp DEPS backup WHERE both)
+qx_add_fuzz(NAME disk_diff_fuzz SOURCES tests/core/disk_diff_fuzz.cpp DEPS backup rom SECONDS 10)

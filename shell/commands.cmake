@@ -5,6 +5,10 @@ qx_add_component(NAME menu_commands
   SOURCES shell/menu_commands.cpp shell/menu_state.cpp shell/shortcut_keys.cpp
   DEPS config paths file_util messages input)
 
+# The machine's fields the menu rules read.
+qx_add_component(NAME menu_machine SOURCES shell/menu_machine.cpp DEPS menu_commands nes)
+qx_add_test(NAME menu_machine_test SOURCES tests/shell/menu_machine_test.cpp DEPS menu_machine WHERE both)
+
 qx_add_test(NAME menu_commands_test
   SOURCES tests/shell/menu_commands_test.cpp tests/shell/menu_state_test.cpp
           tests/shell/shortcut_keys_test.cpp

@@ -40,6 +40,7 @@
 #include "shell/main_frame_win.h"
 #include "shell/main_menu_win.h"
 #include "shell/media_objects_win.h"
+#include "shell/menu_machine.h"
 #include "shell/menu_state.h"
 #include "shell/shortcut_keys.h"
 #include "shell/startup.h"
@@ -303,7 +304,7 @@ class MainFrameCommandHost final : public CommandHost {
     if (runner == nullptr || runner->run == nullptr) return IDCANCEL;
     if (runner->before) runner->before(frame_);
     const int result = runner->run(frame_.hWnd);
-    if (runner->after) runner->after(frame_, result);
+    AfterDialog(id, frame_, result);
     return result;
   }
   void ShowToolWindow(ToolId id) override { frame_.ShowToolWindow(ToolWindowOf(frame_, id)); }
@@ -385,6 +386,11 @@ class MainFrameCommandHost final : public CommandHost {
 
 }  // namespace
 
+void AfterDialog(DialogId id, CMainFrame& frame, int result) {
+  const DialogRunner* runner = RunnerFor(id);
+  if (runner != nullptr && runner->after != nullptr) runner->after(frame, result);
+}
+
 bool DialogRunnerBuilt(DialogId id) {
   const DialogRunner* runner = RunnerFor(id);
   return runner != nullptr && runner->run != nullptr;
@@ -421,19 +427,7 @@ MenuContext CurrentMenuContext(const CMainFrame& frame) {
   // On-screen chat and the chat window come with netplay.
   c.canTypeChat = false;
   c.chatRouteActive = false;
-  if (const NES* nes = frame.nes) {
-    c.moviePlays = nes->moviePlay != 0;
-    c.movieRecords = nes->movieRecord != 0;
-    c.automaticMovie = nes->autoMovie != 0;
-    if (nes->rom) {
-      c.nsf = nes->rom->isNsf != 0;
-      c.diskImage = nes->rom->mapperNumber == 20;
-    }
-    c.diskSides = nes->GetDiskSideCount();
-    c.tapeRuns = nes->tapePlay != 0 || nes->tapeRecord != 0;
-    c.expansionType = nes->pad ? nes->pad->expansionType : 0;
-    c.turboFileBank = nes->turboFileBank;
-  }
+  if (frame.nes) ReadMachineIntoMenuContext(*frame.nes, c);
   c.waveRecording = waveWriter.IsRecording();
   c.stateSlot = frame.stateSlot;
   return c;

@@ -6,5 +6,10 @@
 
 #include "shell/menu_commands.h"
 
+class CMainFrame;
+
 bool DialogRunnerBuilt(DialogId id);
+// What the window does once a dialog has closed with `result` (IDOK,
+// IDCANCEL): applies what the dialog changed to the devices and threads.
+void AfterDialog(DialogId id, CMainFrame& frame, int result);
 bool ToolWindowBuilt(ToolId id);

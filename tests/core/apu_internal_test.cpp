@@ -306,6 +306,35 @@ TEST_F(ApuInternalTest, SweepLimitSilencesUnlessNegating) {
     EXPECT_GT(nonZero, 0);
 }
 
+// The highest period that sounds, by shift: the largest t with
+// t + (t >> shift) within 11 bits. One above it is silent unless negating,
+// whether the sweep is enabled or not.
+TEST_F(ApuInternalTest, SweepLimitForEachShift) {
+    const int limits[8] = {1023, 1365, 1638, 1820, 1927, 1985, 2016, 2032};
+    for (int shift = 0; shift < 8; shift++) {
+        ASSERT_LE(limits[shift] + (limits[shift] >> shift), 0x7FF);
+        ASSERT_GT(limits[shift] + 1 + ((limits[shift] + 1) >> shift), 0x7FF);
+        for (const int period : {limits[shift], limits[shift] + 1})
+            for (const uint8_t negate : {0x00, 0x08}) {
+                SCOPED_TRACE(testing::Message() << "shift " << shift << " period " << period << " negate "
+                                                << int(negate));
+                Restart();
+                W(0x4015, 0x01);
+                W(0x4000, 0xBF);
+                W(0x4001, static_cast<uint8_t>(negate | shift));  // sweep off: the period stays
+                W(0x4002, static_cast<uint8_t>(period & 0xFF));
+                W(0x4003, static_cast<uint8_t>(period >> 8));
+                Flush();
+                ASSERT_EQ(chip().Rect(0).freq, period);
+                const bool sounds = negate || period == limits[shift];
+                EXPECT_EQ(chip().ChannelHz(0) > 0, sounds);
+                int nonZero = 0;
+                for (int i = 0; i < 400; i++) nonZero += chip().RenderChannel(0) != 0;
+                EXPECT_EQ(nonZero > 0, sounds);
+            }
+    }
+}
+
 TEST_F(ApuInternalTest, RectangleBelowEightIsSilentAndKeepsPhase) {
     W(0x4015, 0x01);
     W(0x4000, 0xBF);

@@ -306,6 +306,33 @@ TEST_F(ApuTest, AheadOfTheCpuTheClockJumpsBack) {
     EXPECT_EQ(m->apu.GetRenderClock(), 21000.0);
 }
 
+// The render clock goes back to the CPU's time when, after a block, it leads
+// by more than half a frame (357,368 / 24 cycles) or lags by more than two
+// frames (357,368 / 6); at either bound it is kept.
+TEST_F(ApuTest, ClockJumpsOnlyPastItsLeadAndLagBounds) {
+    constexpr int kSamples = 367;
+    m->cpu.cycleCount = 29740;
+    Render8(kSamples);
+    const double rendered = m->apu.GetRenderClock();  // where a kept clock ends
+    ASSERT_NEAR(rendered, kSamples * 357368.0 * 60 / 12 / 22050, 1e-6);
+    const uint32_t aheadBound = static_cast<uint32_t>(std::ceil(rendered - 357368 / 24));
+    const uint32_t behindBound = static_cast<uint32_t>(std::floor(rendered + 357368 / 6));
+    const struct {
+        uint32_t cpu;
+        bool jumps;
+    } cases[] = {
+        {aheadBound, false}, {aheadBound - 1, true}, {aheadBound - 200, true}, {aheadBound + 200, false},
+        {behindBound, false}, {behindBound + 1, true}, {behindBound + 200, true}, {behindBound - 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cpu);
+        Restart();
+        m->cpu.cycleCount = c.cpu;
+        Render8(kSamples);
+        EXPECT_EQ(m->apu.GetRenderClock(), c.jumps ? static_cast<double>(c.cpu) : rendered);
+    }
+}
+
 // The CPU's cycle count is 32-bit and wraps; stamps and the render clock
 // follow it across the wrap.
 TEST_F(ApuTest, RenderClockFollowsTheCycleCountAcrossItsWrap) {

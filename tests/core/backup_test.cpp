@@ -480,6 +480,38 @@ TEST_F(DiskDiffTest, OldLayoutChunks) {
     EXPECT_EQ(rom->diskChanged[at], 0);
 }
 
+// The old layout names at most the four sides "0A" to "1B": a file that
+// announces 5 to 8 blocks is refused whole (nothing of it applied), even
+// when every block names a side; 1 to 4 blocks apply.
+TEST_F(DiskDiffTest, OldLayoutHoldsAtMostFourBlocks) {
+    const char* const names[4] = {"0A", "0B", "1A", "1B"};
+    for (int blocks = 1; blocks <= 8; blocks++) {
+        SCOPED_TRACE(blocks);
+        std::memset(rom->prg + 16, 0, 2 * kDiskSideSize);
+        std::vector<uint8_t> f(16, 0);
+        std::memcpy(f.data(), kDiskDiffMagic, 12);
+        f[13] = 0x01;
+        f[14] = uint8_t(blocks);
+        for (int b = 0; b < blocks; b++) {
+            f.insert(f.end(), {'S', 'I', 'D', 'E', uint8_t(names[b % 4][0]), uint8_t(names[b % 4][1])});
+            f.push_back(1);  // chunk 0 only
+            f.insert(f.end(), 15, 0);
+            f.insert(f.end(), 4096, uint8_t(0x40 + b));
+        }
+        const int result = LoadDiskDiffImage(*rom, f.data(), f.size(), true);
+        if (blocks <= 4) {
+            EXPECT_EQ(result, kDiskDiffApplied);
+            EXPECT_EQ(rom->prg[16], 0x40);
+            EXPECT_EQ(rom->prg[16 + 4095], 0x40);
+            EXPECT_EQ(rom->prg[16 + kDiskSideSize], blocks >= 2 ? 0x41 : 0);  // side "0B"
+        } else {
+            EXPECT_EQ(result, kDiskDiffIgnored);
+            EXPECT_EQ(rom->prg[16], 0);
+            EXPECT_EQ(rom->prg[16 + kDiskSideSize], 0);
+        }
+    }
+}
+
 TEST_F(DiskDiffTest, UnwrittenDiskKeepsExistingFile) {
     const std::string dsv = Path("qx_backup_disk", "dsv");
     WriteFileAtomic(dsv, "keep", 4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -333,6 +334,58 @@ TEST_F(NesTest, TuneFilesIgnorePictureRegisterWrites) {
 }
 
 // A PAL image starts in PAL timing after the per-game options.
+// A game's stored options ("GameOption.ini" in the program folder, by game
+// CRC) run its machine: the render method, the IRQ type, the frame IRQ and
+// the video system. A method outside 0-4 leaves the game's own. The native
+// build reads no options file: every game keeps the machine's own values.
+TEST_F(NesTest, StoredGameOptionsRunTheMachine) {
+    const std::string programFolder = GetProgramFolder();
+    const std::string folder = TestTempDir() + "qx_nes_game_options/";
+    ASSERT_TRUE(CreateFolder(folder));
+    ASSERT_TRUE(SetProgramFolder(folder.c_str()));
+    const struct {
+        uint32_t crc;
+        const char* section;  // nullptr: no section
+        int renderMethod, irqType, frameIrq, palMode;
+    } cases[] = {
+        {0x5AFE0001, nullptr, 3, 0, 1, 0},
+        {0x5AFE0002, "RenderMethod=4\nIRQtype=1\nFrameIRQ=0\nVideoMode=1\n", 4, 1, 0, 1},
+        {0x5AFE0003, "RenderMethod=0\nIRQtype=0\nFrameIRQ=1\nVideoMode=0\n", 0, 0, 1, 0},
+        {0x5AFE0004, "RenderMethod=2\n", 2, 0, 1, 0},
+        {0x5AFE0005, "RenderMethod=9\nIRQtype=1\n", 3, 1, 1, 0},
+    };
+    std::string ini;
+    for (const auto& c : cases) {
+        if (!c.section) continue;
+        char head[32];
+        std::snprintf(head, sizeof head, "[%08X]\n", c.crc);
+        ini += std::string(head) + "Title=Test\n" + c.section;
+    }
+    ASSERT_EQ(WriteFileAtomic(folder + "GameOption.ini", ini.data(), ini.size()), WriteResult::kOk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.crc);
+        std::vector<uint8_t> img = LoopingInes(1, 1);
+        ForgeGameCrc(&img, c.crc);
+        NES& m = Build("qx_nes_options.nes", img);
+        ASSERT_EQ(m.rom->gameCrc, c.crc);
+#ifdef _WIN32
+        EXPECT_EQ(m.renderMethod, c.renderMethod);
+        EXPECT_EQ(m.irqType, c.irqType);
+        EXPECT_EQ(m.frameIrq, c.frameIrq);
+        EXPECT_EQ(m.palMode, c.palMode);
+        EXPECT_EQ(m.timing, c.palMode ? &kPalTiming : &kNtscTiming);
+#else
+        EXPECT_EQ(m.renderMethod, 3);
+        EXPECT_EQ(m.irqType, 0);
+        EXPECT_EQ(m.frameIrq, 1);
+        EXPECT_EQ(m.palMode, 0);
+#endif
+    }
+    nes.reset();
+    std::remove((folder + "GameOption.ini").c_str());
+    SetProgramFolder(programFolder.c_str());
+}
+
 TEST_F(NesTest, PalImageRunsInPalTiming) {
     NES& m = Build("qx_nes_pal (E).nes", LoopingInes(1, 1));
     EXPECT_EQ(m.palMode, 1);

@@ -19,7 +19,7 @@ namespace {
 // Key codes used by the tests; bound to controller 1 and 2 below.
 constexpr uint16_t kKeyUp = 0x10, kKeyDown = 0x11, kKeyLeft = 0x12, kKeyRight = 0x13;
 constexpr uint16_t kKeyA = 0x14, kKeyB = 0x15, kKeyRapidA = 0x16, kKeySelect = 0x17;
-constexpr uint16_t kKeyStart = 0x18, kKeyMic = 0x19, kKeyP2A = 0x1A;
+constexpr uint16_t kKeyStart = 0x18, kKeyMic = 0x19, kKeyP2A = 0x1A, kKeyRapidB = 0x1B;
 
 class PadTest : public ::testing::Test {
 protected:
@@ -86,6 +86,7 @@ TEST_F(PadTest, HostPollBuildsPadBytes) {
 }
 
 TEST_F(PadTest, RapidFirePatternsRestartOnRelease) {
+    config.controller.Keys[0][kPadRapidB] = kKeyRapidB;
     PAD& p = MakePad();
     struct Case {
         int speed;
@@ -97,25 +98,43 @@ TEST_F(PadTest, RapidFirePatternsRestartOnRelease) {
         {3, {1, 0, 1, 0}},
         {9, {1, 0, 1, 0}},  // above 3 acts as 3
     };
-    for (const Case& c : cases) {
-        config.controller.Rapid[0][0] = uint16_t(c.speed);
-        Press(kKeyRapidA, false);
-        p.PollHost();
-        Press(kKeyRapidA);
-        for (size_t f = 0; f < c.pattern.size(); f++) {
+    // Rapid A and rapid B, each with its own speed (the other button's speed
+    // is set apart to show which one is read) and its own bit.
+    const struct {
+        int rapid;
+        uint16_t key;
+        uint8_t bit, otherBit;
+    } buttons[] = {{0, kKeyRapidA, kPadBitA, kPadBitB}, {1, kKeyRapidB, kPadBitB, kPadBitA}};
+    for (const auto& b : buttons) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "rapid " << b.rapid << " speed " << c.speed);
+            config.controller.Rapid[0][b.rapid] = uint16_t(c.speed);
+            config.controller.Rapid[0][1 - b.rapid] = c.speed == 1 ? 3 : 1;
+            Press(b.key, false);
             p.PollHost();
-            EXPECT_EQ(p.pads[0] & kPadBitA, c.pattern[f] ? kPadBitA : 0)
-                << "speed " << c.speed << " frame " << f;
+            Press(b.key);
+            for (size_t f = 0; f < c.pattern.size(); f++) {
+                p.PollHost();
+                EXPECT_EQ(p.pads[0] & b.bit, c.pattern[f] ? b.bit : 0) << "frame " << f;
+                EXPECT_EQ(p.pads[0] & b.otherBit, 0) << "frame " << f;
+            }
         }
+        Press(b.key, false);
+        // Released mid-pattern: the next press starts at the first entry.
+        config.controller.Rapid[0][b.rapid] = 0;
+        p.PollHost();
+        Press(b.key);
+        p.PollHost();
+        p.PollHost();
+        Press(b.key, false);
+        p.PollHost();
+        EXPECT_EQ(p.pads[0] & b.bit, 0);
+        Press(b.key);
+        p.PollHost();
+        EXPECT_EQ(p.pads[0] & b.bit, b.bit);
+        Press(b.key, false);
+        p.PollHost();
     }
-    // Released mid-pattern: the next press starts at the first entry.
-    config.controller.Rapid[0][0] = 0;
-    Press(kKeyRapidA, false);
-    p.PollHost();
-    EXPECT_EQ(p.pads[0] & kPadBitA, 0);
-    Press(kKeyRapidA);
-    p.PollHost();
-    EXPECT_EQ(p.pads[0] & kPadBitA, kPadBitA);
 }
 
 TEST_F(PadTest, SyncWordRoundTripKeepsMicrophone) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "core/memory_map.h"
@@ -309,6 +310,41 @@ TEST_F(PpuTest, VsPaletteTranslation) {
         Write(0x2007, c.written);
         EXPECT_EQ(bgPalette[1], c.stored);
     }
+}
+
+// Every entry of the five tables as games write them: $FF keeps the colour,
+// any other entry gives its low six bits.
+TEST_F(PpuTest, VsPaletteTablesWhole) {
+    const char* const tables[kVsPaletteCount] = {
+        "35 FF 16 22 1C FF FF 15 FF 00 27 05 04 27 08 30 21 FF FF 29 3C FF 36 12 FF 2B FF FF FF FF FF 01 "
+        "FF 31 FF 2A 2C 0C FF FF FF 07 34 06 13 FF 26 0F FF 19 10 0A FF FF FF 17 FF 11 09 FF FF 25 18 FF",
+        "FF 27 18 FF 3A 25 FF 31 16 13 38 34 20 23 31 1A FF 21 06 FF 1B 29 FF 22 FF 24 FF FF FF 08 FF 03 "
+        "FF 36 26 33 11 FF 10 02 14 FF 00 09 12 0F FF 30 FF FF 2A 17 0C 01 15 19 FF 2C 07 37 FF 05 FF FF",
+        "FF FF FF 10 1A 30 31 09 01 0F 36 08 15 FF FF F0 22 1C FF 12 19 18 17 FF 00 FF FF 02 16 06 FF 35 "
+        "23 FF 8B F7 FF 27 26 20 29 FF 21 24 11 FF EF FF 2C FF FF FF 07 F9 28 FF 0A FF 32 37 13 FF FF 0C",
+        "18 FF 1C 89 0F FF 01 17 10 0F 2A FF 36 37 1A FF 25 FF 12 FF 0F FF FF 26 FF FF 22 FF FF 0F 3A 21 "
+        "05 0A 07 C2 13 FF 00 15 0C FF 11 FF FF 38 FF FF FF FF 08 16 FF FF 30 3C 0F 27 FF 60 29 FF 30 09",
+        "35 FF 16 22 1C 09 FF 15 20 00 27 05 04 28 08 30 21 FF FF 29 3C FF 36 12 FF 2B FF FF FF FF FF 01 "
+        "FF 31 FF 2A 2C 0C 1B FF FF 07 34 06 FF 25 26 0F FF 19 10 0A FF FF FF 17 FF 11 1A FF 38 FF 18 3A",
+    };
+    for (int t = 0; t < kVsPaletteCount; t++) {
+        std::istringstream in(tables[t]);
+        for (int c = 0; c < 64; c++) {
+            SCOPED_TRACE(::testing::Message() << "table " << t << " colour " << c);
+            unsigned entry = 0;
+            ASSERT_TRUE(in >> std::hex >> entry);
+            m->ppu.vsMode = 1;
+            m->ppu.vsPaletteIndex = t;
+            SetAddress(0x3F01);
+            Write(0x2007, static_cast<uint8_t>(c));
+            EXPECT_EQ(bgPalette[1], entry == 0xFF ? c : (entry & 0x3F));
+        }
+    }
+    // Past the last table nothing is translated.
+    m->ppu.vsPaletteIndex = kVsPaletteCount;
+    SetAddress(0x3F01);
+    Write(0x2007, 0x05);
+    EXPECT_EQ(bgPalette[1], 0x05);
 }
 
 TEST_F(PpuTest, VsStatusValueSwapsControlAndMask) {
@@ -642,20 +678,27 @@ TEST_F(PpuTest, BackgroundOffFillsTheRowWithTheBackdrop) {
 
 TEST_F(PpuTest, LeftColumnMasks) {
     FillNameTable(0, kSolid1Tile);
-    PutSprite(0, 0, kSolid3Tile, 0, 0);
     struct Case {
         int leftClip;
         uint8_t mask;
-        uint8_t at0;  // pixel 0-7 (sprite over background)
+        bool sprite;  // a sprite over pixels 0-7
+        uint8_t at0;  // pixel 0-7
     } cases[] = {
-        {1, 0x1E, Spr(0, 3)},  // both shown
-        {1, 0x1C, Spr(0, 3)},  // background hidden, sprite shown
-        {1, 0x1A, Bg(0, 1)},   // sprite hidden
-        {1, 0x18, kBackdrop},  // both hidden
-        {0, 0x18, Spr(0, 3)},  // the setting off shows everything
+        {1, 0x1E, true, Spr(0, 3)},   // both shown
+        {1, 0x1C, true, Spr(0, 3)},   // background hidden, sprite shown
+        {1, 0x1A, true, Bg(0, 1)},    // sprite hidden
+        {1, 0x18, true, kBackdrop},   // both hidden
+        {0, 0x18, true, Spr(0, 3)},   // the setting off shows everything
+        {1, 0x18, false, kBackdrop},  // background hidden with nothing over it
+        {1, 0x0A, false, Bg(0, 1)},
+        {1, 0x08, false, kBackdrop},
+        {0, 0x18, false, Bg(0, 1)},   // the setting off shows the background too
+        {0, 0x08, false, Bg(0, 1)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.leftClip << " " << int(c.mask));
+        SCOPED_TRACE(::testing::Message() << c.leftClip << " " << int(c.mask) << " " << c.sprite);
+        HideAllSprites();
+        if (c.sprite) PutSprite(0, 0, kSolid3Tile, 0, 0);
         Write(0x2001, c.mask);
         DrawFirstLine(1, c.leftClip);
         for (int x = 0; x < 8; x++) EXPECT_EQ(m->Pixel(1, x), c.at0) << x;

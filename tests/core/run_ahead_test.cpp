@@ -31,7 +31,7 @@ constexpr int kSamplesPerFrame = 735;  // 44100 Hz
 struct FrameRecord {
     uint32_t picture = 0;
     uint32_t sound = 0;
-    uint32_t memory = 0;  // every memory array and the page tables' banks and types
+    uint32_t memory = 0;  // every memory array and the page tables' banks, types and placing
     uint32_t state = 0;   // the save-state stream: registers, board block, sound chips
     bool operator==(const FrameRecord& o) const {
         return picture == o.picture && sound == o.sound && memory == o.memory && state == o.state;
@@ -59,6 +59,7 @@ uint32_t MemoryCrc() {
     add(spritePalette, sizeof spritePalette);
     add(cpuPageTypes, sizeof cpuPageTypes);
     add(cpuPageBanks, sizeof cpuPageBanks);
+    add(cpuPagePlaced, sizeof cpuPagePlaced);  // decides what a state load remaps
     add(ppuPageTypes, sizeof ppuPageTypes);
     add(ppuPageBanks, sizeof ppuPageBanks);
     add(chrRamBlockUsed, sizeof chrRamBlockUsed);
@@ -198,6 +199,41 @@ TEST_F(RunAheadTest, ChrRamGoesOnAsBefore) {
         Run(0, 4, 0);
         EXPECT_EQ(Run(4, 3, 2), straight);
     }
+}
+
+// A page the board places itself (here board 5's RAM at $8000, mapped only
+// while B or Select is held, as on the wrong guesses) is taken back with the
+// frames: a state load would leave a page still marked as placed unmapped.
+TEST_F(RunAheadTest, PagesPlacedAheadAreTakenBack) {
+    ProgramAssembler a(stub_game::kLoopAddress);
+    const uint16_t top = a.Here();
+    a.Store(0x5100, 0x03);  // 8 KB banks
+    a.LdaZp(0x05);
+    a.Op(0x29, 0x06);       // AND #6: B and Select
+    a.Op(0xF0, 0x08);       // BEQ rom
+    a.Store(0x5114, 0x00);  // RAM bank 0 at $8000
+    a.OpAbs(0x4C, top);
+    a.Store(0x5114, 0x80);  // rom: ROM bank 0 at $8000
+    a.OpAbs(0x4C, top);
+    const std::vector<uint8_t> image = stub_game::MakeGame(5, a.Bytes());
+
+    BuildGame("qx_ahead_placed.nes", image);
+    Run(0, 4, 0);
+    ASSERT_EQ(MemoryMap::cpuPagePlaced[4], 0);
+    const std::vector<FrameRecord> straight = Run(4, 3, 0);
+    BuildGame("qx_ahead_placed.nes", image);
+    Run(0, 4, 0);
+    // The frames run ahead do place the page.
+    const std::vector<PadSyncWord> guesses = {WrongGuess(4), WrongGuess(5)};
+    nes->SaveRunAheadSnapshot(store);
+    for (PadSyncWord w : guesses) {
+        nes->pad->SetSyncWord(w);
+        nes->RunFrame(1);
+    }
+    EXPECT_EQ(MemoryMap::cpuPagePlaced[4], 1);
+    nes->LoadRunAheadSnapshot(store);
+    EXPECT_EQ(Run(4, 3, 2), straight);
+    EXPECT_EQ(MemoryMap::cpuPagePlaced[4], 0);
 }
 
 // A tune: a song started in frames run ahead (its init request, the sound

@@ -340,6 +340,35 @@ void TextSeeds() {
     Seed(v, "field-wide", Text("0x1G0"));
 }
 
+void FileSeeds() {
+    const char* d = "disk_diff_fuzz";
+    PrepareFolder(d);
+    // The first byte: 1 checks the file's identity against the disk.
+    Bytes records = Cat({{0x00}, Text("Quenatrix DI"), {0x10, 0x02, 0x00, 0x00},
+                         {0x21, 0x47, 0x41, 0x54, 0x5A, 0x00, 0x02, 0x00}, {0x03, 0x00, 0x00, 0x00},
+                         {0x10, 0x00, 0x00, 0x11}, {0x00, 0x10, 0x00, 0x22}, {0xC7, 0xFF, 0x01, 0x33}});  // the last byte of side 1
+    Seed(d, "records", records);
+    records[0] = 0x01;
+    Seed(d, "records-checked", records);
+    Bytes old = Cat({{0x00}, Text("Quenatrix DI"), {0x00, 0x01, 0x02, 0x00}, Text("SIDE0A"),
+                     {0x01}, Bytes(15, 0x00), Bytes(4096, 0x6D), Text("SIDE0B"), Bytes(15, 0x00), {0x01},
+                     Bytes(4060, 0x4E)});
+    Seed(d, "old-blocks", old);
+
+    const char* t = "tone_data_fuzz";
+    PrepareFolder(t);
+    std::string tone = "; tones\r\n@0=";
+    for (int i = 0; i < 32; i++) tone += std::to_string(i < 16 ? 100 : -100) + (i < 31 ? "," : "\r\n");
+    tone += "@1=0,10,20,30,40,50,60,70,80,90,100,110,120,130,140,150\nA0=0\nA2=1\nB1=0\nC=1\n";
+    Seed(t, "tones", Text(tone));
+
+    const char* g = "game_database_fuzz";
+    PrepareFolder(g);
+    Seed(g, "lines", Text("AAAA0001;BBBB0001;First Game;1;0;5;6;J\n"
+                          "; a comment;11111111;0;x;1;0;0;0;J\n"
+                          "AAAA0002;BBBB0002;Second Game;17;8;0;0;E;Maker;Text 2;Text 3;Text 4;more\r\n"));
+}
+
 void SoundSeeds() {
     const char* w = "wave_data_fuzz";
     PrepareFolder(w);
@@ -528,6 +557,7 @@ int main(int argc, char** argv) {
         NetplaySeeds(cartridge);
         ApuSeeds();
         TextSeeds();
+        FileSeeds();
         SoundSeeds();
         NetplaySeeds();
         TunnelSeeds();

@@ -123,6 +123,32 @@ TEST(Eeprom256Test, DeviceSelectWithoutBits7And5IsIgnored) {
     EXPECT_EQ(e.state, EEPROM_256::kIdle);
 }
 
+// The chip answers a select byte only when both bit 7 and bit 5 are set; one
+// of the two alone is not its device code.
+TEST(Eeprom256Test, DeviceSelectNeedsBothBits7And5) {
+    const struct {
+        uint8_t select;
+        bool answers;
+    } cases[] = {
+        {0xA0, true}, {0xA1, true}, {0xFF, true}, {0xAE, true},
+        {0x80, false}, {0x81, false}, {0xDF, false},  // bit 7 without bit 5
+        {0x20, false}, {0x21, false}, {0x7F, false},  // bit 5 without bit 7
+        {0x00, false},
+    };
+    for (const auto& c : cases) {
+        uint8_t memory[256] = {};
+        EEPROM_256 e{};
+        e.Attach(memory);
+        Bus<EEPROM_256> bus{e};
+        bus.Start();
+        for (int i = 7; i >= 0; i--) bus.Clock((c.select >> i) & 1);
+        EXPECT_EQ(bus.Clock(1), c.answers ? 0 : 0xFF) << std::hex << int(c.select);
+        EXPECT_EQ(e.state, c.answers ? (c.select & 1 ? EEPROM_256::kRead : EEPROM_256::kWordAddress)
+                                     : EEPROM_256::kIdle)
+            << std::hex << int(c.select);
+    }
+}
+
 // A game drives the EEPROM lines through register D: clock bit 5, data bit 6.
 void Line(BoardMachine& m, int clock, int data) {
     m.Write(0x800D, static_cast<uint8_t>((clock << 5) | (data << 6)));

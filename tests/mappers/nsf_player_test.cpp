@@ -174,6 +174,104 @@ TEST_F(NsfPlayerTest, HeldKeysRepeatSongKeysOnly) {
     EXPECT_EQ(nes->nsfPlaying, 0);
 }
 
+// An init routine that keeps what it was handed (A at $10, X at $11, the
+// byte at $20 at $12), counts down 1,285 cycles y times (256 times when 0),
+// then 256 x 1,285 cycles z - 1 more times, and marks its end at $13; play
+// ($801D) counts its calls at $14.
+Bytes SlowInitTune(int songs, int first, uint8_t y, uint8_t z, uint8_t chips = 0) {
+    const Bytes program = {
+        0x85, 0x10,        // STA $10
+        0x86, 0x11,        // STX $11
+        0xA5, 0x20,        // LDA $20
+        0x85, 0x12,        // STA $12
+        0xA9, z,           // LDA #z
+        0x85, 0x15,        // STA $15
+        0xA0, y,           // LDY #y
+        0xA2, 0x00,        // LDX #0
+        0xCA,              // $8010: DEX
+        0xD0, 0xFD,        // BNE $8010
+        0x88,              // DEY
+        0xD0, 0xFA,        // BNE $8010
+        0xC6, 0x15,        // DEC $15
+        0xD0, 0xF6,        // BNE $8010
+        0xE6, 0x13,        // INC $13
+        0x60,              // RTS
+        0xE6, 0x14,        // $801D: INC $14
+        0x60,              // RTS
+    };
+    Bytes image = Tune(songs, first, program, 0x8000, chips);
+    image[0x0C] = 0x1D;
+    return image;
+}
+
+// Init gets the song the player shows (counted from 0) in A and the region
+// 0 in X.
+TEST_F(NsfPlayerTest, InitGetsTheSongInA) {
+    const struct {
+        int songs, first;
+        std::vector<uint8_t> presses;
+        int song;
+    } cases[] = {
+        {5, 1, {}, 0}, {5, 3, {}, 2}, {5, 5, {}, 4}, {5, 1, {0x08}, 1}, {5, 1, {0x04}, 4},
+        {40, 1, {0x20}, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.songs << " songs, first " << c.first);
+        Build("song.nsf", SlowInitTune(c.songs, c.first, 1, 1));
+        for (uint8_t keys : c.presses) Press(keys);
+        Frames(1, 0x01);
+        EXPECT_EQ(MemoryMap::ram[0x13], 1) << "init returned";
+        EXPECT_EQ(MemoryMap::ram[0x10], c.song);
+        EXPECT_EQ(MemoryMap::ram[0x11], 0);
+    }
+}
+
+// Each start clears the CPU RAM before init sees it, and the cartridge RAM
+// too unless the tune uses the disk system's sound (whose RAM holds code).
+TEST_F(NsfPlayerTest, StartClearsTheRamBeforeInit) {
+    for (const uint8_t chips : {0x00, 0x04}) {
+        SCOPED_TRACE(int(chips));
+        Build("clear.nsf", SlowInitTune(1, 1, 1, 1, chips));
+        for (int round = 0; round < 2; round++) {
+            MemoryMap::ram[0x20] = 0x77;
+            MemoryMap::ram[0x7FF] = 0x66;
+            MemoryMap::ram[0x13] = 0x40;
+            MemoryMap::workRam[0x1FFF] = 0x55;
+            Frames(1, 0x01);
+            Frames(1, 0);
+            EXPECT_EQ(MemoryMap::ram[0x12], 0) << "init saw the byte of before";
+            EXPECT_EQ(MemoryMap::ram[0x7FF], 0);
+            EXPECT_EQ(MemoryMap::ram[0x13], 1);
+            EXPECT_EQ(MemoryMap::workRam[0x1FFF], chips & 0x04 ? 0x55 : 0);
+        }
+    }
+}
+
+// Init may run for up to a second of lines within the frame that starts the
+// tune; play follows in the same frame. An init that runs longer is left
+// where it is and play does not start that frame.
+TEST_F(NsfPlayerTest, InitRunsUpToOneSecondInTheFirstFrame) {
+    const struct {
+        uint8_t y, z;
+        bool done;  // init returned within the first frame
+    } cases[] = {
+        {1, 1, true},     // a moment
+        {70, 1, true},    // about 3 frames
+        {0, 4, true},     // about 44 frames
+        {0, 6, false},    // about 66 frames
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << int(c.y) << " z " << int(c.z));
+        Build("slow.nsf", SlowInitTune(1, 1, c.y, c.z));
+        Frames(1, 0x01);
+        EXPECT_EQ(MemoryMap::ram[0x13], c.done ? 1 : 0);
+        EXPECT_EQ(MemoryMap::ram[0x14], c.done ? 1 : 0) << "play calls";
+        Frames(30, 0);
+        EXPECT_EQ(MemoryMap::ram[0x13], 1) << "init ends in later frames";
+        EXPECT_GT(MemoryMap::ram[0x14], 0);
+    }
+}
+
 TEST_F(NsfPlayerTest, ScreenShowsTheTuneAndItsNote) {
     Build("screen.nsf", Tune(1, 1));
     Press(0x01);

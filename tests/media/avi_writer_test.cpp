@@ -300,6 +300,60 @@ TEST_F(AviWriterTest, PlainRiffLimitAndNewPart) {
     EXPECT_EQ(top[0].Find("idx1")->size, 16u * written);
 }
 
+// A chunk fits while the RIFF so far, the chunk and its pad byte, the index
+// records of every chunk including this one, and 80 bytes stay within the
+// limit: at the limit it is written, one byte under it is refused (plain) or
+// starts the next RIFF (OpenDML).
+TEST_F(AviWriterTest, RiffLimitAtItsExactBoundary) {
+    const struct {
+        bool openDml;
+        int32_t size;
+        uint64_t perRecord;  // idx1 entry, and the standard index entry with OpenDML
+    } cases[] = {
+        {false, 768, 16}, {false, 767, 16}, {true, 768, 24}, {true, 767, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "openDml " << c.openDml << " size " << c.size);
+        MemoryDisk d;
+        AviWriter w;
+        w.SetFileFactory(d.Factory());
+        ASSERT_TRUE(w.Open("x.avi", c.openDml, true, 16, 16, Video(FourCC("DIB "), 16, 16), Audio()));
+        const std::vector<uint8_t> frame(768, 7);
+        ASSERT_TRUE(w.WriteChunk(0, frame.data(), 768, true));
+        ASSERT_TRUE(w.WriteChunk(0, frame.data(), 768, true));
+        const uint64_t riff = d.files.at("x.avi")->size;  // the first RIFF starts the file
+        const uint64_t projected = riff + static_cast<uint64_t>(c.size) + (c.size & 1) + 80 + 3 * c.perRecord;
+        AviLimits at;
+        (c.openDml ? at.openDmlRiff : at.plainRiff) = projected - 1;
+        w.SetLimits(at);
+        if (c.openDml) {
+            ASSERT_TRUE(w.WriteChunk(0, frame.data(), c.size, true));
+            ASSERT_TRUE(w.Close());
+            std::string error;
+            EXPECT_EQ(WalkFile(d.Bytes("x.avi"), &error).size(), 2u) << "one byte under: a second RIFF";
+        } else {
+            EXPECT_FALSE(w.WriteChunk(0, frame.data(), c.size, true)) << "one byte under the limit";
+            EXPECT_FALSE(w.Failed());
+        }
+
+        MemoryDisk d2;
+        AviWriter w2;
+        w2.SetFileFactory(d2.Factory());
+        ASSERT_TRUE(w2.Open("x.avi", c.openDml, true, 16, 16, Video(FourCC("DIB "), 16, 16), Audio()));
+        ASSERT_TRUE(w2.WriteChunk(0, frame.data(), 768, true));
+        ASSERT_TRUE(w2.WriteChunk(0, frame.data(), 768, true));
+        (c.openDml ? at.openDmlRiff : at.plainRiff) = projected;
+        w2.SetLimits(at);
+        EXPECT_TRUE(w2.WriteChunk(0, frame.data(), c.size, true)) << "at the limit";
+        ASSERT_TRUE(w2.Close());
+        std::string error;
+        const std::vector<Chunk> top = WalkFile(d2.Bytes("x.avi"), &error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(top.size(), 1u) << "at the limit: one RIFF";
+        EXPECT_EQ(top[0].Find("movi")->Count("00db"), 3);
+    }
+}
+
 // With OpenDML the file goes on in "AVIX" RIFFs: each stream's standard index
 // per RIFF, its super index in the header, the frame counts of avih (first
 // RIFF) and dmlh (all frames).

@@ -1,8 +1,9 @@
 // The six 2x filters on a real frame: thwaite's opening scene (houses, trees,
 // text in a rounded box) after 120 frames, drawn through the renderer's
-// filter rows at 16 bits (5:6:5 and 5:5:5) and 32 bits. The digests were
-// taken once from pictures that were looked at; with QX_FILTER_PICTURES=dir
-// the test writes them there again as PPM files.
+// filter rows at 16 bits (5:6:5 and 5:5:5) and 32 bits; and hq2x and lq2x
+// on a drawn picture of close greys, which only hq2x takes as alike. The
+// digests were taken once from pictures that were looked at; with
+// QX_FILTER_PICTURES=dir the tests write them there again as PPM files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,6 +69,30 @@ void WritePpm(const std::string& path, const std::vector<uint8_t>& surface, cons
     std::fclose(f);
 }
 
+// Draws the picture through the golden's filter row in each format, checks
+// each digest, writes the pictures when asked, and returns the digests.
+std::vector<uint32_t> CheckGolden(const Golden& g, const std::vector<uint8_t>& screen, const uint8_t* attributes) {
+    const char* pictures = std::getenv("QX_FILTER_PICTURES");
+    std::vector<uint32_t> crcs;
+    for (int fi = 0; fi < 3; ++fi) {
+        const Format& format = kFormats[fi];
+        auto tables = std::make_unique<ColorTables>();
+        BuildColorTables(*tables, BuiltInPalette, 75, format.masks);
+        const int bytes = format.bits / 8;
+        std::vector<uint8_t> scratch(kScratchBytes, 0xFF);
+        std::vector<uint8_t> surface(static_cast<size_t>(512 * bytes) * 480, 0);
+        const BlitFrame frame = {tables.get(), attributes, screen.data() + kScreenLeft,
+                                 scratch.data() + kScratchShadowOffset};
+        const BlitSurface target = {surface.data(), 512 * bytes, format.masks.green};
+        EXPECT_TRUE(DrawFrame(g.row, format.bits, frame, target, 1)) << g.name << " " << format.name;
+        const uint32_t crc = Crc(surface.data(), surface.size());
+        EXPECT_EQ(crc, g.crc[fi]) << g.name << " " << format.name << ": 0x" << std::hex << crc;
+        if (pictures) WritePpm(std::string(pictures) + "/" + g.name + "-" + format.name + ".ppm", surface, format);
+        crcs.push_back(crc);
+    }
+    return crcs;
+}
+
 class FilterGolden : public testing::Test {
 protected:
     void SetUp() override {
@@ -96,24 +121,40 @@ TEST_F(FilterGolden, ThwaiteOpeningScene) {
     ASSERT_EQ(frameCrc, kFrameCrc) << std::hex << frameCrc
                                    << ": the machine draws this frame differently now; look at the filtered "
                                       "pictures again (QX_FILTER_PICTURES=dir) before new digests are taken";
-    const char* pictures = std::getenv("QX_FILTER_PICTURES");
-    for (int fi = 0; fi < 3; ++fi) {
-        const Format& format = kFormats[fi];
-        auto tables = std::make_unique<ColorTables>();
-        BuildColorTables(*tables, BuiltInPalette, 75, format.masks);
-        const int bytes = format.bits / 8;
-        for (const Golden& g : kGoldens) {
-            std::vector<uint8_t> scratch(kScratchBytes, 0xFF);
-            std::vector<uint8_t> surface(static_cast<size_t>(512 * bytes) * 480, 0);
-            const BlitFrame frame = {tables.get(), attributes, screen.data() + kScreenLeft,
-                                     scratch.data() + kScratchShadowOffset};
-            const BlitSurface target = {surface.data(), 512 * bytes, format.masks.green};
-            ASSERT_TRUE(DrawFrame(g.row, format.bits, frame, target, 1));
-            const uint32_t crc = Crc(surface.data(), surface.size());
-            EXPECT_EQ(crc, g.crc[fi]) << g.name << " " << format.name << ": 0x" << std::hex << crc;
-            if (pictures) WritePpm(std::string(pictures) + "/" + g.name + "-" + format.name + ".ppm", surface, format);
+    for (const Golden& g : kGoldens) CheckGolden(g, screen, attributes);
+}
+
+// Stripes and rings of four greys a step apart (palette 0x2D, 0x00, 0x3D,
+// 0x10: alike for hq2x's luminance and chrominance test, different for
+// lq2x), crossed by red squares that both filters see as edges.
+std::vector<uint8_t> CloseGreysPicture() {
+    std::vector<uint8_t> screen(kScreenBytes, 0x0F);
+    const uint8_t greys[4] = {0x2D, 0x00, 0x3D, 0x10};
+    for (int y = 0; y < kScreenLines; ++y) {
+        uint8_t* row = &screen[static_cast<size_t>(y) * kScreenPitch + kScreenLeft];
+        for (int x = 0; x < kScreenWidth; ++x) {
+            uint8_t c;
+            if (x < 128) {
+                c = greys[((x + y) / 5) % 3];
+            } else {
+                const int dx = x - 192, dy = y - 120;
+                c = greys[1 + (dx * dx + dy * dy) / 200 % 3];
+            }
+            if ((x / 16 + y / 16) % 5 == 0 && x % 16 < 7 && y % 16 < 9) c = 0x16;
+            row[x] = c;
         }
     }
+    return screen;
+}
+
+TEST(FilterGoldenCloseColours, Hq2xAndLq2xTellCloseGreysApart) {
+    const std::vector<uint8_t> screen = CloseGreysPicture();
+    const uint8_t attributes[kScreenLines] = {};
+    const Golden hq2x = {8, "hq2x-greys", {0x43DF0400, 0xE8C34645, 0xF445F9C9}};
+    const Golden lq2x = {9, "lq2x-greys", {0x2DD68964, 0xF18300B6, 0xB948498E}};
+    const std::vector<uint32_t> hq = CheckGolden(hq2x, screen, attributes);
+    const std::vector<uint32_t> lq = CheckGolden(lq2x, screen, attributes);
+    for (int fi = 0; fi < 3; ++fi) EXPECT_NE(hq[fi], lq[fi]) << kFormats[fi].name;
 }
 
 }  // namespace

@@ -643,6 +643,9 @@ TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
 
 // Tape and barcode commands reach the machine: the recorded file appears,
 // the tape plays and stops, the barcode reader starts.
+// The checks after the recording run with the thread paused: commands are
+// carried out while it idles, and nothing it plays can run out between a
+// command and the check of what the command set, however slow the machine.
 TEST_F(EmulationThreadTest, TapeAndBarcodeCommandsAct) {
   LoadBuiltInMessageTexts();
   StartLoop();
@@ -658,28 +661,23 @@ TEST_F(EmulationThreadTest, TapeAndBarcodeCommandsAct) {
   EXPECT_NE(std::fgetc(f), EOF);
   std::fclose(f);
 
+  thread.Pause();
   thread.SendCommand(kEmuTapePlay, path.c_str(), -1);
   EXPECT_EQ(video.LastMessage(), "Tape play.");
-  thread.Pause();
   EXPECT_EQ(nes->tapePlay, 1);
-  thread.Resume();
   thread.SendCode(kEmuTapeStop);
-  thread.Pause();
   EXPECT_EQ(nes->tapePlay, 0);
-  thread.Resume();
   const size_t shown = video.MessageCount();
   thread.SendCommand(kEmuTapePlay, (path + ".missing").c_str(), -1);
   EXPECT_EQ(video.MessageCount(), shown);
+  EXPECT_EQ(nes->tapePlay, 0);
 
   thread.SendCommand(kEmuBarcode, "4901234567894", 13);
-  thread.Pause();
   EXPECT_EQ(nes->barcodeActive, 1);
   EXPECT_EQ(nes->barcodeStream[159], 0xFF);
   nes->barcodeActive = 0;
-  thread.Resume();
   // A count past the text reads no further than the text.
   thread.SendCommand(kEmuBarcode, "96385074", 13);
-  thread.Pause();
   EXPECT_EQ(nes->barcodeActive, 1);
   EXPECT_EQ(nes->barcodeStream[131], 0xFF);
   thread.Resume();
