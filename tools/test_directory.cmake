@@ -12,3 +12,12 @@ if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN)
     add_dependencies(directory_server_test test_directory)
   endif()
 endif()
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN AND TARGET qx_netplay_session)
+  qx_add_test(NAME directory_host_test SOURCES tests/netplay/directory_host_test.cpp
+              DEPS netplay_session WHERE native)
+  if(TARGET directory_host_test)
+    target_compile_definitions(directory_host_test PRIVATE
+      QX_TEST_DIRECTORY="$<TARGET_FILE:test_directory>")
+    add_dependencies(directory_host_test test_directory)
+  endif()
+endif()

@@ -18,9 +18,9 @@
 #include "core/nes.h"
 #include "netplay/game_io.h"
 #include "netplay/netplay_session.h"
-#include "netplay/udp_tunnel.h"
 #include "netplay/rom_identity.h"
 #include "netplay/transport.h"
+#include "netplay/udp_tunnel.h"
 #include "tests/core/test_images.h"
 
 namespace {
