@@ -21,3 +21,12 @@ if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN AND TARGET qx_netplay_session)
     add_dependencies(directory_host_test test_directory)
   endif()
 endif()
+
+# Hosting with the test directory and joining from its list, as processes.
+if(TARGET qxnet AND TARGET write_test_rom AND TARGET test_directory)
+  qx_add_command_test(NAME qxnet_directory_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_directory_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> $<TARGET_FILE:test_directory>
+            ${CMAKE_BINARY_DIR}/qxnet-directory-test
+    TIMEOUT 120 LABELS netplay)
+endif()

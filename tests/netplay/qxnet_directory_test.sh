@@ -1,0 +1,72 @@
+#!/bin/bash
+# Hosting with a waiting-game directory between processes on 127.0.0.1: a
+# game listed on test_directory after its port was probed, and joined from
+# the list by another process, over TCP and over the UDP tunnel; a directory
+# that lists without probing, and one lost while the host waits.
+#   qxnet_directory_test.sh QXNET WRITE_TEST_ROM TEST_DIRECTORY WORK
+set -uo pipefail
+QXNET=$1 writer=$2 directory_tool=$3 work=$4 QXNET_PEER=$1
+source "$(dirname "$0")/qxnet_lib.sh"
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+"$writer" four-player game.nes || exit 1
+mkdir -p empty
+
+# directory NAME ARGS...: a test directory in the background; DIRECTORY
+# receives its address.
+directory() {
+  local name=$1
+  shift
+  "$directory_tool" --port 0 "$@" >"$name.port" 2>"$name.log" &
+  pids+=($!)
+  wait_for "$name.port" '^port ' || return 1
+  DIRECTORY=127.0.0.1:$(sed -n 's/^port //p' "$name.port")
+}
+
+# listed_joiner NAME: joins the first game the directory lists.
+listed_joiner() {
+  local name=$1
+  mkdir -p "$name"
+  "$QXNET" join-listed "$DIRECTORY" --rom-transfer --rom-folder empty --program-folder "$name" \
+    --nickname "$name" >"$name.out" 2>&1 &
+  pids+=($!)
+  eval "${name}_pid=$!"
+}
+
+for transport in tcp udp; do
+  options=()
+  suffix=''
+  probe=TCP
+  if [ $transport = udp ]; then
+    options=(--udp)
+    suffix=' \[UDP\]'
+    probe=UDP
+  fi
+  directory d_$transport
+  host h_$transport game.nes --rom-transfer --directory "$DIRECTORY" --nickname Lister "${options[@]}"
+  listed_joiner j_$transport
+  finish h_$transport j_$transport
+  expect h_$transport.out '^result: ok'
+  expect j_$transport.out "^listed: 1/4 players  Lister - .+  127\.0\.0\.1:$PORT$suffix\$"
+  expect j_$transport.out '^result: ok'
+  expect j_$transport.out '^welcome: index=1 players=2'
+  same_digest j_$transport.out rom h_$transport.out game
+  expect d_$transport.log "^test_directory: $probe probe of 127\.0\.0\.1:$PORT answered"
+  # The registration ends with the start of the game.
+  wait_for d_$transport.log "^test_directory: unlisted 127\.0\.0\.1:$PORT"
+done
+
+# A directory that lists without probing, one that drops the registration at
+# the first keep-alive and one that answers it with ERR (the host's clock
+# runs 20 times as fast, so the keep-alive comes after a quarter second).
+directory d_old --register-answer OK
+host h_old game.nes --directory "$DIRECTORY"
+finish h_old
+expect h_old.out '^result: failed: Could not list the game. Check the directory address and version or clear List my game.$'
+for misbehaviour in keepalive-err keepalive-drop; do
+  directory d_$misbehaviour --$misbehaviour 1
+  host h_$misbehaviour game.nes --directory "$DIRECTORY" --clock-scale 20
+  finish h_$misbehaviour
+  expect h_$misbehaviour.out '^result: failed: The waiting-game directory connection was lost.$'
+done
+
+exit $fail
