@@ -323,6 +323,22 @@ struct Machine {
     }
 };
 
+void WaitForJoinersToClose(NetplaySession& s, const Options& o) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
+    for (PeerLink& link : s.links) {
+        while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
+            const int r = Sockets().Peek(link.mainSocket);
+            if (r == 0 || r == kIoError) break;
+            // Whatever a joiner still sends is of no use here.
+            if (r == 1) {
+                uint8_t byte;
+                Sockets().Recv(link.mainSocket, &byte, 1);
+            }
+            Sleep10();
+        }
+    }
+}
+
 int RunHost(const Options& o) {
     Machine m;
     if (!m.Open(o.target)) return 2;
@@ -400,6 +416,9 @@ int RunHost(const Options& o) {
     std::printf("state: %s\n", Digest(s.settings.stateImage).c_str());
     std::printf("listening: %s\n", s.listeningSocket != kNoSocket ? "open" : "closed");
     std::fflush(stdout);
+    // A tunnel closed at once would cut off what it has not delivered yet:
+    // the host lingers until each joiner has closed its side.
+    if (o.udp && o.lateJoins == 0) WaitForJoinersToClose(s, o);
     if (o.lateJoins > 0) {
         if (!s.StartGame(m.nes.get())) {
             std::printf("late: the game did not start\n");

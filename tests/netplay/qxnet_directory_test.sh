@@ -59,13 +59,11 @@ done
 # the first keep-alive and one that answers it with ERR (the host's clock
 # runs 20 times as fast, so the keep-alive comes after a quarter second).
 directory d_old --register-answer OK
-host h_old game.nes --directory "$DIRECTORY"
-finish h_old
+"$QXNET" host game.nes --port 0 --directory "$DIRECTORY" >h_old.out 2>&1
 expect h_old.out '^result: failed: Could not list the game. Check the directory address and version or clear List my game.$'
-for misbehaviour in keepalive-err keepalive-drop; do
-  directory d_$misbehaviour --$misbehaviour 1
-  host h_$misbehaviour game.nes --directory "$DIRECTORY" --clock-scale 20
-  finish h_$misbehaviour
+for misbehaviour in err drop; do
+  directory d_$misbehaviour --keepalive-$misbehaviour 1
+  "$QXNET" host game.nes --port 0 --directory "$DIRECTORY" --clock-scale 20 >h_$misbehaviour.out 2>&1
   expect h_$misbehaviour.out '^result: failed: The waiting-game directory connection was lost.$'
 done
 
