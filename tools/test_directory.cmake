@@ -30,3 +30,15 @@ if(TARGET qxnet AND TARGET write_test_rom AND TARGET test_directory)
             ${CMAKE_BINARY_DIR}/qxnet-directory-test
     TIMEOUT 120 LABELS netplay)
 endif()
+# One side under wine, the other native processes of build/native (which
+# scripts/build.sh builds first; without it the test is skipped).
+if(TARGET qxnet AND QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_UNIT_TESTS)
+  add_test(NAME qxnet_directory_wine_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_directory_wine_test.sh
+            $<TARGET_FILE:qxnet> ${CMAKE_SOURCE_DIR}/build/native/bin/qxnet
+            ${CMAKE_SOURCE_DIR}/build/native/bin/write_test_rom
+            ${CMAKE_SOURCE_DIR}/build/native/bin/test_directory
+            ${CMAKE_BINARY_DIR}/test-work/qxnet_directory_wine_test)
+  set_tests_properties(qxnet_directory_wine_test PROPERTIES TIMEOUT 300 LABELS windows
+    SKIP_RETURN_CODE 77)
+endif()
