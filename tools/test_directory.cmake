@@ -1,25 +1,19 @@
 # test_directory, a waiting-game directory for tests (native only), and the
-# tests that run the program's directory client against it.
+# tests that run the program's directory client and hosting against it.
 if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN)
   add_executable(test_directory tools/test_directory.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(test_directory PRIVATE Threads::Threads)
   qx_add_test(NAME directory_server_test SOURCES tests/netplay/directory_server_test.cpp
               DEPS directory_client WHERE native)
-  if(TARGET directory_server_test)
-    target_compile_definitions(directory_server_test PRIVATE
-      QX_TEST_DIRECTORY="$<TARGET_FILE:test_directory>")
-    add_dependencies(directory_server_test test_directory)
-  endif()
-endif()
-if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN AND TARGET qx_netplay_session)
   qx_add_test(NAME directory_host_test SOURCES tests/netplay/directory_host_test.cpp
               DEPS netplay_session WHERE native)
-  if(TARGET directory_host_test)
-    target_compile_definitions(directory_host_test PRIVATE
-      QX_TEST_DIRECTORY="$<TARGET_FILE:test_directory>")
-    add_dependencies(directory_host_test test_directory)
-  endif()
+  foreach(_qx_t directory_server_test directory_host_test)
+    if(TARGET ${_qx_t})
+      target_compile_definitions(${_qx_t} PRIVATE QX_TEST_DIRECTORY="$<TARGET_FILE:test_directory>")
+      add_dependencies(${_qx_t} test_directory)
+    endif()
+  endforeach()
 endif()
 
 # Hosting with the test directory and joining from its list, as processes.

@@ -7,30 +7,10 @@
 set -uo pipefail
 QXNET=$1 writer=$2 directory_tool=$3 work=$4 QXNET_PEER=$1
 source "$(dirname "$0")/qxnet_lib.sh"
+source "$(dirname "$0")/qxnet_directory_lib.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 "$writer" four-player game.nes || exit 1
 mkdir -p empty
-
-# directory NAME ARGS...: a test directory in the background; DIRECTORY
-# receives its address.
-directory() {
-  local name=$1
-  shift
-  "$directory_tool" --port 0 "$@" >"$name.port" 2>"$name.log" &
-  pids+=($!)
-  wait_for "$name.port" '^port ' || return 1
-  DIRECTORY=127.0.0.1:$(sed -n 's/^port //p' "$name.port")
-}
-
-# listed_joiner NAME: joins the first game the directory lists.
-listed_joiner() {
-  local name=$1
-  mkdir -p "$name"
-  "$QXNET" join-listed "$DIRECTORY" --rom-transfer --rom-folder empty --program-folder "$name" \
-    --nickname "$name" >"$name.out" 2>&1 &
-  pids+=($!)
-  eval "${name}_pid=$!"
-}
 
 for transport in tcp udp; do
   options=()
@@ -43,7 +23,7 @@ for transport in tcp udp; do
   fi
   directory d_$transport
   host h_$transport game.nes --rom-transfer --directory "$DIRECTORY" --nickname Lister "${options[@]}"
-  listed_joiner j_$transport
+  listed_joiner j_$transport "$QXNET"
   finish h_$transport j_$transport
   expect h_$transport.out '^result: ok'
   expect j_$transport.out "^listed: 1/4 players  Lister - .+  127\.0\.0\.1:$PORT$suffix\$"

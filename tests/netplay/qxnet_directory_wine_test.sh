@@ -14,26 +14,9 @@ wine_run=$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run.sh
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 printf '#!/bin/bash\nexec "%s" "%s" "$@"\n' "$wine_run" "$exe" >wine-qxnet && chmod +x wine-qxnet
 source "$(dirname "$0")/qxnet_lib.sh"
+source "$(dirname "$0")/qxnet_directory_lib.sh"
 "$writer" four-player game.nes || exit 1
 mkdir -p empty
-
-directory() {
-  local name=$1
-  shift
-  "$directory_tool" --port 0 "$@" >"$name.port" 2>"$name.log" &
-  pids+=($!)
-  wait_for "$name.port" '^port ' || return 1
-  DIRECTORY=127.0.0.1:$(sed -n 's/^port //p' "$name.port")
-}
-
-listed_joiner() {
-  local name=$1 harness=$2
-  mkdir -p "$name"
-  "$harness" join-listed "$DIRECTORY" --rom-transfer --rom-folder empty --program-folder "$name" \
-    --nickname "$name" --limit-s 60 >"$name.out" 2>&1 &
-  pids+=($!)
-  eval "${name}_pid=$!"
-}
 
 for transport in tcp udp; do
   options=()
