@@ -325,7 +325,11 @@ struct Machine {
 
 void WaitForJoinersToClose(NetplaySession& s, const Options& o) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
-    for (PeerLink& link : s.links) {
+    std::vector<PeerLink*> links;
+    for (PeerLink& link : s.links) links.push_back(&link);
+    for (PeerEntry& entry : s.spectators) links.push_back(&entry.link);
+    for (PeerLink* each : links) {
+        PeerLink& link = *each;
         while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
             const int r = Sockets().Peek(link.mainSocket);
             if (r == 0 || r == kIoError) break;

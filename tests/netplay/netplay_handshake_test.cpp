@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,7 +443,19 @@ TEST(Join, AHostWithoutTheEncryptionLevelIsLeftUnlessTheGameIsListedWithoutFinge
 // --- GetNetplayRomPath. -----------------------------------------------------
 
 TEST(GetNetplayRomPath, ReceivedChosenOrRunning) {
-  const std::string folder = "rom_path_test/";
+  // A folder of its own below the system's temporary folder, never the
+  // folder the test runs in.
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() /
+      ("qx-rom-path-" + std::to_string(std::random_device{}()));
+  struct RemoveAtEnd {
+    std::filesystem::path p;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(p, ignored);
+    }
+  } removeAtEnd{base};
+  const std::string folder = (base / "").string();
   ASSERT_TRUE(CreateFolder(folder));
   ASSERT_TRUE(SetProgramFolder(folder.c_str()));
   const std::vector<uint8_t> game = MakeInes(1, 1);
