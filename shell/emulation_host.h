@@ -27,7 +27,8 @@ class FrameSink {
   virtual void SetDiskLamp(bool on) = 0;
   // An on-screen message shown for a while, or null to clear it.
   virtual void ShowMessage(const char* text) = 0;
-  // A chat line over the picture (a playing movie's chat), without cursor.
+  // A chat line over the picture (a movie's chat, a line sent offline),
+  // without cursor.
   virtual void SetChatText(const char* text) {}
   // Full screen: flip to the GDI surface so windows can be seen (on) or back.
   virtual int SetDialogMode(int on) = 0;
@@ -116,11 +117,13 @@ class LinkPort {
   virtual bool DirectLinkReceive() { return false; }
   virtual int DirectLinkSyncState() { return 0; }
   virtual bool DirectLinkHost() { return false; }
-  // Chat lines that travel with the next frame (the direct link's lines).
-  virtual void TakeFrameChat(std::vector<std::string>& lines) {}
   // The state file both sides of the direct link load and save: the game's
   // base name with "stn" in the state folder (created when missing).
   virtual std::string NetStateFile(NES& machine) { return std::string(); }
+  // The frame chat queued for the next frame outside an own netplay game
+  // (lines typed offline, bridge lines while a movie records): `lines`
+  // comes in empty and leaves with them.
+  virtual void TakeFrameChat(std::vector<std::string>& lines) {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

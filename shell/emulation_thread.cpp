@@ -355,9 +355,7 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
   }
   nes.pad->SetSyncWord(MergeDirectLinkPads(host_.link->DirectLinkHost(), local, peer));
   if (!autoMovieDeclined_) nes.StartAutomaticMovie(1);
-  std::vector<std::string> lines;
-  host_.link->TakeFrameChat(lines);
-  for (const std::string& line : lines) nes.MovieChatHook(line.c_str());
+  TakeFrameChat(nes);
   nes.MovieFrame();
   return true;
 }
@@ -676,6 +674,19 @@ void EmulationThread::ShowRecorderFailure() {
   if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
 }
 
+void EmulationThread::TakeFrameChat(NES& nes) {
+  frameChat_.clear();
+  host_.link->TakeFrameChat(frameChat_);
+  for (const std::string& line : frameChat_) {
+    nes.MovieChatHook(line.c_str());
+    // A line being typed stays on screen over received chat.
+    if (config.movie.LiveChat && ChatTypingFlag.load() == 0) host_.video->SetChatText(line.c_str());
+    // The chat window shows what the movie keeps.
+    if (nes.movieRecord && config.movie.RecordChat) host_.link->PushDisplayLine(line.c_str());
+  }
+  frameChat_.clear();
+}
+
 bool EmulationThread::StepFrameInput() {
   NES& nes = *machine_;
   host_.input->Poll();
@@ -692,6 +703,7 @@ bool EmulationThread::StepFrameInput() {
   // The netplay exchange is served by the netplay layer; without it the
   // machine runs offline.
   if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
+  TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
   nes.MovieFrame();
   return true;

@@ -167,6 +167,9 @@ class EmulationThread {
   void RunPass();
   bool RunOneFrame(bool draw);
   bool StepFrameInput();
+  // Offline: each line of the frame chat goes into the recording movie, over
+  // the picture and to the chat window.
+  void TakeFrameChat(NES& nes);
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
   // A WAV recording holds the sound of the frames that ran, whatever the
@@ -208,6 +211,8 @@ class EmulationThread {
   AudioFrameSizer frameSizer_{0, 16, 60};
   FrameSoundQueue frameSound_;
   std::vector<uint8_t> frameSamples_;
+  // Reused each frame, so that a frame without chat allocates nothing.
+  std::vector<std::string> frameChat_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};
