@@ -293,7 +293,9 @@ void NetSocket::OnDatagram() {
   const size_t length = std::strlen(reinterpret_cast<const char*>(buffer));
   const std::string text = SanitizeText(buffer, length, kLinkDatagramMax);
   session_.QueueFrameChat(text);
-  if (chatWindow_ && events_) events_->ShowChat(chatWindow_, text);
+  // The peer's line ends with CR LF, which the cleaning took: the chat log
+  // gets its line end back (the empty greeting shows nothing).
+  if (chatWindow_ && events_) events_->ShowChat(chatWindow_, text.empty() ? text : text + "\r\n");
 }
 
 void NetSocket::SendText(const std::string& text) {

@@ -140,7 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.OnSocketEvent(events.WatchedFor(kLinkWatchRead), kLinkWatchRead, 0);
     if ((sender & 1) || bytes.size() > kLinkDatagramMax) Check(events.shown.size() == before);
   }
-  for (const std::string& text : events.shown) {
+  for (std::string text : events.shown) {
+    // A line gets its CR LF back; nothing else of the peer's control bytes.
+    if (!text.empty()) {
+      Check(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+      text.resize(text.size() - 2);
+    }
     Check(text.size() <= kLinkDatagramMax);
     for (char c : text) Check(uint8_t(c) >= 32 && uint8_t(c) != 127);
   }

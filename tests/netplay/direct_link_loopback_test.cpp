@@ -107,10 +107,10 @@ TEST(DirectLinkLoopback, ChatBothWaysAndOnlyFromThePeer) {
   const std::string full(255, 'q');
   host.link.SendText(full);  // 255 characters and the NUL: 256 bytes
   DeliverDatagram(joiner);
-  EXPECT_EQ(joiner.events.shown, std::vector<std::string>{full});
+  EXPECT_EQ(joiner.events.shown, std::vector<std::string>{full + "\r\n"});
   joiner.link.SendText("back");
   DeliverDatagram(host);
-  EXPECT_EQ(host.events.shown.back(), "back");
+  EXPECT_EQ(host.events.shown.back(), "back\r\n");
   uint8_t any[8];
   NetAddress from;
   EXPECT_EQ(Sockets().RecvFrom(stranger, any, sizeof any, &from), kIoWouldBlock)

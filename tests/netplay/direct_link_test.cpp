@@ -520,7 +520,7 @@ TEST_F(DirectLinkTest, JoinerTakesChatOnlyFromTheHost) {
 
   fake.net.End(joinerUdp).datagrams.emplace_back(Loopback(port), std::vector<uint8_t>(text, text + 3));
   link.OnSocketEvent(joinerUdp, kLinkWatchRead, 0);
-  EXPECT_EQ(events.shown, std::vector<std::string>{"hi"});
+  EXPECT_EQ(events.shown, std::vector<std::string>{"hi\r\n"});
 }
 
 TEST_F(DirectLinkTest, ChatTextIsCleanedAndMayFillTheDatagram) {
@@ -548,7 +548,7 @@ TEST_F(DirectLinkTest, ChatTextIsCleanedAndMayFillTheDatagram) {
     fake.net.End(udp).datagrams.emplace_back(Loopback(6001), c.datagram);
     link.OnSocketEvent(udp, kLinkWatchRead, 0);
     if (c.shown) {
-      EXPECT_EQ(events.shown, std::vector<std::string>{c.text});
+      EXPECT_EQ(events.shown, std::vector<std::string>{c.text + "\r\n"}) << "its line end back";
     } else {
       EXPECT_TRUE(events.shown.empty());
     }
