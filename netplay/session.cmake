@@ -8,6 +8,7 @@ if(QX_WINDOWS)
 endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
+          netplay/netplay_exchange.cpp netplay/netplay_intake_interim.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
   DEPS netplay_wire state_image thread_sync chat_typing nes
@@ -18,4 +19,6 @@ qx_add_test(NAME netplay_session_test
           tests/netplay/net_socket_test.cpp
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_threads_test SOURCES tests/netplay/netplay_threads_test.cpp
+  DEPS netplay_session WHERE both TSAN)
+qx_add_test(NAME netplay_exchange_test SOURCES tests/netplay/netplay_exchange_test.cpp
   DEPS netplay_session WHERE both TSAN)
