@@ -237,7 +237,8 @@ TEST_F(RunAheadTest, PagesPlacedAheadAreTakenBack) {
 }
 
 // A tune: a song started in frames run ahead (its init request, the sound
-// unit's reset) is taken back with them.
+// unit's reset) is taken back with them, and so is what the song writes to
+// the RAM window at $5C00.
 TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
     std::vector<uint8_t> tune(128, 0);
     std::memcpy(tune.data(), "NESM\x1A\x01", 6);
@@ -252,7 +253,9 @@ TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
                                0xA9, 0xBF, 0x8D, 0x00, 0x40,              // LDA #$BF, STA $4000
                                0xA9, 0x08, 0x8D, 0x03, 0x40,              // LDA #8, STA $4003
                                0x60,                                      // RTS
-                               0xE6, 0x20, 0x60};                         // play: INC $20, RTS
+                               0xE6, 0x20,                                // play: INC $20
+                               0xA6, 0x20, 0x8A, 0x9D, 0x00, 0x5C,        // LDX $20, TXA, STA $5C00,X
+                               0x60};                                     // RTS
     tune.insert(tune.end(), program, program + sizeof program);
 
     auto run = [&](bool ahead) {
@@ -272,6 +275,10 @@ TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
             }
             EXPECT_EQ(nes->nsfSong, song);
             nes->pad->nsfKeys = 0;
+            // Two frames of the song played ahead: each writes the next byte
+            // of the sound RAM window.
+            const PadSyncWord two[2] = {0, 0};
+            EXPECT_TRUE(nes->RunAheadFrames(two, 2, store));
         }
         return Run(6, 4, 0);
     };
@@ -331,6 +338,60 @@ TEST_F(RunAheadTest, SameWordsDrawTheSamePictures) {
     std::memset(screen, 0, sizeof screen);
     ASSERT_TRUE(nes->RunAheadFrames(words, 2, store));
     EXPECT_EQ(picture(), first);
+}
+
+// RAM that becomes live after the snapshot (a board mapping a bank of its
+// RAM for the first time in a frame run ahead) is not in the store; it comes
+// back as it was all the same, with its mark and the page tables.
+TEST_F(RunAheadTest, BlocksFirstMappedAheadComeBack) {
+    struct Case {
+        const char* name;
+        uint8_t* block;
+        size_t bytes;
+        void (*map)();
+        uint8_t* (*page)();  // where the frame writes once it is mapped
+        const uint8_t* mark;
+    };
+    const Case cases[] = {
+        {"work RAM bank", MemoryMap::workRam + 3 * 8192, 8192,
+         [] { SetCpuPage(3, MemoryMap::workRam + 3 * 8192, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[3]; }, &MemoryMap::workRamLive[3]},
+        {"disk RAM", MemoryMap::diskRam + 2 * 8192, 8192,
+         [] { SetCpuPage(5, MemoryMap::diskRam + 2 * 8192, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[5]; }, &MemoryMap::diskRamLive[2]},
+        {"spare bank", MemoryMap::dummyBank, 8192,
+         [] { SetCpuPage(2, MemoryMap::dummyBank, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[2]; }, &MemoryMap::dummyBankLive[0]},
+        {"pattern RAM", MemoryMap::chrRam + 5 * 4096, 4096, [] { SetChrRamBank4K(0, 5); },
+         [] { return MemoryMap::ppuPages[0]; }, &MemoryMap::chrRamBlockUsed[5]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildGame("qx_ahead_first.nes", LoopingInes(2, 0));
+        Run(0, 2, 0);
+        // As a battery file or a state left it.
+        for (size_t i = 0; i < c.bytes; i++) c.block[i] = uint8_t(i * 7 + 1);
+        const std::vector<uint8_t> before(c.block, c.block + c.bytes);
+        const uint32_t memory = MemoryCrc();
+        ASSERT_EQ(*c.mark, 0);
+
+        nes->SaveRunAheadSnapshot(store);
+        c.map();
+        std::memset(c.page(), 0xA5, 1024);
+        nes->RunFrame(1);
+        nes->LoadRunAheadSnapshot(store);
+
+        EXPECT_EQ(std::vector<uint8_t>(c.block, c.block + c.bytes), before);
+        EXPECT_EQ(*c.mark, 0);
+        EXPECT_EQ(MemoryCrc(), memory);
+        // The next snapshot leaves it out again, and a later load does not
+        // bring it back a second time.
+        nes->SaveRunAheadSnapshot(store);
+        nes->LoadRunAheadSnapshot(store);
+        c.block[0] ^= 0xFF;
+        nes->LoadRunAheadSnapshot(store);
+        EXPECT_EQ(c.block[0], uint8_t(before[0] ^ 0xFF));
+    }
 }
 
 // Refusals leave the machine and the store as they were.
