@@ -30,3 +30,9 @@ qx_add_test(NAME emulation_thread_win_test SOURCES tests/shell/emulation_thread_
 if(TARGET emulation_thread_bench)
   target_compile_definitions(emulation_thread_bench PRIVATE QX_SHARED_DIR="${QX_SHARED_DIR}")
 endif()
+
+# The Back Buffer pass on a game, for callgrind (tools/back_buffer_bench.cpp).
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND NOT QX_TSAN)
+  add_executable(back_buffer_bench tools/back_buffer_bench.cpp)
+  target_link_libraries(back_buffer_bench PRIVATE qx_emulation_thread)
+endif()

@@ -96,7 +96,12 @@ class LoggedLink final : public SessionLink {
   int PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) override {
     if (!Step()) return -1;
     const int r = SessionLink::PollFrame(out, image, machine);
-    if (r == 1) Confirmed(out);
+    if (r == 1) {
+      Confirmed(out);
+      // How many own frames the picture ran ahead of this confirmed one:
+      // the frames a press of a peer takes to show here.
+      std::fprintf(log_, "ahead %d %d\n", pendingFrame_, session_.UnconfirmedInputs());
+    }
     return r;
   }
   void PushDisplayLine(const char* text) override {

@@ -1,6 +1,10 @@
 // qxnet's game: the program's emulation thread runs the started netplay game
 // with stand-in picture, sound, input and clock and the real session, and
 // every confirmed frame is logged, so the logs of all peers can be compared.
+// Log lines: "start: index I frame F"; "frame F word W ram C cart C nt C
+// pal C [state C] [chat=[LINE]]..." once the machine has run frame F;
+// "ahead F U" (Back Buffer: U own frames were queued past F when it was
+// confirmed); "end: REASON".
 #pragma once
 #include <map>
 #include <string>

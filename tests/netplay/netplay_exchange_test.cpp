@@ -364,7 +364,7 @@ TEST(BackBuffer, TheNinthQueuedInputIsRefusedQuietly) {
   int inputs = 0;
   NetBytes payload;
   while (ReceiveMessage(game.host.links[0], GameMessageType::Input, &payload, kInputPayloadMax,
-                        inputs < 8 ? kForever : 50, nullptr)) {
+                        inputs < 8 ? 5000 : 50, nullptr)) {
     EXPECT_EQ(ReadU32LE(payload.data()), uint32_t(inputs + 1));
     inputs++;
   }
