@@ -28,7 +28,9 @@
 // Game options (all modes but the hostile ones): --play N (play N frames of
 //   the started game on the program's emulation thread), --log FILE (the
 //   per-frame log, see tools/qxnet_play.h), --seed S (the scripted hands),
-//   --chat FRAME:TEXT (say TEXT at the own FRAME-th frame; repeatable).
+//   --chat FRAME:TEXT (say TEXT at the own FRAME-th frame; repeatable),
+//   --real-time (frames paced by the system clock instead of as fast as the
+//   peers allow).
 //
 // Output lines: "lobby: ...", "result: ok" or "result: failed: TEXT", then
 // the game as agreed ("welcome: ..."), and the digests of the ROM, battery
@@ -200,6 +202,7 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
         else if (a == "--connections") ok = number(&o->connections, 1, 100);
         else if (a == "--rounds") ok = number(&o->rounds, 1, 1000);
         else if (a == "--play") ok = number(&o->play.frames, 1, 10000000);
+        else if (a == "--real-time") o->play.realTime = true;
         else if (a == "--log") ok = next() && (o->play.logPath = v, true);
         else if (a == "--seed") {
             int seed = 0;

@@ -197,7 +197,7 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   LoggedLink link(session, machine, options, log);
   EmulationHost host;
   host.video = &picture;
-  host.clock = &clock;
+  host.clock = options.realTime ? nullptr : &clock;
   host.window = &window;
   host.link = &link;
   EmulationThread thread(host);

@@ -18,6 +18,7 @@ struct PlayOptions {
   unsigned seed = 1;         // the scripted hands of this peer
   std::map<int, std::string> chat;  // local frame count -> a line to say
   int limitSeconds = 60;
+  bool realTime = false;     // pace the frames by the system clock (60 Hz)
 };
 
 // Runs the game the session has agreed on `machine` (StartGame included)
