@@ -6,18 +6,10 @@ set(_qx_session_libs)
 if(QX_WINDOWS)
   set(_qx_session_libs ws2_32)
 endif()
-# The machine, its picture unit and its boards call each other. Told so, the
-# linker reads them again after each other, and a program that links the
-# machine but never runs a frame (the direct link's test and fuzz target)
-# links too.
-if(TARGET qx_nes AND TARGET qx_ppu AND TARGET qx_mappers)
-  target_link_libraries(qx_ppu INTERFACE qx_nes)
-  target_link_libraries(qx_mappers INTERFACE qx_nes)
-endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
           netplay/direct_link_setup.cpp
-          netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp
+          netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp netplay/netplay_exchange.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
   DEPS netplay_wire directory_client state_image rom_catalogue rom_capture thread_sync chat_typing nes
@@ -51,3 +43,5 @@ qx_add_component(NAME direct_link_dialog WINDOWS_ONLY SOURCES netplay/net_play_d
   DEPS netplay_status dialog_util wnd messages config nes LIBS ws2_32)
 qx_add_test(NAME direct_link_setup_test SOURCES tests/netplay/direct_link_setup_test.cpp
   DEPS netplay_session WHERE both)
+qx_add_test(NAME netplay_exchange_test SOURCES tests/netplay/netplay_exchange_test.cpp
+  DEPS netplay_session WHERE both TSAN)

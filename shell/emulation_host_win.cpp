@@ -16,7 +16,11 @@
 
 WindowsEmulationHost::WindowsEmulationHost(CDirectDraw& video, CDirectInput& input,
                                            CDirectSound& sound, WaveWriter& recorder)
-    : video_(video), input_(input), sound_(sound), recorder_(recorder) {
+    : video_(video),
+      input_(input),
+      sound_(sound),
+      link_(netplaySession, &netSocket),
+      recorder_(recorder) {
   video.chatTyping = &ChatTypingFlag;
 }
 
@@ -86,31 +90,3 @@ void WindowsEmulationHost::Poster::PostChatLinesReady(void* window, int wParam) 
   WindowsEmulationHost::PostChatLinesReady(window, wParam);
 }
 
-int WindowsEmulationHost::Link::NetplayState() { return netplaySession.netplayState.load(); }
-bool WindowsEmulationHost::Link::IsLinkBusy() { return netSocket.IsNetplayActive(); }
-bool WindowsEmulationHost::Link::HandshakeCompleted() {
-  return netplaySession.workerResult.load() == 1;
-}
-void WindowsEmulationHost::Link::RaiseStopRequest() {
-  netplaySession.RaiseStopRequest();
-  netSocket.stopRequest.store(1);
-}
-void WindowsEmulationHost::Link::CloseDirectLink() { netSocket.Close(); }
-void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
-  netplaySession.PushDisplayLine(text ? text : "");
-}
-void WindowsEmulationHost::Link::ClearDisplay() { netplaySession.ClearDisplay(); }
-int WindowsEmulationHost::Link::DirectLinkSynchronize() { return netSocket.Synchronize(); }
-int WindowsEmulationHost::Link::DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) {
-  return netSocket.ExchangeInput(local, peer);
-}
-bool WindowsEmulationHost::Link::DirectLinkReceive() { return netSocket.Receive() != 0; }
-int WindowsEmulationHost::Link::DirectLinkSyncState() { return netSocket.GetSyncState(); }
-bool WindowsEmulationHost::Link::DirectLinkHost() { return netSocket.IsHost(); }
-std::string WindowsEmulationHost::Link::NetStateFile(NES& machine) {
-  if (machine.rom == nullptr) return std::string();
-  return ::NetStateFile(machine.rom->folder, machine.rom->baseName);
-}
-void WindowsEmulationHost::Link::TakeFrameChat(std::vector<std::string>& lines) {
-  netplaySession.TakeFrameChat(lines);
-}

@@ -130,6 +130,9 @@ class EmulationThread {
   const char* FatalErrorText() const { return fatalErrorText_; }
   // Commands waiting to travel over the direct link (read by its step).
   std::deque<DirectLinkCommand>& DirectLinkCommandQueue() { return directLinkQueue_; }
+  // The host's state image waiting to go out with the next netplay frame.
+  const std::vector<uint8_t>& PendingStateImage() const { return pendingStateImage_; }
+  uint32_t LastConfirmedWord() const { return lastConfirmedWord_; }
 
  private:
   // What the running machine's movies show and tell, routed to the host.
@@ -179,6 +182,18 @@ class EmulationThread {
   void RecordFrameSound();
   void ShowRecorderFailure();
   void ApplyDiskCommand(int value);
+  // The netplay game's frames and its end.
+  void PollFrameInput();
+  uint8_t LocalInputByte();
+  void RunBackBufferFrame(bool draw);
+  bool ApplyNetplayFrame(const NetplayFrame& frame);
+  void NetplayStarted();
+  void LoadNetplayState(const char* path);
+  void EndNetplayGame();
+  void AbortNetplayGame(const char* text);
+  void ClearBackBuffer();
+  void PointPpuAtConfirmedPicture();
+  void CopyConfirmedPictureOut();
   void StopAutomaticMovie();
   // Command 14, and one frame's exchange of the direct link (false: the link
   // failed and netplay mode is off).
@@ -213,6 +228,20 @@ class EmulationThread {
   std::vector<uint8_t> frameSamples_;
   // Reused each frame, so that a frame without chat allocates nothing.
   std::vector<std::string> frameChat_;
+  // A netplay game: the host's state to send, and the Back Buffer's last
+  // confirmed picture (drawn into by confirmed frames; the predicted present
+  // is run ahead from it), its word and the run-ahead store.
+  struct ConfirmedPicture {
+    std::vector<uint8_t> screen;
+    std::vector<uint8_t> attributes;
+    bool valid = false;
+    bool stale = false;
+  };
+  std::vector<uint8_t> pendingStateImage_;
+  std::vector<uint8_t> runAheadStore_;
+  ConfirmedPicture confirmed_;
+  uint32_t lastConfirmedWord_ = 0;
+  std::vector<uint32_t> predicted_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};
