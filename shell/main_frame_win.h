@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/wnd_win.h"
 #include "ui/barcode_dip_dlg_win.h"
@@ -146,6 +147,14 @@ class CMainFrame : public CWnd {
   // Command 33000: a second process of the program converts a movie while
   // a game runs; without one the conversion dialog runs here.
   void OnAviConvert();
+  // Command 36595: the chat bridge's settings dialog.
+  void OnMatterbridgeSettings();
+  // The chat bridge's mode from the netplay state (every timer tick, before
+  // the settings dialog and when a game starts).
+  void UpdateChatBridgeMode();
+  // A line received by the bridge: into the recording movie, else to the
+  // chat display.
+  void RouteBridgeLine(const std::string& text);
   // Command 32897: the help file in the program folder.
   void OnHelp();
   // A modeless tool window: created when it has no window yet, then shown
