@@ -9,6 +9,7 @@
 //   dlg-press CAPTION ID          click a button (also one on a child page)
 //   dlg-end CAPTION ID            click a button and wait until the dialog is gone
 //   dlg-rect CAPTION ID           "x y w h" of a control on the screen
+//   dlg-style CAPTION ID          a control's window style, hexadecimal
 //   dlg-cell CAPTION ID ROW COL   "x y" on the screen of a report list's cell
 //   dlg-count CAPTION ID          the items of a combo or list box
 //
@@ -148,6 +149,10 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
         Sleep(50);
       }
     }
+    return true;
+  }
+  if (command == "dlg-style") {
+    std::printf("%lx\n", static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)));
     return true;
   }
   if (command == "dlg-rect") {
