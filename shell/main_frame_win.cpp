@@ -48,8 +48,8 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
-  // The embedded tool windows in reverse order of construction (the chat
-  // window joins them once it exists).
+  // The embedded tool windows in reverse order of construction.
+  chatDlg.Destroy();
   paletteEdit.Destroy();
   barcodeDlg.Destroy();
   memoryView.Destroy();
@@ -102,12 +102,8 @@ void CMainFrame::Destroy() {
   hWnd = nullptr;
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  // On-screen chat typing takes its keys here once the chat commands exist.
-  return FALSE;
-}
-
 void CMainFrame::DestroyGameWindows() {
+  chatDlg.Destroy();
   searchDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
@@ -201,9 +197,10 @@ void CMainFrame::OnClose() {
   DestroyWindow(window);
   hWnd = nullptr;
   // The tool windows in this order: search, launcher, chat, views, barcode,
-  // palette editor (the chat window once it exists).
+  // palette editor.
   searchDlg.Destroy();
   launcher.Destroy();
+  chatDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
   paletteView.Destroy();
@@ -222,7 +219,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   UpdateChatBridgeMode();
   std::string line;
   for (size_t i = 0; i < ChatBridge::kQueueMax && chatBridge.PopIncoming(1, &line); i++)
-    RouteBridgeLine(line);
+    RouteChatLine(line);
   if (cursorAway || !focused || emulationThread.State() != kEmuStateRunning) return;
   POINT cursor;
   RECT window;
@@ -244,20 +241,14 @@ void CMainFrame::UpdateChatBridgeMode() {
   chatBridge.SetMode(mode);
 }
 
-void CMainFrame::RouteBridgeLine(const std::string& text) {
-  // While a recording keeps chat the line goes into the movie with the next
-  // frame; otherwise only to the chat display.
-  if (nes != nullptr && emulationThread.Exists() && config.movie.RecordChat != 0 &&
-      nes->movieRecord != 0)
-    netplaySession.QueueFrameChat(text);
-  else
-    netplaySession.PushDisplayLine(text);
-}
-
 void CMainFrame::OnMatterbridgeSettings() {
   UpdateChatBridgeMode();
-  ShowChatBridgeSettingsDialog(hWnd);
-  // The routed chat window follows the new route once it exists.
+  if (!ShowChatBridgeSettingsDialog(hWnd) || !chatDlg.IsRoutedToMain()) return;
+  // The routed chat window follows the new route.
+  if (IsChatRouteActive())
+    EnsureChatWindow();
+  else
+    chatDlg.Destroy();
 }
 
 LRESULT CMainFrame::OnFatalError(const char* text) {
@@ -265,8 +256,7 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // the thread goes.
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
-  // The windows that need the machine go first (the chat window joins them
-  // once it exists).
+  // The windows that need the machine go first.
   DestroyGameWindows();
   CloseRom();
   // The game's picture goes with it, as on Close, before the box comes up:
@@ -349,6 +339,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatNotices;
     case kQueryDisplayLines:
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
+    case kQueryChatTyping:
+      return ChatTypingFlag.load() != 0 ? 1 : 0;
+    case kQueryChatLogLength:
+      return chatDlg.hWnd != nullptr
+                 ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
+                 : -1;
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();
@@ -450,6 +446,9 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
       }
       break;
+    case WM_CHAR:
+      if (OnChatChar(static_cast<int>(wParam))) return 0;
+      break;
     case WM_SYSCHAR:
       // Alt+Enter is the full-screen key, never a menu mnemonic: without
       // this the system would open (and at once close) a menu loop, which
@@ -529,15 +528,18 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       emulationThread.Resume();
       return 0;
     case MainFrameMessage::ChatLinesReady:
-      // The chat window takes the lines here once it exists.
       chatNotices++;
-      return 0;
+      return OnChatLinesReady(static_cast<int>(wParam));
     case MainFrameMessage::PlaceChatWindow:
+      if (netSocket.IsNetplayActive()) PlaceChatWindow();
+      return 0;
+    case MainFrameMessage::SendChatLine:
+      if (IsChatRouteActive()) SendChatText(reinterpret_cast<const char*>(lParam));
+      return 0;
     case MainFrameMessage::SocketEvent:
     case MainFrameMessage::KailleraStart:
     case MainFrameMessage::KailleraLoadRom:
-    case MainFrameMessage::SendChatLine:
-      // Served by the netplay and chat layers once they exist.
+      // Served by the netplay layers once they exist.
       return 0;
     case MainFrameMessage::Query:
       return OnQuery(wParam, lParam);

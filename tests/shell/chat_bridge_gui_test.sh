@@ -4,9 +4,10 @@
 # build, inside scripts/test-windows.sh):
 #  - a hand-written plain token in "Quenatrix.ini" is used: the server sees
 #    the Bearer header and refuses nothing;
-#  - a line of the gateway reaches the chat display through the main
-#    window's timer, a line of another gateway does not; command 36595 is
-#    enabled;
+#  - a line of the gateway reaches the "Matterbridge chat" window through
+#    the main window's timer, a line of another gateway does not; a line
+#    typed in that window goes to the gateway with the offline nickname and
+#    shows in the log; command 36595 is enabled;
 #  - dialog 813 shows the live status and the token field masked; enabling
 #    with an empty gateway gives the warning and keeps the dialog open; OK
 #    saves the token only in protected form, and the bridge still works with
@@ -42,7 +43,7 @@ eventually() {
   for ((i = 0; i < 50; i++)); do "$@" && return 0; sleep 0.2; done
   return 1
 }
-lines_waiting() { [ "$(query 16)" -ge "$1" ] 2>/dev/null; }
+CHAT="Matterbridge chat"
 posted_has() { ctl GET /control/posted | grep -q "$1"; }
 
 printf '[Matterbridge]\r\nURL=http://127.0.0.1:%s\r\nToken=%s\r\nGateway=gw\r\nNickname=Ann\r\nEnabled=1\r\n' \
@@ -52,14 +53,24 @@ start_program || exit 1
 state=$(drv menu-state 36595)
 [[ "$state" == enabled* ]] && ok "item 36595 is enabled" || fail "item 36595 is $state"
 
-# ---- the gateway's lines reach the chat display ------------------------------------------
-before=$(query 16)
+# ---- the gateway's lines reach the chat window, and typed lines go out -------------------
 ctl POST /control/queue '{"gateway":"gw","username":"bob","text":"hello from the gateway"}' >/dev/null
 ctl POST /control/queue '{"gateway":"other","username":"eve","text":"not ours"}' >/dev/null
-check "a gateway line reaches the chat display" eventually lines_waiting $((before + 1))
+first="[MB] bob: hello from the gateway"
+check "a gateway line reaches the chat window's log" drv wait-query 18 $((${#first} + 2)) 10000
+state=$(drv menu-state 36594)
+[[ "$state" == enabled* ]] && ok "the chat window item is enabled with the bridge" ||
+  fail "item 36594 is $state"
+drv command 36594
+drv dlg-wait "$CHAT" 5000 && ok "the chat window is titled \"$CHAT\"" || fail "no \"$CHAT\" window"
 sleep 1.5
-[ "$(query 16)" = $((before + 1)) ] && ok "only the gateway's own line" ||
-  fail "$(query 16) lines waiting, $before before"
+[ "$(query 18)" = $((${#first} + 2)) ] && ok "only the gateway's own line" ||
+  fail "log of $(query 18) characters"
+drv dlg-set "$CHAT" 8101 "hi from the window" && drv dlg-press "$CHAT" 8110
+check "a typed line goes to the gateway" eventually posted_has '"username":"Ann","text":"hi from the window"'
+own="Ann: hi from the window"
+check "and shows in the log with the nickname" \
+  drv wait-query 18 $((${#first} + 2 + ${#own} + 2)) 10000
 [ "$(ctl GET /control/refused)" = 0 ] && ok "the hand-written token goes with every request" ||
   fail "the server refused $(ctl GET /control/refused) requests"
 
@@ -84,8 +95,12 @@ drv dlg-wait "Matterbridge Settings" 3000 && ok "the dialog stays open" || fail 
 drv dlg-set "Matterbridge Settings" 8132 "gw"
 drv dlg-set "Matterbridge Settings" 8134 "Annie"
 drv dlg-end "Matterbridge Settings" 1 && ok "OK closes the dialog" || fail "OK"
-drv nodialog 1500 >/dev/null && ok "the settings were saved without a warning" ||
+# (The chat window is a dialog too: only a box captioned "Matterbridge" counts.)
+if drv dialog Matterbridge 1500 >/dev/null 2>&1; then
   fail "a box after OK"
+else
+  ok "the settings were saved without a warning"
+fi
 ini=$(cat "$APP/Quenatrix.ini")
 [[ "$ini" != *"$TOKEN"* ]] && ok "the token is not in the settings file as text" ||
   fail "the settings file holds the token: $ini"
@@ -96,9 +111,9 @@ stop_program
 # ---- after a restart: the protected token still works, the own line goes out ---------------
 start_program || exit 1
 refused=$(ctl GET /control/refused)
-before=$(query 16)
 ctl POST /control/queue '{"gateway":"gw","username":"bob","text":"again"}' >/dev/null
-check "the protected token is read back: lines arrive" eventually lines_waiting $((before + 1))
+again="[MB] bob: again"
+check "the protected token is read back: lines arrive" drv wait-query 18 $((${#again} + 2)) 10000
 [ "$(ctl GET /control/refused)" = "$refused" ] && ok "nothing refused with the protected token" ||
   fail "requests refused after the restart"
 stop_program
