@@ -46,13 +46,11 @@ void ChatBridge::StartWith(const ChatBridgeSettings& settings, RequesterFactory 
         processId_ = processId;
     }
     const bool started = thread_.Start(&ChatBridge::WorkerRoutine, this);
-    std::lock_guard<std::mutex> hold(lock_);
-    workerExists_ = started;
-    if (mode_ != 1) {
-        mode_ = 1;
-        relayAnnounced_ = false;
-        ResetState();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        workerExists_ = started;
     }
+    SetMode(1);
 }
 
 void ChatBridge::StartWithoutThread(const ChatBridgeSettings& settings,
@@ -66,12 +64,7 @@ void ChatBridge::StartWithoutThread(const ChatBridgeSettings& settings,
         workerExists_ = true;
     }
     WorkerBegin(requester);
-    std::lock_guard<std::mutex> hold(lock_);
-    if (mode_ != 1) {
-        mode_ = 1;
-        relayAnnounced_ = false;
-        ResetState();
-    }
+    SetMode(1);
 }
 
 void ChatBridge::Stop() {
