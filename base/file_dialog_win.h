@@ -21,5 +21,5 @@ struct FileDialogRequest {
 };
 
 // True with the chosen path (at most MAX_PATH - 1 characters); false when
-// the user cancelled.
+// the user cancelled, or chose a longer path (refused with a message).
 bool AskFileName(const FileDialogRequest& request, std::string* file);

@@ -106,6 +106,6 @@ const char* StartLanguagePlugin(const char* programFolder) {
 bool InitLanguagePlugin(const char* programFolder) {
   const char* failure = StartLanguagePlugin(programFolder);
   if (failure == nullptr) return true;
-  MessageBoxA(nullptr, failure, "Quenatrix", MB_OK | MB_ICONERROR);
+  ShowMessageBox(nullptr, failure, "Quenatrix", MB_OK | MB_ICONERROR);
   return false;
 }

@@ -10,7 +10,10 @@ qx_add_component(NAME language_plugin WINDOWS_ONLY
   DEPS messages paths
   LIBS version)
 
-qx_add_component(NAME wnd WINDOWS_ONLY SOURCES base/wnd_win.cpp)
+# Where windows go on the screen (portable arithmetic).
+qx_add_component(NAME window_place SOURCES base/window_place.cpp)
+
+qx_add_component(NAME wnd WINDOWS_ONLY SOURCES base/wnd_win.cpp DEPS window_place)
 
 qx_add_component(NAME file_dialog WINDOWS_ONLY SOURCES base/file_dialog_win.cpp
-  DEPS messages LIBS comdlg32)
+  DEPS messages paths LIBS comdlg32)

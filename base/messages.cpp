@@ -1,6 +1,9 @@
 #include "base/messages.h"
 
 #include <cstring>
+#include <vector>
+
+#include "base/paths.h"
 
 constexpr int MessageTable[kMessageCount + 1] = {
     1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 20, 21,
@@ -75,4 +78,58 @@ void LoadBuiltInMessageTexts() {
     std::strncpy(messageTexts[i], kBuiltInTexts[i], kMessageTextSize - 1);
     messageTexts[i][kMessageTextSize - 1] = 0;
   }
+}
+
+std::string PathTooLongText(const std::string& path) {
+  return "The path is too long: " + std::to_string(path.size()) + " characters, at most " +
+         std::to_string(kMaxPathChars) + ".\n" + path;
+}
+
+namespace {
+
+bool IsBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::string ShortenLongRuns(const std::string& text, size_t maxRun,
+                            bool (*isLeadByte)(unsigned char)) {
+  const char kEllipsis[] = "...";
+  const size_t kept = maxRun > 5 ? maxRun - 3 : 2;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsBreak(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !IsBreak(text[end])) end++;
+    if (end - i <= maxRun) {
+      out.append(text, i, end - i);
+      i = end;
+      continue;
+    }
+    // Where the characters of the run start: a lead byte and its trail byte
+    // are one character.
+    std::vector<size_t> starts;
+    for (size_t k = i; k < end;) {
+      starts.push_back(k);
+      k += (isLeadByte != nullptr && k + 1 < end && isLeadByte(static_cast<unsigned char>(text[k])))
+               ? 2
+               : 1;
+    }
+    starts.push_back(end);
+    const size_t headEnd = i + (kept + 1) / 2;
+    const size_t tailStart = end - kept / 2;
+    size_t cut = i, resume = end;
+    for (size_t at : starts) {
+      if (at <= headEnd) cut = at;
+      if (at >= tailStart && at < resume) resume = at;
+    }
+    out.append(text, i, cut - i);
+    out += kEllipsis;
+    out.append(text, resume, end - resume);
+    i = end;
+  }
+  return out;
 }

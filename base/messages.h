@@ -7,6 +7,9 @@
 // carries, so headless tools print the same words.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // Message numbers. Texts that take an argument are printf formats:
 // kMsgCannotOpenFile takes the path (%s), kMsgUnsupportedMapper the number (%d).
 enum MessageId : int {
@@ -63,3 +66,15 @@ const char* BuiltInMessageText(int number);
 // Puts the built-in English text into every slot: for Windows tools that run
 // without a language plug-in (the native build starts that way).
 void LoadBuiltInMessageTexts();
+
+// Why a path longer than the program's buffers hold (kMaxPathChars) is
+// refused: its length and the limit, then the path itself.
+std::string PathTooLongText(const std::string& path);
+
+// A text as a message box shows it. A box grows as wide as the longest run
+// of characters without a blank or a line break, so each run longer than
+// maxRun keeps its start and its end with "..." between (a long path is
+// shortened in the middle). isLeadByte, when given, names the first bytes
+// of double-byte characters, which are never split.
+std::string ShortenLongRuns(const std::string& text, size_t maxRun,
+                            bool (*isLeadByte)(unsigned char) = nullptr);

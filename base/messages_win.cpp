@@ -1,6 +1,7 @@
 #include "base/messages_win.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/messages.h"
 
@@ -25,4 +26,15 @@ void LoadMessageTable() {
     if (n == 0) n = LoadStringA(PluginModule, MessageTable[i], text, sizeof text);
     if (n > 0) std::memcpy(MessageSlotBuffer(i), text, static_cast<size_t>(n) + 1);
   }
+}
+
+namespace {
+
+bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
+
+}  // namespace
+
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+  const std::string shown = ShortenLongRuns(text != nullptr ? text : "", kLongestBoxRun, IsLeadByte);
+  return MessageBoxA(owner, shown.c_str(), caption, flags);
 }

@@ -17,3 +17,11 @@ void LoadMessageTable();
 // A string resource from the program's module or, when it has none, from the
 // plug-in. Returns the number of characters copied (0 when neither has it).
 int LoadResString(UINT id, char* buffer, int size);
+
+// The longest run of characters without a blank that a message box shows
+// whole; a longer one (a path) is shortened in the middle, so that the box
+// stays narrower than the screen.
+constexpr size_t kLongestBoxRun = 100;
+
+// MessageBoxA with the text shortened that way (ShortenLongRuns).
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags);

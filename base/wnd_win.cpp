@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/window_place.h"
+
 CWnd::CWnd() : hWnd(nullptr), extra(0) {}
 
 CWnd::~CWnd() {}
@@ -43,7 +45,25 @@ INT_PTR CALLBACK CWnd::SharedDialogProc(HWND hwnd, UINT message, WPARAM wParam,
     }
   }
   CWnd* object = FromHandle(hwnd);
-  return object != nullptr ? object->DialogProc(hwnd, message, wParam, lParam) : FALSE;
+  INT_PTR result = object != nullptr ? object->DialogProc(hwnd, message, wParam, lParam) : FALSE;
+  // After the dialog's own set-up, which may have placed it from a stored
+  // rectangle.
+  if (message == WM_INITDIALOG) PlaceInWorkArea(hwnd);
+  return result;
+}
+
+void PlaceInWorkArea(HWND window) {
+  if (window == nullptr || (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0) return;
+  RECT r;
+  if (!GetWindowRect(window, &r)) return;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  const ScreenPoint p = PlaceInsideArea(ScreenRect{r.left, r.top, r.right, r.bottom},
+                                        ScreenRect{work.left, work.top, work.right, work.bottom});
+  if (p.x != r.left || p.y != r.top)
+    SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK CWnd::SharedWindowProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -63,6 +63,11 @@ class ModelessList {
 // The main window, once it exists. The message-filter hook does not look past it.
 extern HWND MainWindowHandle;
 
+// Moves a top-level window (not a child) inside the work area of the screen
+// it is nearest to, as little as it takes. Every dialog of the shared dialog
+// procedure gets this after its WM_INITDIALOG.
+void PlaceInWorkArea(HWND window);
+
 // While nonzero (the main window sets it around the controller and shortcut
 // dialogs) the message-filter hook offers keyboard messages inside dialog
 // boxes to CWnd::PreTranslateMessage of the target window and of each parent

@@ -61,7 +61,7 @@ void NES::RunNsfFrame() {
         return;
     }
     if (nsfInitRequest) {
-        std::memset(MemoryMap::ram, 0, sizeof MemoryMap::ram);
+        std::memset(MemoryMap::ram, 0, MemoryMap::kCpuRamBytes);
         if (!(rom->nsfHeader[0x7B] & 0x04)) std::memset(MemoryMap::workRam, 0, 8192);
         apu->Reset();
         apu->Write(0x4015, 0x0F);

@@ -13,6 +13,10 @@ uint8_t* ppuPages[12];
 uint8_t ppuPageTypes[12];
 int32_t ppuPageBanks[12];
 uint8_t chrRamBlockUsed[8];
+uint8_t workRamLive[16];
+uint8_t diskRamLive[5];
+uint8_t dummyBankLive[1];
+void (*firstLiveHook)(uint8_t* block, size_t bytes);
 
 uint8_t ppuRegs[4];
 uint8_t ppuToggle;
@@ -59,6 +63,27 @@ inline int32_t Reduce(int64_t bank, int32_t count) {
     return static_cast<int32_t>(b);
 }
 
+void MarkBlock(uint8_t& mark, uint8_t* block, size_t bytes) {
+    if (mark) return;
+    if (firstLiveHook) firstLiveHook(block, bytes);
+    mark = 0xFF;
+}
+
+// Marks the blocks of `base` (blockBytes each, `blocks` of them) that
+// [at, at + bytes) overlaps; false when `at` lies outside it.
+bool MarkBlocksOf(uint8_t* base, uint8_t* marks, size_t blocks, size_t blockBytes, uint8_t* at,
+                  size_t bytes) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(base);
+    const size_t size = blocks * blockBytes;
+    if (start < first || start - first >= size) return false;
+    const size_t offset = start - first;
+    const size_t end = bytes > size - offset ? size : offset + bytes;
+    for (size_t b = offset / blockBytes; b * blockBytes < end; b++)
+        MarkBlock(marks[b], base + b * blockBytes, blockBytes);
+    return true;
+}
+
 inline bool CpuPageOk(int page) { return page >= 0 && page < 8; }
 inline bool PpuPageOk(int page) { return page >= 0 && page < 12; }
 
@@ -95,7 +120,7 @@ void MapChrRam(int page, int64_t bank) {
     ppuPages[page] = chrRam + b * 1024;
     ppuPageTypes[page] = kPageChrRam;
     ppuPageBanks[page] = b;
-    chrRamBlockUsed[b >> 2] = 0xFF;
+    MarkBlock(chrRamBlockUsed[b >> 2], chrRam + (b >> 2) * 4096, 4096);
 }
 
 void MapNameTable(int page, int32_t bank) {
@@ -140,6 +165,17 @@ void ClearMemoryMap() {
     cpuPageTypes[3] = kPageRam;
 
     std::memset(chrRamBlockUsed, 0, sizeof chrRamBlockUsed);
+    std::memset(workRamLive, 0, sizeof workRamLive);
+    std::memset(diskRamLive, 0, sizeof diskRamLive);
+    std::memset(dummyBankLive, 0, sizeof dummyBankLive);
+    workRamLive[0] = 0xFF;  // page 3
+}
+
+int PeekCpuMemory(uint16_t address) {
+    if (address < 0x2000) return MemoryMap::ram[address & 0x7FF];
+    if (address < 0x6000) return -1;
+    const uint8_t* page = MemoryMap::cpuPages[address >> 13];
+    return page != nullptr ? page[address & 0x1FFF] : -1;
 }
 
 void SetPrgBank8K(int page, int32_t bank) { MapPrg(page, bank); }
@@ -166,6 +202,19 @@ void SetCpuPage(int page, uint8_t* memory, uint8_t type) {
     cpuPageTypes[page] = type;
     cpuPageBanks[page] = 0;
     cpuPagePlaced[page] = 1;
+    MarkRamLive(memory, 8192);
+}
+
+static_assert(sizeof workRamLive * 8192 == sizeof workRam, "a mark per 8 KB of workRam");
+static_assert(sizeof diskRamLive * 8192 == sizeof diskRam, "a mark per 8 KB of diskRam");
+static_assert(sizeof dummyBankLive * 8192 == sizeof dummyBank, "a mark per 8 KB of dummyBank");
+static_assert(sizeof chrRamBlockUsed * 4096 == sizeof chrRam, "a mark per 4 KB of chrRam");
+
+void MarkRamLive(uint8_t* at, size_t bytes) {
+    if (!at || !bytes) return;
+    if (MarkBlocksOf(workRam, workRamLive, sizeof workRamLive, 8192, at, bytes)) return;
+    if (MarkBlocksOf(diskRam, diskRamLive, sizeof diskRamLive, 8192, at, bytes)) return;
+    MarkBlocksOf(dummyBank, dummyBankLive, sizeof dummyBankLive, 8192, at, bytes);
 }
 
 void SetChrRomBank1K(int page, int32_t bank) { MapChrRom(page, bank); }

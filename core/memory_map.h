@@ -9,6 +9,7 @@
 // name-table address a as MemoryMap::ppuPages[a >> 10][a & 0x3FF]. A bank
 // switch is one pointer store.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace MemoryMap {
@@ -36,6 +37,17 @@ extern uint8_t ppuPageTypes[12];
 extern int32_t ppuPageBanks[12];
 // Entry b is 0xFF once a bank of 4 KB block b of chrRam has been mapped.
 extern uint8_t chrRamBlockUsed[8];
+// The same for the 8 KB blocks of workRam, diskRam and dummyBank: set when a
+// CPU page shows the block or a board says it writes there (MarkRamLive).
+// Frames change no other block of these arrays, so run-ahead copies only the
+// marked ones.
+extern uint8_t workRamLive[16];
+extern uint8_t diskRamLive[5];
+extern uint8_t dummyBankLive[1];
+// Called with a block of chrRam, workRam, diskRam or dummyBank, still as it
+// was, just before the block is first marked; null when nobody asks. Frames
+// run ahead set it, so that a block they map for the first time comes back.
+extern void (*firstLiveHook)(uint8_t* block, size_t bytes);
 
 // $2000 control, $2001 mask, $2002 status, $2003 sprite address.
 extern uint8_t ppuRegs[4];
@@ -45,6 +57,7 @@ extern uint16_t loopyT;
 extern uint16_t loopyV;
 extern uint16_t loopyX;
 
+constexpr size_t kCpuRamBytes = 2048;
 extern uint8_t ram[8192];          // the CPU sees the first 2 KB, mirrored
 extern uint8_t workRam[131072];
 extern uint8_t diskRam[40960];
@@ -69,6 +82,12 @@ extern int32_t chrBanks1K, chrBanks2K, chrBanks4K, chrBanks8K;
 // pages 4-7 null until the board maps PRG.
 void ClearMemoryMap();
 
+// The byte at a CPU address as memory holds it, read without touching the
+// bus: RAM (mirrored) below $2000, the mapped page from $6000; -1 for the
+// register range $2000-$5FFF (a read there can change the machine) and for
+// a page that maps nothing.
+int PeekCpuMemory(uint16_t address);
+
 // PRG setters reduce each 8 KB page's bank by MemoryMap::prgBanks8K
 // (remainder; negative numbers wrap to the top). With no PRG loaded they map
 // a blank page instead.
@@ -76,8 +95,13 @@ void SetPrgBank8K(int page, int32_t bank);
 void SetPrgBank16K(int page, int32_t bank);
 void SetPrgBank32K(int32_t bank);
 void SetPrgBanks8x4(int32_t b4, int32_t b5, int32_t b6, int32_t b7);
-// `memory` must address 8192 bytes; the bank number becomes 0.
+// `memory` must address 8192 bytes; the bank number becomes 0. Marks the
+// memory live (MarkRamLive).
 void SetCpuPage(int page, uint8_t* memory, uint8_t type);
+// Marks the blocks of workRam, diskRam or dummyBank under the `bytes` bytes
+// at `at` as live; other memory is left alone. Boards that write one of
+// these arrays without a CPU page showing it call this on reset.
+void MarkRamLive(uint8_t* at, size_t bytes);
 
 // CHR-ROM setters reduce each 1 KB page's bank by MemoryMap::chrBanks1K.
 // With no CHR-ROM they map a blank read-only page.

@@ -166,7 +166,7 @@ public:
     // Run-ahead: runs `count` frames with the given pad words, drawing into
     // the PPU's buffers, then puts the machine back exactly where it was
     // (the store, owned by the caller and reused, holds the copy). False,
-    // with nothing done, when count is not positive, a light gun is
+    // with nothing done, when count is not positive, an expansion device is
     // connected, or the tape, barcode or byte-sequence reader runs. When a
     // frame throws, the machine is put back before the exception leaves.
     bool RunAheadFrames(const uint32_t* words, int count, std::vector<uint8_t>& store);

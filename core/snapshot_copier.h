@@ -5,10 +5,11 @@
 // A block is a plain-data object: a trivially copyable struct, array or
 // scalar. Each part keeps what running changes in such blocks (CpuState,
 // PpuState, PadState, the sound chips' states, a board's Regs, the memory
-// map's arrays) or names its fields one by one (the expansion devices, the
-// machine's counters and flags); nothing relies on how the blocks lie in
-// memory next to each other. A part's other fields are fixed while a
-// game runs, or are caches that check their source on every use.
+// map's arrays or their live blocks) or names its fields one by one (the
+// expansion devices, the machine's counters and flags); nothing relies on
+// how the blocks lie in memory next to each other. A part's other fields
+// are fixed while a game runs, or are caches that check their source on
+// every use.
 //
 // A walk visits the same blocks in the same order in each of its three
 // modes: measuring the store, saving into it, loading from it. A block may
@@ -64,9 +65,14 @@ public:
             break;
         }
         case kLoad: {
-            T copy;
-            std::memcpy(&copy, in_ + size_, sizeof(T));
-            block = copy;
+            // Held in a union so that nothing constructs it (a block's
+            // default constructor may do real work, as the FM chip's does).
+            union Held {
+                Held() {}
+                T copy;
+            } held;
+            std::memcpy(&held.copy, in_ + size_, sizeof(T));
+            block = held.copy;
             break;
         }
         }

@@ -620,6 +620,8 @@ void ApplyMemoryMap(const MmuBlock& m) {
             std::memcpy(MemoryMap::cpuPages[i], m.pages[i], kPageBytes);
             MemoryMap::cpuPageTypes[i] = m.cpuTypes[i];
             MemoryMap::cpuPageBanks[i] = m.cpuBanks[i];
+            // The stored type may make the page writable.
+            MarkRamLive(MemoryMap::cpuPages[i], kPageBytes);
         }
     }
     std::memcpy(MemoryMap::nameTableRam, m.nameTables, sizeof m.nameTables);

@@ -52,6 +52,15 @@
 #define IDD_CHEAT_EDIT 602
 #define IDD_CHEAT_INPUT 603
 #define IDD_LEGACY_NETPLAY 800
+// Controls of the direct link's dialog.
+#define IDC_LINK_PORT 8000
+#define IDC_LINK_FRAMES 8001
+#define IDC_LINK_HOST 8002
+#define IDC_LINK_NICKNAME 8003
+#define IDC_LINK_HOST_RADIO 8010
+#define IDC_LINK_CONNECT_RADIO 8011
+#define IDC_LINK_CONNECT 8020
+#define IDC_LINK_STATUS 8030
 #define IDD_CHAT 801
 
 /* Controls of the settings dialogs (numbers fixed by the dialogs' code):

@@ -94,6 +94,7 @@ public:
     Regs r;
 
     void Reset() override {
+        MarkRamLive(&ExtraRam(0x5000), 0x1000);
         r.regs.PowerOn();
         mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOrRam);
         r.irq.PowerOn();

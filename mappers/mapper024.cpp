@@ -35,7 +35,7 @@ public:
         if (reg == kMirroringReg)
             SetMirroringValue((d >> 2) & 3);
         else
-            vrc::WriteVrc6(r.irq, reg, d, *owner);
+            vrc::WriteVrc6(r.irq, reg, a, d, *owner);
     }
 
     void OnCpuCycles(int cycles) override { r.irq.Clock(vrc::kVrc6Irq, cycles, *owner->cpu); }

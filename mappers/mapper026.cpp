@@ -60,7 +60,8 @@ public:
     }
 
     void WriteRomSpace(uint16_t a, uint8_t d) override {
-        const uint16_t reg = CrossA0A1(a) & kMask;
+        const uint16_t wired = CrossA0A1(a);
+        const uint16_t reg = wired & kMask;
         switch (reg) {
         case kMirroringReg:
             for (const MirroringRow& row : kMirroring)
@@ -68,10 +69,10 @@ public:
             break;
         case 0x9003:
         case 0xA003:
-            owner->apu->QueueExpansionWrite(reg, d);
+            owner->apu->QueueExpansionWrite(wired, d);
             break;
         default:
-            vrc::WriteVrc6(r.irq, reg, d, *owner);
+            vrc::WriteVrc6(r.irq, reg, wired, d, *owner);
             break;
         }
     }

@@ -81,7 +81,8 @@ public:
             break;
         case 0xC000:
         case 0xE000:
-            owner->apu->QueueExpansionWrite(reg, d);
+            // The chip decodes its two ports from the CPU address itself.
+            owner->apu->QueueExpansionWrite(a, d);
             break;
         default:
             break;

@@ -63,6 +63,7 @@ public:
         std::fill(r.results, r.results + 4, 0);
         r.protection = 0xFF;
         r.protectedGame = owner->rom->gameCrc == kProtectedGame;
+        MarkRamLive(AnswerBytes(), 4);
         ApplyChr();
         if (r.protectedGame) {
             SetPrgBank32K(0);

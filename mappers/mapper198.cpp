@@ -21,6 +21,8 @@ public:
     Regs r;
 
     void Reset() override {
+        // $4100-$5FFF store into the spare bank behind CPU page 2.
+        MarkRamLive(MemoryMap::dummyBank, sizeof MemoryMap::dummyBank);
         r.regs.PowerOn();
         mmc3::Apply(r.regs, mmc3::kChangeAll, mmc3::kChrRomOnly);
     }

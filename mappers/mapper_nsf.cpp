@@ -60,6 +60,7 @@ public:
     Regs r;
 
     void Reset() override {
+        MarkRamLive(MemoryMap::diskRam, 0x400);  // $5C00-$5FFF
         r.song = 0;
         r.keysNow = r.keysBefore = 0;
         r.repeatTimer = 0;

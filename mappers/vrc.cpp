@@ -231,7 +231,7 @@ void PowerOnVrc6(NES& nes) {
     nes.apu->SelectExpansionChips(kChipVrc6);
 }
 
-void WriteVrc6(Irq& irq, uint16_t reg, uint8_t data, NES& nes) {
+void WriteVrc6(Irq& irq, uint16_t reg, uint16_t address, uint8_t data, NES& nes) {
     for (const Vrc6Row& row : kVrc6Rows) {
         if (row.reg != reg) continue;
         switch (row.op) {
@@ -242,7 +242,7 @@ void WriteVrc6(Irq& irq, uint16_t reg, uint8_t data, NES& nes) {
             SetPrgBank8K(row.page, data);
             break;
         case kVrc6Sound:
-            nes.apu->QueueExpansionWrite(reg, data);
+            nes.apu->QueueExpansionWrite(address, data);
             break;
         case kVrc6Chr:
             latch::MapChr1K(row.page, data);

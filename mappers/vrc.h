@@ -161,7 +161,9 @@ constexpr IrqLayout kVrc6Layout = {0, 1, 2, 3};
 void PowerOnVrc6(NES& nes);
 
 // Every register but $B003 (mirroring, which the two boards decode
-// differently); other registers are ignored.
-void WriteVrc6(Irq& irq, uint16_t reg, uint8_t data, NES& nes);
+// differently); other registers are ignored. `reg` selects the register;
+// the sound chip is handed `address`, the CPU address after the board's
+// wiring of A0 and A1, so that it decodes its mirrors by itself.
+void WriteVrc6(Irq& irq, uint16_t reg, uint16_t address, uint8_t data, NES& nes);
 
 }  // namespace vrc

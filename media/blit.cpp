@@ -4,6 +4,11 @@
 #include <memory>
 #include <new>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define QX_BLIT_GATHER 1
+#endif
+
 #include "core/ppu.h"
 #include "media/filters.h"
 
@@ -95,6 +100,51 @@ void Render8(const BlitFrame& f, const BlitSurface& s, int) {
     }
 }
 
+#ifdef QX_BLIT_GATHER
+// The plain 32-bit blitter with the processor's gather loads: eight pixels
+// of a line drawn whole, or a changed group of four, looked up in one
+// instruction. The same groups of four are compared, copied and drawn as
+// in RenderShadowed. Few enough values live at once that none goes to the
+// stack (64-bit Windows does not align stack slots for 256-bit values).
+__attribute__((target("avx2"))) void RenderNormal32Gather(const BlitFrame& f, const BlitSurface& s,
+                                                           int fullRedraw) {
+    for (int y = 0; y < kScreenLines; ++y) {
+        const uint8_t a = f.lineAttributes[y];
+        uint8_t* record = f.shadow + y * kShadowRecordBytes;
+        const bool dirty = fullRedraw || record[0] != a;
+        if (dirty) record[0] = a;
+        const int* table = reinterpret_cast<const int*>(TablesForLine(*f.tables, a).first);
+        const uint8_t* src = f.screen + y * kScreenPitch;
+        uint8_t* out = s.bits + static_cast<intptr_t>(y) * s.pitch;
+        uint8_t* shadowPixels = record + 4;
+        if (dirty) {
+            std::memcpy(shadowPixels, src, kScreenWidth);
+            for (int x = 0; x < kScreenWidth; x += 8) {
+                const __m256i indices =
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                                    _mm256_i32gather_epi32(table, indices, 4));
+            }
+            continue;
+        }
+        for (int x = 0; x < kScreenWidth; x += 4) {
+            int group, before;
+            std::memcpy(&group, src + x, 4);
+            std::memcpy(&before, shadowPixels + x, 4);
+            if (group == before) continue;
+            std::memcpy(shadowPixels + x, &group, 4);
+            const __m128i indices = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(group));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_i32gather_epi32(table, indices, 4));
+        }
+    }
+}
+
+bool ProcessorGathers() {
+    static const bool gathers = __builtin_cpu_supports("avx2");
+    return gathers;
+}
+#endif
+
 template <typename Out>
 void ConvertFrame(const BlitFrame& f, uint8_t* out, int linePitch, bool use555) {
     for (int y = 0; y < kScreenLines; ++y) {
@@ -121,7 +171,20 @@ void RenderDoubleScanline8(const BlitFrame& f, const BlitSurface& s, int r) { Re
 
 void RenderNormal16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, false, false, false>(f, s, r); }
 void RenderNormal24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, false, false, false>(f, s, r); }
-void RenderNormal32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, false, false, false>(f, s, r); }
+void RenderNormal32(const BlitFrame& f, const BlitSurface& s, int r) {
+#ifdef QX_BLIT_GATHER
+    if (ProcessorGathers()) return RenderNormal32Gather(f, s, r);
+#endif
+    RenderNormal32Portable(f, s, r);
+}
+void RenderNormal32Portable(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, false, false, false>(f, s, r); }
+bool RenderNormal32Gathers() {
+#ifdef QX_BLIT_GATHER
+    return ProcessorGathers();
+#else
+    return false;
+#endif
+}
 void RenderScanline16(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<2, true, false, true>(f, s, r); }
 void RenderScanline24(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<3, true, false, true>(f, s, r); }
 void RenderScanline32(const BlitFrame& f, const BlitSurface& s, int r) { RenderShadowed<4, true, false, true>(f, s, r); }

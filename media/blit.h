@@ -51,6 +51,11 @@ void RenderNormal8(const BlitFrame&, const BlitSurface&, int);
 void RenderNormal16(const BlitFrame&, const BlitSurface&, int);
 void RenderNormal24(const BlitFrame&, const BlitSurface&, int);
 void RenderNormal32(const BlitFrame&, const BlitSurface&, int);
+// RenderNormal32 looks pixels up with the processor's gather loads where it
+// has them (RenderNormal32Gathers) and otherwise draws as this does, pixel
+// by pixel; both write the same bytes.
+void RenderNormal32Portable(const BlitFrame&, const BlitSurface&, int);
+bool RenderNormal32Gathers();
 void RenderScanline8(const BlitFrame&, const BlitSurface&, int);
 void RenderScanline16(const BlitFrame&, const BlitSurface&, int);
 void RenderScanline24(const BlitFrame&, const BlitSurface&, int);

@@ -19,6 +19,7 @@ static_assert(offsetof(JoystickReading, button) == offsetof(DIJOYSTATE, rgbButto
 namespace {
 
 CDirectInput::ErrorReporter errorReporter = dx::ShowErrorBox;
+CDirectInput::DeviceHook deviceHook = nullptr;
 
 // A device whose input was taken away (lost) or that was never acquired is
 // acquired again before one more try.
@@ -48,6 +49,7 @@ bool CDirectInput::HasController(int slot) const {
 }
 
 int CDirectInput::Init(HWND window, HINSTANCE instance) {
+  std::lock_guard<std::mutex> hold(deviceLock_);
   const char* failure = nullptr;
   do {
     void* created = nullptr;
@@ -88,7 +90,7 @@ int CDirectInput::Init(HWND window, HINSTANCE instance) {
   } while (false);
 
   if (failure) {
-    Release();
+    ReleaseDevices();
     errorReporter(window, failure);
     return 0;
   }
@@ -148,13 +150,75 @@ BOOL CDirectInput::AddController(const DIDEVICEINSTANCEA* instance) {
 }
 
 void CDirectInput::Poll() {
-  InputState& state = GetInputTable();
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  ReadDevices(GetInputTable());
+}
+
+void CDirectInput::ReadDevices(InputState& state) {
+  if (deviceHook) deviceHook(*this);
   state.Clear();
   if (!directInput_) return;
   ReadKeyboard(state);
   for (int slot = 0; slot < kJoystickCount; ++slot) {
     if (controllers_[slot]) ReadController(slot, state);
   }
+}
+
+namespace {
+
+// Another window of this program (a dialog, a message box, the launcher, a
+// file chooser) is in the foreground. Another program's window is not: the
+// devices read in the background by design. Without a main window (a tool)
+// nothing is held back.
+bool OtherProgramWindowInFront(HWND mainWindow) {
+  HWND front = GetForegroundWindow();
+  if (mainWindow == nullptr || front == nullptr || front == mainWindow) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(front, &process);
+  return process == GetCurrentProcessId();
+}
+
+}  // namespace
+
+bool CDirectInput::PollForMainWindow(HWND mainWindow) {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  if (OtherProgramWindowInFront(mainWindow)) {
+    gate_.Lose();
+    return false;
+  }
+  InputState& state = GetInputTable();
+  ReadDevices(state);
+  gate_.Apply(true, state);
+  return true;
+}
+
+void CDirectInput::ClearKeyboard() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  gate_.Apply(false, GetInputTable());
+}
+
+void CDirectInput::LoseKeyboard() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  gate_.Lose();
+}
+
+void CDirectInput::SetDeviceHook(DeviceHook hook) { deviceHook = hook; }
+
+DWORD WINAPI CDirectInput::TryDevices(LPVOID context) {
+  auto* self = static_cast<CDirectInput*>(context);
+  if (!self->deviceLock_.try_lock()) return 1;
+  self->deviceLock_.unlock();
+  return 0;
+}
+
+bool CDirectInput::DevicesBusy() {
+  HANDLE asker = CreateThread(nullptr, 0, &CDirectInput::TryDevices, this, 0, nullptr);
+  if (asker == nullptr) return false;
+  WaitForSingleObject(asker, INFINITE);
+  DWORD code = 0;
+  GetExitCodeThread(asker, &code);
+  CloseHandle(asker);
+  return code == 1;
 }
 
 void CDirectInput::ReadKeyboard(InputState& state) {
@@ -186,6 +250,8 @@ void CDirectInput::ReadController(int slot, InputState& state) {
 }
 
 void CDirectInput::AcquireAll() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  if (deviceHook) deviceHook(*this);
   if (!directInput_) return;
   if (keyboard_) keyboard_->Acquire();
   for (IDirectInputDevice8A* device : controllers_) {
@@ -194,6 +260,8 @@ void CDirectInput::AcquireAll() {
 }
 
 void CDirectInput::UnacquireAll() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  if (deviceHook) deviceHook(*this);
   if (!directInput_) return;
   if (keyboard_) keyboard_->Unacquire();
   for (IDirectInputDevice8A* device : controllers_) {
@@ -202,6 +270,12 @@ void CDirectInput::UnacquireAll() {
 }
 
 void CDirectInput::Release() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  if (deviceHook) deviceHook(*this);
+  ReleaseDevices();
+}
+
+void CDirectInput::ReleaseDevices() {
   for (IDirectInputDevice8A*& device : controllers_) {
     if (device) device->Unacquire();
     dx::Release(device);

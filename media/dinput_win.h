@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "media/input_map.h"
 #include "media/key_names.h"
@@ -32,12 +33,30 @@ class CDirectInput {
   // Rewrites the input table from the devices; without DirectInput it only
   // clears it. A lost device is re-acquired here.
   void Poll();
+  // The poll of the game and the shortcut keys (the emulation thread, the
+  // shortcut thread), through the keyboard gate: false, with the table left
+  // alone, while another window of this program is in the foreground (a
+  // key-binding dialog may be reading the table); true after a poll whose
+  // keyboard keys held since the main window got it back are masked.
+  bool PollForMainWindow(HWND mainWindow);
+  // Clears the keyboard part of the table: a game that runs while another
+  // window of the program has the keyboard sees no key.
+  void ClearKeyboard();
+  // The main window lost the keyboard to another window of the program.
+  void LoseKeyboard();
   // The display name of an InputCode (see InputCodeName).
   static const char* GetInputName(unsigned code) { return InputCodeName(code); }
   // Main window activation and deactivation.
   void AcquireAll();
   void UnacquireAll();
   void Release();
+
+  // Tests: a hook called inside every call that touches the devices
+  // (null: none), and whether a call is inside (asked from a thread of its
+  // own, which never waits).
+  using DeviceHook = void (*)(CDirectInput& input);
+  static void SetDeviceHook(DeviceHook hook);
+  bool DevicesBusy();
 
   bool HasDirectInput() const { return directInput_ != nullptr; }
   bool HasKeyboard() const { return keyboard_ != nullptr; }
@@ -62,6 +81,9 @@ class CDirectInput {
  private:
   static BOOL CALLBACK EnumControllerCallback(const DIDEVICEINSTANCEA* instance, void* context);
   BOOL AddController(const DIDEVICEINSTANCEA* instance);
+  static DWORD WINAPI TryDevices(LPVOID self);
+  void ReleaseDevices();
+  void ReadDevices(InputState& state);
   void ReadKeyboard(InputState& state);
   void ReadController(int slot, InputState& state);
 
@@ -69,4 +91,9 @@ class CDirectInput {
   IDirectInputDevice8A* keyboard_ = nullptr;
   IDirectInputDevice8A* controllers_[kJoystickCount] = {};
   bool comTaken_ = false;
+  // The emulation thread acquires a lost device inside its poll while the
+  // user-interface thread acquires or releases them on activation: one at
+  // a time touches the devices.
+  std::mutex deviceLock_;
+  KeyboardGate gate_;
 };

@@ -31,6 +31,25 @@ void MapKeyboardState(const uint8_t* keys, bool ctrlDown, InputState& state) {
   state.code[kScanRightCtrl] = ctrl;
 }
 
+void KeyboardGate::Apply(bool mainHasKeyboard, InputState& state) {
+  if (!mainHasKeyboard) {
+    owned_ = false;
+    std::memset(state.code, 0, 256);
+    return;
+  }
+  if (!owned_) {
+    owned_ = true;
+    for (int c = 0; c < 256; ++c) blocked_[c] = state.code[c] != 0;
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (!blocked_[c]) continue;
+    if (state.code[c] == 0)
+      blocked_[c] = 0;
+    else
+      state.code[c] = 0;
+  }
+}
+
 void MapJoystickState(int slot, const JoystickReading* reading, uint16_t axisDisable,
                       InputState& state, JoystickAxes& axes) {
   if (slot < 0 || slot >= kJoystickCount) return;

@@ -66,6 +66,25 @@ constexpr int kScanRightCtrl = 0x9D;
 // state, whatever the device reported.
 void MapKeyboardState(const uint8_t* keys, bool ctrlDown, InputState& state);
 
+// Keys typed into another window of the program (a dialog, a message box,
+// the launcher, a file or folder chooser) belong to that window: the game
+// and the shortcut keys see no keyboard while it has it, and a key still
+// held when the main window gets the keyboard back (the Return that closed a
+// message box) counts only once it was released.
+class KeyboardGate {
+ public:
+  // Another window of the program took the keyboard.
+  void Lose() { owned_ = false; }
+  // Masks the keyboard part (codes 0-255) of a table just polled: all of
+  // it unless `mainHasKeyboard`; else the keys held since the keyboard came
+  // back, until each is released. Controllers pass untouched.
+  void Apply(bool mainHasKeyboard, InputState& state);
+
+ private:
+  bool owned_ = true;
+  uint8_t blocked_[256] = {};
+};
+
 // Writes the codes of controller `slot` (0-15) from its reading (null: the
 // read failed, nothing is pressed) and stores the raw axes. `axisDisable`
 // holds JoystickAxisBit bits of axes that never count.

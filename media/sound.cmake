@@ -1,7 +1,7 @@
 # Sound output: the stream's block bookkeeping, the clip-file parser and the
 # WAV recorder (portable), and the DirectSound object.
 qx_add_component(NAME sound
-  SOURCES media/sound_stream.cpp media/wave_data.cpp media/wave_writer.cpp
+  SOURCES media/sound_stream.cpp media/wave_data.cpp media/wave_writer.cpp media/frame_sound.cpp
   WIN_SOURCES media/dsound_win.cpp
   DEPS config paths file_util)
 if(QX_WINDOWS AND TARGET qx_sound)
@@ -10,7 +10,7 @@ endif()
 
 qx_add_test(NAME sound_test
   SOURCES tests/media/sound_stream_test.cpp tests/media/wave_data_test.cpp
-          tests/media/wave_writer_test.cpp
+          tests/media/wave_writer_test.cpp tests/media/frame_sound_test.cpp
   DEPS sound WHERE both)
 qx_add_fuzz(NAME wave_data_fuzz SOURCES tests/media/wave_data_fuzz.cpp DEPS sound SECONDS 10)
 

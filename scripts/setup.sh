@@ -11,7 +11,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine64 fonts-wine fonts-liberation xvfb xauth x11-apps xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libminizip-dev
-  sox imagemagick cc65 pngcheck ffmpeg python3
+  sox imagemagick cc65 pngcheck ffmpeg python3 fonts-dejavu-core fp-utils libchm-bin
 )
 
 as_root() {

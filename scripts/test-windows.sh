@@ -8,6 +8,8 @@ set -u
 LOGDIR=$1
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 cd "$QX_ROOT"
+source scripts/need-commands.sh
+need_commands ctest flock "$QX_WINE" "$QX_WINESERVER"
 JOBS=${JOBS:-$(nproc)}
 
 qx_wine_prefix

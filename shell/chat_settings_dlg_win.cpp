@@ -4,6 +4,7 @@
 
 #include "base/config.h"
 #include "base/messages_win.h"
+#include "base/wnd_win.h"
 #include "lang/resource_ids.h"
 #include "netplay/bridge_http_win.h"
 #include "netplay/chat_bridge.h"
@@ -34,6 +35,7 @@ INT_PTR CALLBACK AutoMovieChatDialogProc(HWND dialog, UINT message, WPARAM wPara
     case WM_INITDIALOG:
       for (const MovieKeyBox& box : kBoxes)
         CheckDlgButton(dialog, box.control, config.movie.*box.key ? BST_CHECKED : BST_UNCHECKED);
+      PlaceInWorkArea(dialog);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {

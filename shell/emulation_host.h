@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class NES;
+
 class WaveWriter;
 
 // The renderer, as the thread uses it once per pass.
@@ -36,11 +38,19 @@ class FrameSink {
   virtual void AimZapperFromMouse(int* x, int* y) = 0;
 };
 
-// The keyboard and controllers: rewrites the input table.
+// The keyboard and controllers: rewrites the input table. Keys typed into
+// another window of the program never reach the game.
 class InputSource {
  public:
   virtual ~InputSource() = default;
   virtual void Poll() = 0;
+  // The poll while the thread is paused: false, with nothing polled, while
+  // another window of the program has the keyboard (a key-binding dialog
+  // may be reading the table); the shortcut keys wait then too.
+  virtual bool PollWhilePaused() {
+    Poll();
+    return true;
+  }
 };
 
 // Renders `bytes` bytes of samples into `buffer` (the machine's sound unit).
@@ -99,6 +109,17 @@ class LinkPort {
   // playing movie's chat goes there too).
   virtual void PushDisplayLine(const char* text) {}
   virtual void ClearDisplay() {}
+  // The direct link (each fails without one): the start of a game, one
+  // exchange of 8-byte blocks per frame, a poll of the peer's bytes, where
+  // the peer stands (1 ahead, 0 in step, -1 nothing yet) and this side's role.
+  virtual int DirectLinkSynchronize() { return -1; }
+  virtual int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) { return -1; }
+  virtual bool DirectLinkReceive() { return false; }
+  virtual int DirectLinkSyncState() { return 0; }
+  virtual bool DirectLinkHost() { return false; }
+  // The state file both sides of the direct link load and save: the game's
+  // base name with "stn" in the state folder (created when missing).
+  virtual std::string NetStateFile(NES& machine) { return std::string(); }
   // The frame chat queued for the next frame outside an own netplay game
   // (lines typed offline, bridge lines while a movie records): `lines`
   // comes in empty and leaves with them.

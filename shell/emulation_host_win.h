@@ -58,6 +58,7 @@ class WindowsEmulationHost {
    public:
     explicit Input(CDirectInput& di) : di_(di) {}
     void Poll() override;
+    bool PollWhilePaused() override;
 
    private:
     CDirectInput& di_;
@@ -93,6 +94,12 @@ class WindowsEmulationHost {
     void CloseDirectLink() override;
     void PushDisplayLine(const char* text) override;
     void ClearDisplay() override;
+    int DirectLinkSynchronize() override;
+    int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override;
+    bool DirectLinkReceive() override;
+    int DirectLinkSyncState() override;
+    bool DirectLinkHost() override;
+    std::string NetStateFile(NES& machine) override;
     void TakeFrameChat(std::vector<std::string>& lines) override;
   };
 

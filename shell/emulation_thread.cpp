@@ -14,6 +14,7 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "mappers/mapper.h"
+#include "netplay/net_socket.h"
 #include "media/input_state.h"
 #include "media/wave_writer.h"
 
@@ -104,6 +105,16 @@ void RenderFromApu(void* context, void* buffer, int bytes) {
   static_cast<APU*>(context)->RenderSamples(buffer, bytes);
 }
 
+void PlayFrameSound(void* context, void* buffer, int bytes) {
+  static_cast<FrameSoundQueue*>(context)->Pop(buffer, static_cast<uint32_t>(bytes));
+}
+
+// How much recorded sound may wait for the stream: a second, more than the
+// largest block.
+uint32_t FrameSoundCapacity(int rate, int bits) {
+  return static_cast<uint32_t>(rate) * static_cast<uint32_t>(bits / 8);
+}
+
 }  // namespace
 
 EmulationThread::~EmulationThread() { Stop(); }
@@ -146,7 +157,8 @@ int EmulationThread::Start(void* window, NES* machine) {
 
 void EmulationThread::Stop() {
   if (state_ == kEmuStateNone) return;
-  if (host_.link->NetplayState() != 0) host_.link->RaiseStopRequest();
+  // A frame waiting for the peer (own netplay or the direct link) returns.
+  if (host_.link->NetplayState() != 0 || host_.link->IsLinkBusy()) host_.link->RaiseStopRequest();
   // The exit command is not acknowledged: the end of the thread is.
   mailbox_.Post(kEmuExit, nullptr, -1);
   thread_.Join();
@@ -212,8 +224,7 @@ void EmulationThread::Run() {
       }
     }
     if (local_.threadPaused) {
-      host_.input->Poll();
-      host_.shortcuts->PollShortcutKeys(false);
+      if (host_.input->PollWhilePaused()) host_.shortcuts->PollShortcutKeys(false);
       host_.clock->Sleep(20);
       continue;
     }
@@ -246,6 +257,7 @@ void EmulationThread::Exit() {
   }
   host_.sound->StopStream();
   if (host_.recorder) host_.recorder->Close();
+  frameSound_.Stop();
 }
 
 void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
@@ -274,6 +286,78 @@ void EmulationThread::HandBuffers() {
 
 void EmulationThread::StopAutomaticMovie() {
   if (AutomaticMovieRuns(machine_)) machine_->StopMovie();
+}
+
+void EmulationThread::StartDirectLinkGame() {
+  NES* nes = machine_;
+  autoMovieDeclined_ = false;
+  local_.userPause = false;
+  if (nes) {
+    nes->StopMovie();
+    nes->SetNetplayMode(1, 2);
+    netStateFile_ = host_.link->NetStateFile(*nes);
+    nes->ExecuteCommand(kCmdHardReset);
+    Show("Netplay start!");
+  }
+  local_.throttle = false;
+  directLinkQueue_.clear();
+  host_.link->DirectLinkSynchronize();
+}
+
+bool EmulationThread::DirectLinkStep(NES& nes) {
+  uint8_t local[8] = {};
+  if (!directLinkQueue_.empty()) {
+    const DirectLinkCommand& front = directLinkQueue_.front();
+    switch (front.command) {
+      case kEmuHardReset: local[0] = 0x80; break;
+      case kEmuSoftReset: local[0] = 0x81; break;
+      case kEmuStateLoad: local[0] = 0xF0; break;
+      case kEmuStateSave: local[0] = 0xF1; break;
+      case kEmuDisk:
+        local[0] = 0x88;
+        local[1] = uint8_t(front.argument);
+        break;
+      default: break;
+    }
+  }
+  const uint32_t pads = nes.pad->GetSyncWord();
+  for (int i = 0; i < 4; i++) local[4 + i] = uint8_t(pads >> (8 * i));
+  uint8_t peer[8] = {};
+  if (host_.link->DirectLinkExchange(local, peer) < 0) {
+    StopAutomaticMovie();
+    nes.SetNetplayMode(0, 2);
+    host_.link->CloseDirectLink();
+    return false;
+  }
+  if (!directLinkQueue_.empty()) directLinkQueue_.pop_front();
+  const DirectLinkBlock command = ChooseDirectLinkCommand(local, peer);
+  switch (command.command) {
+    case kBlockHardReset:
+      nes.ExecuteCommand(kCmdHardReset);
+      Show("Hardware reset.");
+      break;
+    case kBlockSoftReset:
+      nes.ExecuteCommand(kCmdSoftReset);
+      Show("Software reset.");
+      break;
+    case kBlockDisk:
+      ApplyDiskCommand(command.argument);
+      break;
+    case kBlockStateLoad:
+      StopAutomaticMovie();
+      if (!netStateFile_.empty() && nes.LoadStateFile(netStateFile_.c_str())) Show("Net State Load.");
+      break;
+    case kBlockStateSave:
+      if (!netStateFile_.empty() && nes.SaveStateFile(netStateFile_.c_str())) Show("Net State Save.");
+      break;
+    default:
+      break;
+  }
+  nes.pad->SetSyncWord(MergeDirectLinkPads(host_.link->DirectLinkHost(), local, peer));
+  if (!autoMovieDeclined_) nes.StartAutomaticMovie(1);
+  TakeFrameChat(nes);
+  nes.MovieFrame();
+  return true;
 }
 
 void EmulationThread::ApplyDiskCommand(int value) {
@@ -376,6 +460,8 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       }
       break;
     case kEmuDirectLinkStart:
+      StartDirectLinkGame();
+      break;
     case kEmuNetplayStarted:
     case kEmuNetplayEnd:
       // Served by the netplay layer; no link can start without it.
@@ -487,14 +573,17 @@ void EmulationThread::Execute(const MailboxCommand& c) {
         int rate = 0, bits = 0;
         host_.sound->GetStreamFormat(&rate, &bits);
         // A file that cannot be created starts nothing, and says so.
-        if (host_.recorder->Open(c.Text(), rate, bits, 0))
+        if (host_.recorder->Open(c.Text(), rate, bits, 0)) {
+          StartFrameSound(rate, bits);
           Show("Wave recording start.");
-        else
+        } else {
           Show(FormatMessageWithText(kMsgCannotOpenFile, c.Text()));
+        }
       }
       break;
     case kEmuWaveStop:
       if (!nes) break;
+      frameSound_.Stop();
       if (host_.recorder && !host_.recorder->Close()) {
         host_.recorder->TakeFailure();
         ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
@@ -553,10 +642,36 @@ bool EmulationThread::ThrottleKeyDown() const {
 
 int EmulationThread::StreamSoundFrame(bool skip) {
   if (!machine_ || !machine_->apu || skip) return 0;
-  const int filled = host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, host_.recorder);
-  // A failed write has already ended the recording; the player is told once.
+  // While recording, the stream plays the frames' sound already rendered.
+  if (frameSound_.Active()) return host_.sound->FillStreamBlock(&PlayFrameSound, &frameSound_, nullptr);
+  return host_.sound->FillStreamBlock(&RenderFromApu, machine_->apu, nullptr);
+}
+
+void EmulationThread::StartFrameSound(int rate, int bits) {
+  const int fps = machine_ && machine_->timing ? machine_->timing->framesPerSecond : 60;
+  frameSizer_ = AudioFrameSizer(rate, bits, fps);
+  frameSound_.Start(bits, FrameSoundCapacity(rate, bits));
+}
+
+void EmulationThread::RecordFrameSound() {
+  if (!frameSound_.Active() || !machine_ || !machine_->apu) return;
+  if (!host_.recorder || !host_.recorder->IsRecording()) {
+    // The recording ended by itself (a failed write).
+    frameSound_.Stop();
+    ShowRecorderFailure();
+    return;
+  }
+  const int bytes = frameSizer_.Next();
+  frameSamples_.resize(static_cast<size_t>(bytes));
+  if (bytes > 0) machine_->apu->RenderSamples(frameSamples_.data(), bytes);
+  host_.recorder->Write(frameSamples_.data(), static_cast<uint32_t>(bytes));
+  frameSound_.Push(frameSamples_.data(), static_cast<uint32_t>(bytes));
+  ShowRecorderFailure();
+}
+
+// A failed write has already ended the recording; the player is told once.
+void EmulationThread::ShowRecorderFailure() {
   if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
-  return filled;
 }
 
 void EmulationThread::TakeFrameChat(NES& nes) {
@@ -583,8 +698,10 @@ bool EmulationThread::StepFrameInput() {
   }
   nes.pad->PollHost();
 
-  // The netplay exchange and the direct link's lockstep step are served by
-  // the netplay layer; without it the machine runs offline.
+  // The direct link runs both sides in lockstep.
+  if (host_.link->IsLinkBusy() && host_.link->NetplayState() == 0) return DirectLinkStep(nes);
+  // The netplay exchange is served by the netplay layer; without it the
+  // machine runs offline.
   if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
   TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
@@ -595,6 +712,7 @@ bool EmulationThread::StepFrameInput() {
 bool EmulationThread::RunOneFrame(bool draw) {
   if (!StepFrameInput()) return false;
   machine_->RunFrame(draw ? 1 : 0);
+  RecordFrameSound();
   return true;
 }
 
@@ -615,8 +733,23 @@ void EmulationThread::RunPass() {
   in.framePeriodMs = timing.framePeriodMs;
 
   // 1. Frame count and period.
-  const PassPlan plan = PlanPass(l.pacing, in, host_.clock->Now());
+  PassPlan plan = PlanPass(l.pacing, in, host_.clock->Now());
   if (in.linkBusy && host_.link->NetplayState() != 0) l.stallCount = 0;
+  if (in.linkBusy && host_.link->NetplayState() == 0) {
+    if (!host_.link->DirectLinkReceive()) {
+      l.threadPaused = true;
+      return;
+    }
+    const DirectLinkPass pass =
+        PlanDirectLinkPass(host_.link->DirectLinkSyncState(), &plan, &l.stallCount);
+    l.catchUp = pass.catchUp;
+    l.skipRun = pass.skipRun;
+    if (pass.close) {
+      host_.link->CloseDirectLink();
+      l.threadPaused = true;
+      return;
+    }
+  }
   const double period = plan.period;
 
   // 2. Frames: all but the last undrawn, each with its sound step.

@@ -13,6 +13,7 @@
 #include "base/chat_typing.h"
 #include "base/thread_sync.h"
 #include "core/movie_link.h"
+#include "media/frame_sound.h"
 #include "shell/emulation_host.h"
 #include "shell/frame_pacer.h"
 #include "shell/mailbox.h"
@@ -171,8 +172,18 @@ class EmulationThread {
   void TakeFrameChat(NES& nes);
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
+  // A WAV recording holds the sound of the frames that ran, whatever the
+  // stream's cursor does: each frame's share is rendered after the frame,
+  // written to the file and queued for the stream.
+  void StartFrameSound(int rate, int bits);
+  void RecordFrameSound();
+  void ShowRecorderFailure();
   void ApplyDiskCommand(int value);
   void StopAutomaticMovie();
+  // Command 14, and one frame's exchange of the direct link (false: the link
+  // failed and netplay mode is off).
+  void StartDirectLinkGame();
+  bool DirectLinkStep(NES& nes);
   void HandBuffers();
   bool ThrottleKeyDown() const;
   // The running game's expansion controller is a keyboard (only Alt
@@ -195,7 +206,11 @@ class EmulationThread {
   Locals local_;
   MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
+  std::string netStateFile_;
   std::deque<DirectLinkCommand> directLinkQueue_;
+  AudioFrameSizer frameSizer_{0, 16, 60};
+  FrameSoundQueue frameSound_;
+  std::vector<uint8_t> frameSamples_;
   // Reused each frame, so that a frame without chat allocates nothing.
   std::vector<std::string> frameChat_;
   char fatalErrorText_[kFatalErrorTextSize] = {};

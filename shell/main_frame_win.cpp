@@ -9,7 +9,10 @@
 #include "base/config.h"
 #include "base/messages.h"
 #include "base/messages_win.h"
+#include "core/expad.h"
+#include "core/memory_map.h"
 #include "core/nes.h"
+#include "core/pad.h"
 #include "lang/resource_ids.h"
 #include "netplay/chat_bridge.h"
 #include "netplay/netplay_status.h"
@@ -17,6 +20,7 @@
 #include "shell/emulation_thread.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list_win.h"
+#include "shell/shortcut_keys.h"
 #include "shell/shortcut_thread_win.h"
 #include "shell/startup.h"
 
@@ -114,6 +118,18 @@ void CMainFrame::DestroyGameWindows() {
 
 bool CMainFrame::IsFullScreen() const { return config.general.fullScreenActive != 0; }
 
+bool CMainFrame::IsShortcutKeyMessage(LPARAM keyData) const {
+  if (!ShortcutKeys().Enabled() || ChatTypingFlag.load() != 0) return false;
+  // The scan code as DirectInput numbers it: extended keys from 0x80 on.
+  int scan = static_cast<int>((keyData >> 16) & 0xFF);
+  if (keyData & (1 << 24)) scan |= 0x80;
+  const int expansion = nes != nullptr && nes->pad != nullptr ? nes->pad->expansionType : kExpNone;
+  const bool keyboardMode = emulationThread.State() == kEmuStateRunning &&
+                            (expansion == kExpKeyboard || expansion == kExpSuporKeyboard);
+  return IsShortcutKey(config.shortcut.Tbl, scan, GetKeyState(VK_MENU) < 0,
+                       GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, keyboardMode);
+}
+
 void CMainFrame::EnableShortcuts(bool on) {
   shortcutsEnabled = on;
   ShortcutKeys().SetEnabled(on);
@@ -130,6 +146,7 @@ void CMainFrame::Activate() {
 }
 
 void CMainFrame::Deactivate() {
+  directInput.LoseKeyboard();
   if (active) {
     active = false;
     if (MayPauseOnFocus()) emulationThread.Pause();
@@ -142,7 +159,9 @@ LRESULT CMainFrame::OnActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if (minimized) {
     Deactivate();
   } else if (lParam != 0) {
-    // A change between this program's own windows.
+    // A change between this program's own windows: the other one takes the
+    // keyboard, and keys typed there never reach the game.
+    if (LOWORD(wParam) == WA_INACTIVE) directInput.LoseKeyboard();
   } else if (LOWORD(wParam) != WA_INACTIVE) {
     Activate();
   } else {
@@ -259,11 +278,13 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // The windows that need the machine go first.
   DestroyGameWindows();
   CloseRom();
+  // A direct link cannot outlive the game it kept in step.
+  netSocket.Close();
   // The game's picture goes with it, as on Close, before the box comes up:
   // in full screen the box can only be seen in dialog mode.
   ShowNoGame();
   UpdateWindow(hWnd);
-  MessageBoxA(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
+  ShowMessageBox(hWnd, message, "ERROR", MB_OK | MB_ICONERROR);
   return 0;
 }
 
@@ -317,22 +338,16 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       int position = 0;
       if (!FindMenuItem(menu, static_cast<UINT>(lParam), &popup, &position))
         return item == kQueryMenuItemState ? -1 : 0;
-      // As in a menu loop: the machine is read while the game stands still.
-      emulationThread.Pause();
-      UpdateMenuItem(popup, position);
-      emulationThread.Resume();
-      if (item == kQueryMenuItemState) return GetMenuState(popup, position, MF_BYPOSITION);
-      char caption[256] = {};
-      GetMenuStringA(popup, position, caption, sizeof caption, MF_BYPOSITION);
-      return caption[0] != '\0' ? GlobalAddAtomA(caption) : 0;
+      // Read while the game runs, without the pause a menu loop takes: the
+      // fields a menu shows are single words, and a report a frame early or
+      // late tells the asker nothing less.
+      const MenuItemView view = ViewMenuItem(popup, position, false);
+      if (item == kQueryMenuItemState) return view.flags;
+      return !view.caption.empty() ? GlobalAddAtomA(view.caption.c_str()) : 0;
     }
-    case kQueryTape: {
+    case kQueryTape:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int tape = nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
-      emulationThread.Resume();
-      return tape;
-    }
+      return nes->tapeRecord ? 2 : nes->tapePlay ? 1 : 0;
     case kQuerySocketsStarted:
       return netSocket.HasWindow() ? 1 : 0;
     case kQueryChatNotices:
@@ -345,13 +360,9 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatDlg.hWnd != nullptr
                  ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
                  : -1;
-    case kQueryReadBus: {
+    case kQueryPeekMemory:
       if (nes == nullptr) return -1;
-      emulationThread.Pause();
-      const int value = nes->ReadBus(static_cast<uint16_t>(lParam));
-      emulationThread.Resume();
-      return value;
-    }
+      return PeekCpuMemory(static_cast<uint16_t>(lParam));
   }
   return -1;
 }
@@ -395,6 +406,7 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         enabled = true;
         EnableShortcuts(true);
       } else {
+        directInput.LoseKeyboard();  // a modal window of the program takes it
         emulationThread.Pause();
         enabled = false;
         EnableShortcuts(false);
@@ -452,8 +464,14 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCHAR:
       // Alt+Enter is the full-screen key, never a menu mnemonic: without
       // this the system would open (and at once close) a menu loop, which
-      // stops the shortcut poll just as it should see the key.
-      if (wParam == VK_RETURN) return 0;
+      // stops the shortcut poll just as it should see the key. So is any
+      // other key the poll fires: Alt+M is its command alone, not also the
+      // Movie menu.
+      if (wParam == VK_RETURN || IsShortcutKeyMessage(lParam)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      // F10 bound as a shortcut does not also enter the menu bar.
+      if (wParam == VK_F10 && IsShortcutKeyMessage(lParam)) return 0;
       break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
@@ -513,14 +531,19 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       OpenRom(reinterpret_cast<const char*>(lParam), false);
       return 0;
     case MainFrameMessage::EnableHotkeys:
+      if (wParam == 0) directInput.LoseKeyboard();
       EnableShortcuts(wParam != 0 && enabled);
       return 0;
+    case MainFrameMessage::SocketEvent:
+      netSocket.OnSocketMessage(wParam, lParam);
+      return 0;
     case MainFrameMessage::LegacyClosed:
-      // The direct link's own close is added with the link.
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkClosed)));
       return 0;
     case MainFrameMessage::LegacyFailed:
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkFailed)));
       return 0;
@@ -536,7 +559,6 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case MainFrameMessage::SendChatLine:
       if (IsChatRouteActive()) SendChatText(reinterpret_cast<const char*>(lParam));
       return 0;
-    case MainFrameMessage::SocketEvent:
     case MainFrameMessage::KailleraStart:
     case MainFrameMessage::KailleraLoadRom:
       // Served by the netplay layers once they exist.

@@ -35,8 +35,9 @@ constexpr UINT KailleraLoadRom = WM_APP + 0x83;  // lParam: path; result: the ma
 constexpr UINT KailleraAbort = WM_APP + 0x84;
 constexpr UINT ChatLinesReady = WM_APP + 0x85;   // wParam
 constexpr UINT SendChatLine = WM_APP + 0x86;     // lParam: text
-// Test driver only: the answer is one value of the window's state, chosen
-// by wParam (MainFrameQuery).
+// For the test drivers: the answer is one value of the window's state,
+// chosen by wParam (MainFrameQuery). A report only: answering changes
+// nothing (no menu, no folder, no pause, no bus read).
 constexpr UINT Query = WM_APP + 0x7F0;
 }  // namespace MainFrameMessage
 
@@ -52,9 +53,10 @@ enum MainFrameQuery : int {
   kQueryShortcutsEnabled = 7,
   kQueryWaveRecording = 8,   // 1 while a WAV recording runs
   kQueryStateSlot = 9,       // the current state slot
-  // The menu item of command lParam, made up as just before its menu opens:
-  // its MF_ state flags (-1 when the menu has no such item), and its
-  // caption as a global atom that the asker deletes (0 when none).
+  // The menu item of command lParam as it would show if its menu opened
+  // now (the menu itself is left alone): its MF_ state flags (-1 when the
+  // menu has no such item), and its caption as a global atom that the
+  // asker deletes (0 when none).
   kQueryMenuItemState = 10,
   kQueryMenuItemCaption = 11,
   // The sound stream: rate * 1000 + bits * 10 + 1 while it plays; 0 without
@@ -72,9 +74,10 @@ enum MainFrameQuery : int {
   kQueryChatTyping = 17,
   // The length of the chat window's log, -1 without the window.
   kQueryChatLogLength = 18,
-  // The byte at CPU address lParam as the running machine's bus reads it
-  // (the game paused meanwhile); -1 without a machine.
-  kQueryReadBus = 20,
+  // The byte at CPU address lParam as memory holds it (PeekCpuMemory: RAM
+  // and the mapped pages, never a register); -1 without a machine or for
+  // the register range.
+  kQueryPeekMemory = 20,
 };
 
 // The one-second timer of the main window.
@@ -139,6 +142,17 @@ class CMainFrame : public CWnd {
   // identifier through the command table (shell/menu_commands.h).
   void OnCommand(int identifier);
   void UpdateMenuItem(HMENU menu, int position);
+  // What an item shows once UpdateMenuItem has run on it, worked out
+  // without changing the menu: its MF_ state flags and its caption.
+  // createFolder false leaves a missing state folder missing.
+  struct MenuItemView {
+    UINT flags = 0;
+    std::string caption;
+    bool captionChanged = false;
+    bool setEnabled = false, enabled = false;
+    bool setChecked = false, checked = false;
+  };
+  MenuItemView ViewMenuItem(HMENU popup, int position, bool createFolder) const;
   void UpdateMenuShortcutTexts();
   // The menu built again from the plug-in and attached (after the shortcut
   // dialog and a language switch).
@@ -168,6 +182,9 @@ class CMainFrame : public CWnd {
 
   // Shortcut polling (the shortcut-key poll reads this flag).
   void EnableShortcuts(bool on);
+  // A WM_SYSCHAR or WM_SYSKEYDOWN key (its lParam) that the shortcut poll
+  // fires, and that must go no further.
+  bool IsShortcutKeyMessage(LPARAM keyData) const;
 
   // Chat (shell/chat_commands_win.cpp). The state the chat rules read, and
   // the rules themselves (shell/chat_route.h).

@@ -140,7 +140,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   config.Save();
   SaveRecentLists();
   if (!Profile::EndUpdate())
-    MessageBoxA(nullptr, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
+    ShowMessageBox(nullptr, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
                 MB_OK | MB_ICONERROR);
   ReleaseMediaObjects();
   ReleaseInstanceMutex();

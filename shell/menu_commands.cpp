@@ -677,21 +677,31 @@ const char* FolderSettingPath(FolderSetting setting) {
   return p.CheatPath;
 }
 
-std::string SettingFolder(FolderSetting setting, const std::string& romFolder) {
+std::string SettingFolderPath(FolderSetting setting, const std::string& romFolder) {
   if (!FolderSettingUse(setting)) return romFolder;
-  std::string folder = MakeFullPath(GetProgramFolder(), FolderSettingPath(setting));
+  return MakeFullPath(GetProgramFolder(), FolderSettingPath(setting));
+}
+
+std::string SettingFolder(FolderSetting setting, const std::string& romFolder) {
+  std::string folder = SettingFolderPath(setting, romFolder);
   // A dialog or a state file in a missing folder would fail; an existing
   // folder is left as it is.
-  CreateFolder(folder);
+  if (FolderSettingUse(setting)) CreateFolder(folder);
   return folder;
+}
+
+std::string NetStateFile(const std::string& romFolder, const std::string& romBaseName) {
+  return MakePathInFolderExt(SettingFolder(FolderSetting::kState, romFolder), romBaseName, "stn");
 }
 
 const FileDialogSpec& FileDialogFor(FileKind kind) { return kFileDialogs[static_cast<int>(kind)]; }
 
-std::string StateSlotFile(const std::string& romFolder, const std::string& romBaseName, int slot) {
+std::string StateSlotFile(const std::string& romFolder, const std::string& romBaseName, int slot,
+                          bool createFolder) {
   char extension[8];
   std::snprintf(extension, sizeof extension, "st%1X", slot & 0xF);
-  std::string folder = SettingFolder(FolderSetting::kState, romFolder);
+  std::string folder = createFolder ? SettingFolder(FolderSetting::kState, romFolder)
+                                    : SettingFolderPath(FolderSetting::kState, romFolder);
   // MakePathInFolderExt keeps the folder of a path: a folder without its
   // trailing separator would lose its last part.
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';

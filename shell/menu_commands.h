@@ -158,6 +158,12 @@ const char* FolderSettingPath(FolderSetting setting);
 // The setting's folder when its "Use" flag is on (relative folders resolved
 // against the program folder, created when missing), else romFolder.
 std::string SettingFolder(FolderSetting setting, const std::string& romFolder);
+// The same folder without creating it: for reports that change nothing.
+std::string SettingFolderPath(FolderSetting setting, const std::string& romFolder);
+
+// The state file both sides of the direct link load and save: the game's base
+// name with "stn" in the state folder (created when missing).
+std::string NetStateFile(const std::string& romFolder, const std::string& romBaseName);
 
 struct FileDialogSpec {
   FileKind kind;
@@ -172,8 +178,10 @@ const FileDialogSpec& FileDialogFor(FileKind kind);
 
 // The state file of slot 0-9 for a game: in the state folder (see
 // SettingFolder), the ROM's base name with the extension "st" followed by
-// the slot as one hexadecimal digit.
-std::string StateSlotFile(const std::string& romFolder, const std::string& romBaseName, int slot);
+// the slot as one hexadecimal digit. createFolder false leaves a missing
+// state folder missing.
+std::string StateSlotFile(const std::string& romFolder, const std::string& romBaseName, int slot,
+                          bool createFolder = true);
 
 // The command line of the second process that converts a movie to AVI while
 // the game keeps running here; empty when the program path is too long.

@@ -481,9 +481,13 @@ void SetMenuCaption(HMENU menu, UINT item, BOOL byPosition, const std::string& c
 
 }  // namespace
 
-void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
+CMainFrame::MenuItemView CMainFrame::ViewMenuItem(HMENU popup, int position,
+                                                  bool createFolder) const {
+  MenuItemView view;
+  view.flags = GetMenuState(popup, position, MF_BYPOSITION);
+  view.caption = MenuCaption(popup, position, MF_BYPOSITION);
   const UINT id = GetMenuItemID(popup, position);
-  if (id == static_cast<UINT>(-1)) return;  // a submenu
+  if (id == static_cast<UINT>(-1)) return view;  // a submenu
   const MenuContext context = CurrentMenuContext(*this);
 
   if (IsStateSlotItem(static_cast<int>(id))) {
@@ -492,18 +496,33 @@ void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
     SlotFileTime file;
     if (gameRuns)
       file = SlotFileTimeOf(StateSlotFile(nes->rom->folder, nes->rom->baseName,
-                                          StateSlotOfItem(static_cast<int>(id))));
-    const std::string caption =
-        SlotItemCaption(MenuCaption(popup, position, MF_BYPOSITION), gameRuns, file,
-                        row != nullptr ? PrimaryBinding(*row) : 0);
-    if (!caption.empty()) SetMenuCaption(popup, position, TRUE, caption);
+                                          StateSlotOfItem(static_cast<int>(id)), createFolder));
+    const std::string caption = SlotItemCaption(view.caption, gameRuns, file,
+                                                row != nullptr ? PrimaryBinding(*row) : 0);
+    if (!caption.empty()) {
+      view.caption = caption;
+      view.captionChanged = true;
+    }
   }
 
   const MenuItemState state = MenuItemStateFor(static_cast<int>(id), context);
+  view.setEnabled = state.setEnabled;
+  view.enabled = state.enabled;
+  view.setChecked = state.setChecked;
+  view.checked = state.checked;
   if (state.setEnabled)
-    EnableMenuItem(popup, position, MF_BYPOSITION | (state.enabled ? MF_ENABLED : MF_GRAYED));
-  if (state.setChecked)
-    CheckMenuItem(popup, position, MF_BYPOSITION | (state.checked ? MF_CHECKED : MF_UNCHECKED));
+    view.flags = (view.flags & ~UINT(MF_GRAYED | MF_DISABLED)) | (state.enabled ? 0 : MF_GRAYED);
+  if (state.setChecked) view.flags = (view.flags & ~UINT(MF_CHECKED)) | (state.checked ? MF_CHECKED : 0);
+  return view;
+}
+
+void CMainFrame::UpdateMenuItem(HMENU popup, int position) {
+  const MenuItemView view = ViewMenuItem(popup, position, true);
+  if (view.captionChanged) SetMenuCaption(popup, position, TRUE, view.caption);
+  if (view.setEnabled)
+    EnableMenuItem(popup, position, MF_BYPOSITION | (view.enabled ? MF_ENABLED : MF_GRAYED));
+  if (view.setChecked)
+    CheckMenuItem(popup, position, MF_BYPOSITION | (view.checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CMainFrame::UpdateMenuShortcutTexts() {
@@ -624,7 +643,7 @@ void CMainFrame::OnHelp() {
       ShellExecuteA(hWnd, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // Without a help file the player is told instead of seeing nothing happen.
   if (reinterpret_cast<INT_PTR>(result) <= 32)
-    MessageBoxA(hWnd, FormatMessageWithText(kMsgCannotOpenFile, file.c_str()), kQuestionCaption,
+    ShowMessageBox(hWnd, FormatMessageWithText(kMsgCannotOpenFile, file.c_str()), kQuestionCaption,
                 MB_OK | MB_ICONERROR);
 }
 

@@ -112,6 +112,12 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   if (path == nullptr || IsNetplaySpectator() || aviConverting) return;
   // A copy: the path may live in a buffer that goes with the old game.
   const std::string file = path;
+  // Longer than the program's path buffers (a second instance hands over
+  // anything): refused before the running game is touched.
+  if (file.size() > static_cast<size_t>(kMaxPathChars)) {
+    ShowMessageBox(hWnd, PathTooLongText(file).c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    return;
+  }
   // The search and barcode windows belong to the old game.
   searchDlg.Destroy();
   barcodeDlg.Destroy();
@@ -156,7 +162,7 @@ void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   SetWindowTextA(hWnd, GameWindowTitle(nes->rom != nullptr ? nes->rom->baseName : "").c_str());
   if (!nes->backupReadWarning.empty()) {
     // Once, before the game runs: that file is kept as it is in this run.
-    MessageBoxA(hWnd, nes->backupReadWarning.c_str(), kQuestionCaption, MB_OK | MB_ICONWARNING);
+    ShowMessageBox(hWnd, nes->backupReadWarning.c_str(), kQuestionCaption, MB_OK | MB_ICONWARNING);
     nes->backupReadWarning.clear();
   }
   if (!emulationThread.Start(hWnd, nes)) {
@@ -181,14 +187,14 @@ void CMainFrame::DeleteMachine() {
     if (!stopped.empty()) stopped += "\n";
     stopped += FormatMessageNamingFile(kMsgWriteFailed, waveWriter.Path());
   }
-  if (!stopped.empty()) MessageBoxA(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+  if (!stopped.empty()) ShowMessageBox(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
   // The backups are written while the game is still here: a file that cannot
   // be written is reported, with the chance to make room and try again,
   // before the player's progress is gone.
   for (;;) {
     const std::string failures = nes->WriteBackups();
     if (failures.empty()) break;
-    if (MessageBoxA(hWnd, failures.c_str(), "ERROR", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+    if (ShowMessageBox(hWnd, failures.c_str(), "ERROR", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
       break;
   }
   // Written, or given up by the player: the destructor writes nothing more.

@@ -22,3 +22,11 @@ bool IsUsableWindowRect(const ConfigRect& rect) {
   long long height = static_cast<long long>(rect.bottom) - rect.top;
   return width >= 1 && height >= 1;
 }
+
+DeviceOptionChanges ChangedDeviceOptions(const ConfigGraphics& g, int rendererUseHel,
+                                         int rendererSystemMemory) {
+  DeviceOptionChanges changes;
+  changes.hel = (g.UseHEL != 0) != (rendererUseHel != 0);
+  changes.systemMemory = (g.SystemMemory != 0) != (rendererSystemMemory != 0);
+  return changes;
+}

@@ -25,3 +25,13 @@ WindowSize WindowSizeForClient(WindowSize client, const ConfigRect& windowRect, 
 // A stored "WindowPos" is applied only with a width and a height of at
 // least 1; otherwise the window starts at the zoom size.
 bool IsUsableWindowRect(const ConfigRect& rect);
+
+// Which device options of the Graphics settings differ from the renderer's:
+// both are switches, so any non-zero value counts as on (a hand-edited 2
+// must not make the device again on every OK).
+struct DeviceOptionChanges {
+  bool hel;
+  bool systemMemory;
+};
+DeviceOptionChanges ChangedDeviceOptions(const ConfigGraphics& g, int rendererUseHel,
+                                         int rendererSystemMemory);

@@ -54,8 +54,8 @@ ConfigRect ToConfigRect(const RECT& r) {
 
 int CMainFrame::OnCreate() {
   const ConfigGraphics& g = config.graphics;
-  directDraw.systemMemory = g.SystemMemory;
-  directDraw.useHel = g.UseHEL;
+  directDraw.systemMemory = g.SystemMemory != 0 ? 1 : 0;
+  directDraw.useHel = g.UseHEL != 0 ? 1 : 0;
   directDraw.fullRedraw = 1;
 
   if (!directDraw.InitDirectDraw(hWnd)) return -1;
@@ -259,10 +259,12 @@ void CMainFrame::OnGraphicsSettings() {
 void CMainFrame::ApplyGraphicsSettings() {
   emulationThread.Pause();
   const ConfigGraphics& g = config.graphics;
-  bool helChanged = g.UseHEL != directDraw.useHel;
-  bool memoryChanged = g.SystemMemory != directDraw.systemMemory;
-  directDraw.useHel = g.UseHEL;
-  directDraw.systemMemory = g.SystemMemory;
+  const DeviceOptionChanges changes =
+      ChangedDeviceOptions(g, directDraw.useHel, directDraw.systemMemory);
+  bool helChanged = changes.hel;
+  bool memoryChanged = changes.systemMemory;
+  directDraw.useHel = g.UseHEL != 0 ? 1 : 0;
+  directDraw.systemMemory = g.SystemMemory != 0 ? 1 : 0;
   // The dialog edits the filter too: without this copy the renderer would
   // keep the old one until the next start.
   CopyRendererOptions(directDraw, g);

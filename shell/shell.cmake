@@ -17,7 +17,7 @@ qx_add_component(NAME main_window WINDOWS_ONLY
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
        menu_machine
        netplay_status cheat_windows tool_windows file_dialog settings_dialogs launcher_window
-       avi_dialog machine_dialogs chat_window chat_bridge
+       avi_dialog machine_dialogs memory_map chat_window chat_bridge
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
 
 qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)
@@ -52,6 +52,37 @@ if(TARGET qx_main_window)
   endif()
 else()
   message(WARNING "Quenatrix.exe: the main window component is missing, program left out")
+endif()
+
+# The help file, quenatrix.chm beside the program (Help > Help opens it),
+# compiled from the HTML pages of shell/help by Free Pascal's chmcmd.
+set(QX_HELP_DIR ${CMAKE_SOURCE_DIR}/shell/help)
+set(QX_HELP_FILE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quenatrix.chm)
+file(GLOB qx_help_sources CONFIGURE_DEPENDS ${QX_HELP_DIR}/*)
+find_program(QX_CHMCMD chmcmd)
+if(QX_CHMCMD)
+  # chmcmd writes into its working folder: a folder of its own, then copied.
+  add_custom_command(OUTPUT ${QX_HELP_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/help
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/help ${QX_CHMCMD} --verbosity 0
+            ${QX_HELP_DIR}/quenatrix.hhp
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/help/quenatrix.chm ${QX_HELP_FILE}
+    DEPENDS ${qx_help_sources}
+    COMMENT "Compiling the help file quenatrix.chm")
+  add_custom_target(quenatrix_help ALL DEPENDS ${QX_HELP_FILE})
+  if(TARGET Quenatrix)
+    add_dependencies(Quenatrix quenatrix_help)
+  endif()
+else()
+  message(WARNING "chmcmd (Debian's fp-utils) is missing: no help file; scripts/setup.sh installs it")
+endif()
+# The compiled help holds every page and every page it links to (read back
+# by libchm's tools). Registered also without chmcmd, so that it fails.
+if(QX_TESTS)
+  add_test(NAME help_file_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/help_file_test.sh ${QX_HELP_FILE} ${QX_HELP_DIR}
+            ${CMAKE_BINARY_DIR}/help-file-test)
+  set_tests_properties(help_file_test PROPERTIES TIMEOUT 60 LABELS "windows")
 endif()
 
 qx_add_test(NAME startup_win_test

@@ -28,12 +28,29 @@ bool AnyDown(const InputState& input, const int (&codes)[N]) {
 
 // One modifier value: Shift wins over Ctrl, and Ctrl over Alt, so a
 // combination of modifiers matches no binding.
-uint16_t CurrentModifier(const InputState& input) {
+uint16_t ModifierOf(bool alt, bool ctrl, bool shift) {
   uint16_t modifier = 0;
-  if (AnyDown(input, kAltKeys)) modifier = kShortcutAlt;
-  if (AnyDown(input, kCtrlKeys)) modifier = kShortcutCtrl;
-  if (AnyDown(input, kShiftKeys)) modifier = kShortcutShift;
+  if (alt) modifier = kShortcutAlt;
+  if (ctrl) modifier = kShortcutCtrl;
+  if (shift) modifier = kShortcutShift;
   return modifier;
+}
+
+uint16_t CurrentModifier(const InputState& input) {
+  return ModifierOf(AnyDown(input, kAltKeys), AnyDown(input, kCtrlKeys),
+                    AnyDown(input, kShiftKeys));
+}
+
+// Whether a binding of a row answers to `code` pressed under `modifier`.
+bool BindingAnswers(const ShortcutRow& row, uint16_t binding, int code, uint16_t modifier,
+                    bool keyboardMode) {
+  const uint16_t bound = binding & kShortcutCodeMask;
+  if (bound == 0 || bound >= kShortcutPollCodes || bound != code) return false;
+  if ((binding & kModifierBits) != modifier) return false;
+  // Plain keys belong to the emulated keyboard.
+  if (keyboardMode) return (binding & kModifierBits) == kShortcutAlt;
+  // The main window takes the bare T key of the chat command itself.
+  return !(row.slot == kChatShortcutSlot && binding == kChatBareKey);
 }
 
 }  // namespace
@@ -196,16 +213,21 @@ void ShortcutPoll::Poll(const InputState& input, uint32_t now, bool chatTyping, 
   for (const ShortcutRow* row = ShortcutTable; row->command != 0; ++row) {
     for (int slot : {int(row->slot), row->slot + kShortcutAlternateOffset}) {
       const uint16_t binding = bindings[slot];
-      const uint16_t code = binding & kShortcutCodeMask;
-      if (code == 0 || code >= kShortcutPollCodes || !fired[code]) continue;
-      if ((binding & kModifierBits) != modifier) continue;
-      if (keyboardMode) {
-        // Plain keys belong to the emulated keyboard.
-        if ((binding & kModifierBits) != kShortcutAlt) continue;
-      } else if (row->slot == kChatShortcutSlot && binding == kChatBareKey) {
-        continue;  // the main window takes the bare T key itself
-      }
-      post(context, row->command);
+      const int code = binding & kShortcutCodeMask;
+      if (code >= kShortcutPollCodes || !fired[code]) continue;
+      if (BindingAnswers(*row, binding, code, modifier, keyboardMode)) post(context, row->command);
     }
   }
+}
+
+bool IsShortcutKey(const uint16_t* bindings, int scanCode, bool alt, bool ctrl, bool shift,
+                   bool keyboardMode) {
+  if (scanCode <= 0 || scanCode > 0xFF) return false;
+  const uint16_t modifier = ModifierOf(alt, ctrl, shift);
+  for (const ShortcutRow* row = ShortcutTable; row->command != 0; ++row) {
+    for (int slot : {int(row->slot), row->slot + kShortcutAlternateOffset}) {
+      if (BindingAnswers(*row, bindings[slot], scanCode, modifier, keyboardMode)) return true;
+    }
+  }
+  return false;
 }

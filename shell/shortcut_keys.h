@@ -38,6 +38,12 @@ constexpr uint32_t kShortcutPollPeriod = 20;  // ms
 constexpr uint8_t kShortcutFirstRepeat = 14;
 constexpr uint8_t kShortcutNextRepeat = 5;
 
+// Whether the keyboard key `scanCode` (1-255), pressed with these modifier
+// keys, is a shortcut the poll fires. The window lets such a key go no
+// further: an Alt shortcut must not also open the menu of its mnemonic.
+bool IsShortcutKey(const uint16_t* bindings, int scanCode, bool alt, bool ctrl, bool shift,
+                   bool keyboardMode);
+
 class ShortcutPoll {
  public:
   // Called with each command identifier that fires.

@@ -37,8 +37,8 @@ DWORD WINAPI ShortcutKeyThreadProc(LPVOID) {
     Sleep(kShortcutPollPeriod);
     if (exitRequested.load()) break;
     if (emulationThread.Exists()) continue;
-    directInput.Poll();
-    PollNow(false);
+    // Keys typed into another window of the program are not shortcuts.
+    if (directInput.PollForMainWindow(MainWindowHandle)) PollNow(false);
   }
   return 0;
 }

@@ -357,7 +357,7 @@ void CAviConvDlg::OnStart() {
     if (error != nullptr) {
         conversion.DiscardOutput(encoder);
         conversion.DeleteMachine();
-        MessageBoxA(hWnd, error, kResultCaption, MB_OK | MB_ICONERROR);
+        ShowMessageBox(hWnd, error, kResultCaption, MB_OK | MB_ICONERROR);
         return;
     }
 
@@ -423,7 +423,7 @@ void CAviConvDlg::OnThreadEnded(const char* text) {
     if (text == nullptr)
         MessageBoxA(hWnd, AviFinishedText(endTime - startTime).c_str(), kResultCaption, MB_OK | MB_ICONINFORMATION);
     else
-        MessageBoxA(hWnd, text, kResultCaption, MB_OK | MB_ICONERROR);
+        ShowMessageBox(hWnd, text, kResultCaption, MB_OK | MB_ICONERROR);
 }
 
 int RunAviConvertDialog(HWND owner, const std::string& romPath) {
@@ -432,7 +432,7 @@ int RunAviConvertDialog(HWND owner, const std::string& romPath) {
         dialog.romPath = romPath.substr(0, MAX_PATH - 1);
         return dialog.DoModal(owner);
     } catch (const char* text) {
-        MessageBoxA(owner, text, kResultCaption, MB_OK | MB_ICONERROR);
+        ShowMessageBox(owner, text, kResultCaption, MB_OK | MB_ICONERROR);
     }
     return IDCANCEL;
 }

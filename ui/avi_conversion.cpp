@@ -17,6 +17,10 @@
 const char kAviMissingPathsText[] = "Choose a matching ROM, a movie, and an AVI output file.";
 const char kAviNotAviText[] = "Choose an output filename ending in .avi.";
 const char kAviMoviePlayErrorText[] = "MoviePlay error.";
+const char kAviMovieUnreadableText[] = "The movie file cannot be read, or it is not a movie.";
+const char kAviMovieOtherGameText[] = "The movie was recorded with another game than this ROM.";
+const char kAviMovieTooOldText[] = "The movie was recorded by a version too old to play it.";
+const char kAviMovieRefusedText[] = "The movie's header is damaged, or it holds no frames.";
 const char kAviVideoWriteErrorText[] = "Could not write AVI video or open the next AVI part.";
 const char kAviAudioWriteErrorText[] = "Write error.(audio)";
 const char kAviFinalizeErrorText[] = "Could not finalize the AVI file.";
@@ -73,20 +77,6 @@ void ConvertPictureTo24(const uint8_t* screen, const uint8_t* lineAttributes,
             }
         }
     }
-}
-
-// ---------------------------------------------------------------- sound
-
-AudioFrameSizer::AudioFrameSizer(int rate, int bits, int fps)
-    : perFrame_(fps > 0 ? static_cast<double>(rate) / fps * (bits / 8) : 0.0),
-      sampleBytes_(bits / 8 > 0 ? bits / 8 : 1) {}
-
-int AudioFrameSizer::Next() {
-    carried_ += perFrame_;
-    int n = static_cast<int>(carried_);
-    n -= n % sampleBytes_;
-    carried_ -= n;
-    return n;
 }
 
 // ---------------------------------------------------------------- texts
@@ -157,9 +147,18 @@ void AviConversion::StartMachine(const char* romPath, const char* moviePath) {
     machine_->ppu->SetScreenBuffers(screen_.data(), lineAttributes_.data());
     machine_->PowerReset();
     // The player would start a movie of another game on this one.
-    if (ProbeMovieFile(moviePath, *machine_->rom) == kMsgMovieOtherGame ||
-        !machine_->StartMoviePlay(moviePath, 1))
-        throw kAviMoviePlayErrorText;
+    const int probe = ProbeMovieFile(moviePath, *machine_->rom);
+    const char* reason = nullptr;
+    if (probe < 0)
+        reason = kAviMovieUnreadableText;
+    else if (probe == kMsgMovieOtherGame)
+        reason = kAviMovieOtherGameText;
+    else if (!machine_->StartMoviePlay(moviePath, 1))
+        reason = probe == kMsgMovieTooOld ? kAviMovieTooOldText : kAviMovieRefusedText;
+    if (reason) {
+        refusal_ = std::string(kAviMoviePlayErrorText) + "\n" + reason;
+        throw refusal_.c_str();
+    }
     uint32_t frames = 0;
     machine_->QueryMovieHeader(nullptr, nullptr, &frames, nullptr);
     totalFrames_ = static_cast<int>(frames);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ppu.h"
+#include "media/frame_sound.h"
 #include "media/palette.h"
 
 class AviEncoder;
@@ -42,19 +43,6 @@ struct AviColourTables {
 // 24-bit frame of kAviFrameBytes.
 void ConvertPictureTo24(const uint8_t* screen, const uint8_t* lineAttributes,
                         const AviColourTables& tables, uint8_t* frame24);
-
-// The bytes of sound each frame carries: rate / fps samples, the fraction
-// carried to the next frame, always whole samples.
-class AudioFrameSizer {
-public:
-    AudioFrameSizer(int rate, int bits, int fps);
-    int Next();
-
-private:
-    double perFrame_;
-    int sampleBytes_;
-    double carried_ = 0.0;
-};
 
 // "%s [%d/%d] Time remain hh:mm:ss", the time still needed at the pace so
 // far, or "--:--:--" before the first frame and during the first 5 seconds.
@@ -81,6 +69,11 @@ AviPathCheck CheckAviPaths(const std::string& rom, const std::string& movie,
 extern const char kAviMissingPathsText[];
 extern const char kAviNotAviText[];
 extern const char kAviMoviePlayErrorText[];    // "MoviePlay error."
+// Why a movie does not play, on the line below "MoviePlay error.".
+extern const char kAviMovieUnreadableText[];
+extern const char kAviMovieOtherGameText[];
+extern const char kAviMovieTooOldText[];
+extern const char kAviMovieRefusedText[];
 extern const char kAviVideoWriteErrorText[];   // a frame or the next part
 extern const char kAviAudioWriteErrorText[];   // "Write error.(audio)"
 extern const char kAviFinalizeErrorText[];     // "Could not finalize the AVI file."
@@ -98,7 +91,8 @@ public:
 
     // A machine of its own for the ROM (backup writes off) drawing into the
     // conversion's buffers, reset and playing the movie read-only. Throws a
-    // text; "MoviePlay error." when the movie does not play on it.
+    // text; "MoviePlay error." with the reason below it when the movie does
+    // not play on it.
     void StartMachine(const char* romPath, const char* moviePath);
     // Stops its movie and deletes it; nothing without one.
     void DeleteMachine();
@@ -138,6 +132,7 @@ private:
 
     std::unique_ptr<NES> machine_;
     int totalFrames_ = 0;
+    std::string refusal_;  // the text thrown while it is shown
     std::vector<uint8_t> screen_;
     std::vector<uint8_t> lineAttributes_;
     std::vector<uint8_t> frame24_;

@@ -2,7 +2,7 @@
 # file (portable, tested natively on the generated test game); the dialog
 # with its worker thread (Windows-only).
 qx_add_component(NAME avi_conversion SOURCES ui/avi_conversion.cpp
-  DEPS nes avi render file_util paths messages)
+  DEPS nes avi render sound file_util paths messages)
 qx_add_test(NAME avi_conversion_test SOURCES tests/ui/avi_conversion_test.cpp
   DEPS avi_conversion config crc32)
 

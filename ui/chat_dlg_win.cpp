@@ -4,6 +4,7 @@
 
 #include "base/config.h"
 #include "lang/resource_ids.h"
+#include "netplay/net_socket.h"
 #include "netplay/netplay_status.h"
 #include "shell/main_frame_win.h"
 #include "shell/startup.h"
@@ -61,6 +62,7 @@ void CChatDlg::Destroy() {
   StoreWindowRect(hWnd, &config.netplay.ChatPos);
   HWND window = hWnd;
   hWnd = nullptr;
+  if (netSocket.ChatWindow() == window) netSocket.SetChatWindow(nullptr);
   DestroyWindow(window);
   // A window destroyed while active sends no deactivation to itself here.
   config.chatWindowActive = 0;
@@ -113,16 +115,20 @@ void CChatDlg::Send() {
                  reinterpret_cast<LPARAM>(text.c_str()));
     return;
   }
-  // Sending over the direct link comes with the link's chat datagrams; until
-  // then the line is only logged.
+  // Without a link the line is only logged.
   const bool linked = netSocket.IsNetplayActive();
-  AppendText(DirectLinkChatLine(config.netplay.NickName, text, linked));
+  const std::string line = DirectLinkChatLine(config.netplay.NickName, text, linked);
+  if (linked) netSocket.SendText(line);
+  AppendText(line);
 }
 
 void CChatDlg::OnInitDialog(HWND hwnd) {
   if (routed_) {
     SetWindowTextA(hwnd, "Netplay chat");
     SendDlgItemMessageA(hwnd, IDC_CHAT_INPUT, EM_LIMITTEXT, kChatInputLimit, 0);
+  } else {
+    // The link's received lines come here.
+    netSocket.SetChatWindow(hwnd);
   }
   // The log is cut by its own rule, never by the control's default limit.
   SendDlgItemMessageA(hwnd, IDC_CHAT_LOG, EM_SETLIMITTEXT, 0, 0);

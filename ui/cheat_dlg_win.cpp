@@ -248,7 +248,7 @@ void CCheatCodeDlg::OnSave() {
     // Written whole to a temporary file first: a failed save keeps the old
     // file, and the player is told.
     if (WriteFileAtomic(file, text.data(), text.size()) != WriteResult::kOk)
-        MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
+        ShowMessageBox(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
                     MB_OK | MB_ICONERROR);
 }
 

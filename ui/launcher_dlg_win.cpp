@@ -13,15 +13,12 @@
 #include "base/messages_win.h"
 #include "lang/resource_ids.h"
 #include "shell/emulation_thread.h"
+#include "shell/main_frame_win.h"
 #include "ui/dialog_util_win.h"
 
 char LauncherOpenPath[MAX_PATH];
 
 namespace {
-
-// The main window's open and shortcut-polling messages.
-constexpr UINT kOpenLauncherRom = WM_APP + 0x02;
-constexpr UINT kEnableHotkeys = WM_APP + 0x03;
 
 constexpr int kRowsPrepared = 2000;
 constexpr int kStateImageCount = 6;
@@ -314,6 +311,9 @@ void CLauncherDlg::ProbeStep() {
   InvalidateRect(list_, nullptr, FALSE);
   if (!lists_.probing()) {
     StopProbeTimer();
+    // A scan lists the files unprobed, so they were sorted on what they
+    // showed then: the chosen order holds once every row is known.
+    SortList();
   } else {
     char format[256] = {};
     char text[300] = {};
@@ -330,7 +330,7 @@ void CLauncherDlg::OpenSelected() {
   const std::string path = lists_.ItemPath(lists_.selected);
   if (path.empty()) return;
   CopyText(LauncherOpenPath, sizeof LauncherOpenPath, path);
-  PostMessageA(MainWindowHandle, kOpenLauncherRom, 0, reinterpret_cast<LPARAM>(LauncherOpenPath));
+  PostMessageA(MainWindowHandle, MainFrameMessage::OpenLauncherRom, 0, reinterpret_cast<LPARAM>(LauncherOpenPath));
 }
 
 void CLauncherDlg::ShowSkipped(const std::vector<std::string>& skipped) {
@@ -340,7 +340,7 @@ void CLauncherDlg::ShowSkipped(const std::vector<std::string>& skipped) {
   for (size_t i = 0; i < skipped.size() && i < kSkippedNamed; i++) text += "\n" + skipped[i];
   if (skipped.size() > kSkippedNamed)
     text += "\n... and " + std::to_string(skipped.size() - kSkippedNamed) + " more";
-  MessageBoxA(hWnd, text.c_str(), "Quenatrix", MB_OK | MB_ICONWARNING);
+  ShowMessageBox(hWnd, text.c_str(), "Quenatrix", MB_OK | MB_ICONWARNING);
 }
 
 void CLauncherDlg::Rescan() {
@@ -357,7 +357,7 @@ void CLauncherDlg::Rescan() {
 void CLauncherDlg::ShowSaveFailure() {
   const std::string failed = lists_.TakeSaveFailure();
   if (!failed.empty())
-    MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, failed.c_str()), "ERROR",
+    ShowMessageBox(hWnd, FormatMessageNamingFile(kMsgWriteFailed, failed.c_str()), "ERROR",
                 MB_OK | MB_ICONERROR);
 }
 
@@ -408,7 +408,7 @@ void CLauncherDlg::EditHeader() {
     // The path goes in as text: a '%' in the plug-in's message is shown as it stands.
     const char* text = message == kMsgCannotOpenFile ? FormatMessageWithText(message, path.c_str())
                                                      : GetMessageText(message);
-    MessageBoxA(hWnd, text, "ERROR", MB_OK | MB_ICONERROR);
+    ShowMessageBox(hWnd, text, "ERROR", MB_OK | MB_ICONERROR);
   } else {
     LauncherItem& item = lists_.items[lists_.selected];
     ProbeLauncherItem(&item);
@@ -502,7 +502,7 @@ LRESULT CLauncherDlg::OnNotify(const NMHDR* header) {
 }
 
 void CLauncherDlg::OnActivate(bool active) {
-  PostMessageA(MainWindowHandle, kEnableHotkeys, active ? 0 : 1, 0);
+  PostMessageA(MainWindowHandle, MainFrameMessage::EnableHotkeys, active ? 0 : 1, 0);
   if (active) {
     if (!activePause_) {
       const int before = pausesTaken_;

@@ -28,14 +28,15 @@ const std::string& TextOf(const LauncherItem& item, int kind) {
     }
 }
 
-int32_t NumberOf(const LauncherItem& item, int kind) {
+// In 64 bits: the counts keep their sign and the CRCs sort as the unsigned
+// numbers their hexadecimal cells show.
+int64_t NumberOf(const LauncherItem& item, int kind) {
     switch (kind) {
         case kColumnType: return TypeOf(item);
         case kColumnPrg: return item.prgCount;
         case kColumnChr: return item.chrCount;
-        // CRCs sort as signed values: 0x80000000 and above come first.
-        case kColumnCrc: return static_cast<int32_t>(item.crc);
-        default: return static_cast<int32_t>(item.prgCrc);
+        case kColumnCrc: return static_cast<uint32_t>(item.crc);
+        default: return static_cast<uint32_t>(item.prgCrc);
     }
 }
 
@@ -103,8 +104,8 @@ void AsciiUpperCase(std::string* text) {
 int CompareLauncherItems(const LauncherItem& a, const LauncherItem& b, int kind, int sortDir,
                          LauncherUpperCase upper) {
     if (IsNumberKind(kind)) {
-        const int32_t x = NumberOf(a, kind);
-        const int32_t y = NumberOf(b, kind);
+        const int64_t x = NumberOf(a, kind);
+        const int64_t y = NumberOf(b, kind);
         if (x == y) return CompareLauncherItems(a, b, kColumnFileName, sortDir, upper);
         const int ascending = x > y ? 1 : -1;
         return sortDir == 0 ? ascending : -ascending;

@@ -41,8 +41,9 @@ using LauncherUpperCase = void (*)(std::string* text);
 void AsciiUpperCase(std::string* text);
 
 // Negative when a sorts first, 0 when equal, positive when b sorts first,
-// in the direction sortDir (0 ascending, 1 descending). Number columns
-// compare as signed 32-bit values; text ties fall back to the file name
+// in the direction sortDir (0 ascending, 1 descending). The type and the
+// counts compare as signed numbers, the CRCs as unsigned ones (as their
+// cells show them); text ties fall back to the file name
 // (the file name falls back to the folder).
 int CompareLauncherItems(const LauncherItem& a, const LauncherItem& b, int kind, int sortDir,
                          LauncherUpperCase upper = AsciiUpperCase);

@@ -8,6 +8,7 @@
 
 #include "base/app_paths.h"
 #include "base/config.h"
+#include "base/file_dialog_win.h"
 #include "base/paths.h"
 #include "lang/resource_ids.h"
 #include "media/ddraw_win.h"
@@ -76,27 +77,21 @@ void CGraphicsDlg::PreviewPalette() {
 void CGraphicsDlg::BrowsePalette() {
   const std::string current = Text(hWnd, kPaletteEdit);
   std::string folder = GetFolder(current);
-  char file[MAX_PATH] = {};
+  FileDialogRequest request;
+  request.owner = hWnd;
+  request.titleString = IDS_OPEN_PALETTE_TITLE;
+  request.filter = "Palette File(*.PAL)\0*.PAL\0All File(*.*)\0*.*\0";
+  request.flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (folder.empty()) {
-    folder = GetProgramFolder();
+    request.folder = GetProgramFolder();
   } else {
-    lstrcpynA(file, GetFileName(current).c_str(), MAX_PATH);
+    request.folder = folder;
+    request.proposedName = GetFileName(current);
   }
-  const std::string title = ResString(IDS_OPEN_PALETTE_TITLE);
-  static const char kFilter[] = "Palette File(*.PAL)\0*.PAL\0All File(*.*)\0*.*\0";
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hWnd;
-  ofn.lpstrFilter = kFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrInitialDir = folder.c_str();
-  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return;
+  std::string file;
+  if (!AskFileName(request, &file)) return;
   Tick(hWnd, kPaletteUseBox, true);
-  SetText(hWnd, kPaletteEdit, file);
+  SetText(hWnd, kPaletteEdit, file.c_str());
   PreviewPalette();
 }
 

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/messages_win.h"
@@ -78,9 +79,14 @@ HFONT MakeFittingFont(BYTE charset) {
 
 // One line of text over its whole 12-pixel cell height: a font that is a
 // pixel shorter would otherwise leave the cursor's old inversion behind.
+// Each byte gets exactly one cell, whatever width the font the system chose
+// has, so the columns stay where clicks and the cursor find them (a
+// double-byte character takes its two cells).
 void DrawLine(HDC dc, int y, const std::string& text) {
     RECT cell = {kLeft, y, kLeft + kCellWidth * kLineChars, y + kCellHeight};
-    ExtTextOutA(dc, kLeft, y, ETO_OPAQUE, &cell, text.c_str(), UINT(text.size()), nullptr);
+    const std::vector<INT> advances(text.size(), kCellWidth);
+    ExtTextOutA(dc, kLeft, y, ETO_OPAQUE, &cell, text.c_str(), UINT(text.size()),
+                advances.empty() ? nullptr : advances.data());
 }
 
 bool GameRuns() { return emulationThread.State() != kEmuStateNone; }

@@ -176,7 +176,7 @@ void CPaletteEdit::OnSave() {
     // Written whole to a temporary file first; a file that cannot be
     // written is left as it was, and the player is told.
     if (WriteFileAtomic(file, bytes.data(), bytes.size()) != WriteResult::kOk)
-        MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
+        ShowMessageBox(hWnd, FormatMessageNamingFile(kMsgWriteFailed, file.c_str()), "ERROR",
                     MB_OK | MB_ICONERROR);
 }
 

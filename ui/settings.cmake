@@ -12,6 +12,7 @@ qx_add_component(NAME settings_dialogs WINDOWS_ONLY
   SOURCES ui/settings_dlg_win.cpp ui/media_dlg_win.cpp ui/controller_dlg_win.cpp
           ui/shortcut_dlg_win.cpp
   DEPS settings_forms dialog_util wnd messages language_plugin paths profile archive ddraw input
+       file_dialog
        nes
   LIBS comctl32 comdlg32 shell32 ole32 user32 gdi32)
 

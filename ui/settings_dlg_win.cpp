@@ -12,6 +12,7 @@
 #include "base/game_options.h"
 #include "base/language_plugin_win.h"
 #include "base/messages.h"
+#include "base/messages_win.h"
 #include "base/paths.h"
 #include "base/paths_win.h"
 #include "base/profile.h"
@@ -190,7 +191,7 @@ void CGameOptionDlg::Apply(bool store) {
   // The file is left as it was; the options still apply to this run, so the
   // player would not otherwise learn that they were not kept.
   if (!saved)
-    MessageBoxA(hWnd, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
+    ShowMessageBox(hWnd, FormatMessageNamingFile(kMsgWriteFailed, Profile::GetFile()), "ERROR",
                 MB_OK | MB_ICONERROR);
 }
 

@@ -1,6 +1,7 @@
 # Tests of the message texts, the language plug-ins, the window framework and
 # the English plug-in's resources.
 qx_add_test(NAME messages_test SOURCES tests/base/messages_test.cpp DEPS messages)
+qx_add_test(NAME window_place_test SOURCES tests/base/window_place_test.cpp DEPS window_place)
 
 if(NOT QX_WINDOWS)
   return()

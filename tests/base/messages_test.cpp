@@ -79,4 +79,61 @@ TEST(MessagesTest, FormattedMessagesTakeOneArgumentOfTheirKind) {
   }
 }
 
+TEST(MessagesTest, LongRunsAreShortenedInTheMiddle) {
+  const std::string longPath = "Z:\\" + std::string(390, 'a') + "\\game.nes";  // 402 characters
+  struct Case {
+    std::string text;
+    size_t maxRun;
+    std::string shown;
+  } cases[] = {
+      // Runs up to the limit stay whole, blanks and line breaks included.
+      {"", 10, ""},
+      {"Cannot open the file: C:\\a.nes", 10, "Cannot open the file: C:\\a.nes"},
+      {"0123456789 x\n\tline\r\n", 10, "0123456789 x\n\tline\r\n"},
+      // One character more: the start and the end of the run, "..." between.
+      {"0123456789A", 10, "0123...89A"},
+      {"x 0123456789ABCDEF y", 10, "x 0123...DEF y"},
+      {"a\nABCDEFGHIJKLMNOPQRST\nb", 12, "a\nABCDE...QRST\nb"},
+      // Two runs, each shortened on its own.
+      {"0123456789AB 0123456789AB", 10, "0123...9AB 0123...9AB"},
+      {"Cannot open the file: " + longPath, 64,
+       "Cannot open the file: Z:\\" + std::string(28, 'a') + "..." + std::string(21, 'a') +
+           "\\game.nes"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ShortenLongRuns(c.text, c.maxRun);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    size_t run = 0, longest = 0;
+    for (char ch : shown) {
+      run = (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') ? 0 : run + 1;
+      if (run > longest) longest = run;
+    }
+    EXPECT_LE(longest, c.maxRun) << c.text;
+  }
+}
+
+TEST(MessagesTest, ShorteningNeverSplitsADoubleByteCharacter) {
+  // 0x81 leads a two-byte character here; "\x81\x40" is one character.
+  auto lead = [](unsigned char c) { return c == 0x81; };
+  struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      // The head would end between a lead byte and its trail byte: it ends
+      // before the character instead.
+      {"012\x81\x40" "56789ABCDEF", "012...DEF"},
+      // The tail would start on a trail byte: it starts after it.
+      {"0123456789A\x81\x40" "DE", "0123...DE"},
+      // A trail byte that looks like a lead byte is a trail byte.
+      {"\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81",
+       "\x81\x81\x81\x81...\x81\x81"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenLongRuns(c.text, 10, lead), c.shown) << c.text;
+}
+
+TEST(MessagesTest, TooLongPathNamesItsLengthAndTheLimit) {
+  EXPECT_EQ(PathTooLongText(std::string(300, 'x')),
+            "The path is too long: 300 characters, at most 259.\n" + std::string(300, 'x'));
+}
+
 }  // namespace

@@ -227,6 +227,91 @@ TEST(MemoryMap, SetCpuPageStoresPointerTypeAndBankZero) {
     EXPECT_EQ(cpuPageBanks[6], 0);
 }
 
+// The live marks of the RAM arrays: which 8 KB blocks a mark of (at, bytes)
+// sets; other memory sets none. Page 3's block 0 of workRam is live from the
+// start.
+TEST(MemoryMap, MarkRamLiveMarksTheBlocksUnderTheBytes) {
+    struct Marks {
+        uint8_t work[16], disk[5], dummy[1];
+    };
+    auto marksNow = [] {
+        Marks m;
+        std::memcpy(m.work, workRamLive, 16);
+        std::memcpy(m.disk, diskRamLive, 5);
+        std::memcpy(m.dummy, dummyBankLive, 1);
+        return m;
+    };
+    const struct Case {
+        const char* name;
+        uint8_t* at;
+        size_t bytes;
+        std::vector<int> work, disk, dummy;  // blocks marked besides workRam 0
+    } cases[] = {
+        {"one block", workRam + 3 * 8192, 8192, {3}, {}, {}},
+        {"inside a block", workRam + 5 * 8192 + 100, 4, {5}, {}, {}},
+        {"across two blocks", workRam + 2 * 8192 + 8000, 400, {2, 3}, {}, {}},
+        {"past the end", workRam + 15 * 8192 + 10, 100000, {15}, {}, {}},
+        {"last byte", workRam + sizeof workRam - 1, 1, {15}, {}, {}},
+        {"disk RAM", diskRam + 4 * 8192, 8192, {}, {4}, {}},
+        {"disk RAM from the start", diskRam, 0x8000, {}, {0, 1, 2, 3}, {}},
+        {"spare bank", dummyBank + 0x1800, 4, {}, {}, {0}},
+        {"nothing", workRam + 8192, 0, {}, {}, {}},
+        {"CPU RAM", ram, 2048, {}, {}, {}},
+        {"expansion RAM", expansionRam, 8192, {}, {}, {}},
+        {"CHR-RAM", chrRam, 8192, {}, {}, {}},
+        {"null", nullptr, 8192, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearMemoryMap();
+        MarkRamLive(c.at, c.bytes);
+        Marks want = {};
+        want.work[0] = 0xFF;
+        for (int b : c.work) want.work[b] = 0xFF;
+        for (int b : c.disk) want.disk[b] = 0xFF;
+        for (int b : c.dummy) want.dummy[b] = 0xFF;
+        const Marks got = marksNow();
+        EXPECT_EQ(0, std::memcmp(got.work, want.work, sizeof want.work));
+        EXPECT_EQ(0, std::memcmp(got.disk, want.disk, sizeof want.disk));
+        EXPECT_EQ(got.dummy[0], want.dummy[0]);
+    }
+}
+
+// A page shown with SetCpuPage is live whatever its type; the hook sees each
+// block once, before its mark, as it then was.
+TEST(MemoryMap, FirstMarkOfABlockCallsTheHookOnce) {
+    static std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> seen;
+    seen.clear();
+    ClearMemoryMap();
+    workRam[2 * 8192] = 0x12;
+    chrRam[3 * 4096 + 1] = 0x34;
+    firstLiveHook = [](uint8_t* block, size_t bytes) {
+        seen.emplace_back(block, std::vector<uint8_t>(block, block + bytes));
+    };
+    SetCpuPage(4, workRam + 2 * 8192, kPagePrgRom);
+    SetCpuPage(5, workRam + 2 * 8192, kPageRam);  // marked already
+    SetCpuPage(3, workRam, kPageRam);             // live from the start
+    SetChrRamBank1K(0, 13);                       // 4 KB block 3
+    SetChrRamBank4K(4, 3);                        // the same block
+    SetCpuPage(6, dummyBank, kPageRam);
+    firstLiveHook = nullptr;
+    SetCpuPage(7, diskRam, kPageRam);  // no hook: marked only
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, workRam + 2 * 8192);
+    EXPECT_EQ(seen[0].second.size(), 8192u);
+    EXPECT_EQ(seen[0].second[0], 0x12);
+    EXPECT_EQ(seen[1].first, chrRam + 3 * 4096);
+    EXPECT_EQ(seen[1].second.size(), 4096u);
+    EXPECT_EQ(seen[1].second[1], 0x34);
+    EXPECT_EQ(seen[2].first, dummyBank);
+    EXPECT_EQ(workRamLive[2], 0xFF);
+    EXPECT_EQ(chrRamBlockUsed[3], 0xFF);
+    EXPECT_EQ(dummyBankLive[0], 0xFF);
+    EXPECT_EQ(diskRamLive[0], 0xFF);
+    EXPECT_EQ(diskRamLive[1], 0);
+}
+
 // Images without CHR-ROM, with no PRG yet, or with a zero count: the setters
 // map a readable blank page instead of dividing by zero or pointing into
 // nothing.
@@ -303,6 +388,31 @@ TEST(MemoryMap, PageIndicesOutsideTheTablesAreIgnored) {
     SetChrRamBank1K(-2, 0);
     SetNameTablePage(12, 0);
     for (int i = 0; i < 10; i++) EXPECT_EQ(ppuPages[i], ppuBefore[i]) << i;
+}
+
+// The memory peek of the tools reads what memory holds and never a register.
+TEST(MemoryMap, PeekReadsMemoryWithoutTheRegisters) {
+    TaggedImage img(4, 8);
+    img.Install();
+    SetPrgBank32K(0);
+    ram[0x040] = 0x16;
+    ram[0x7FF] = 0x7F;
+    ram[0x800] = 0xEE;  // past the 2 KB the CPU sees
+    workRam[0x0123] = 0x5A;
+    struct Case {
+        uint16_t address;
+        int value;
+    } cases[] = {
+        {0x0040, 0x16}, {0x0840, 0x16}, {0x1840, 0x16},  // RAM and its mirrors
+        {0x07FF, 0x7F}, {0x0800, 0x00}, {0x1FFF, 0x7F},
+        {0x2002, -1},   {0x3FFF, -1},   {0x4015, -1},   {0x4016, -1}, {0x5FFF, -1},
+        {0x6123, 0x5A},                                  // work RAM
+        {0x8000, 0},    {0xA000, 1},    {0xC000, 2},    {0xE000, 3},  // PRG banks by their tags
+    };
+    for (const Case& c : cases) EXPECT_EQ(PeekCpuMemory(c.address), c.value) << std::hex << c.address;
+    // A page that maps nothing.
+    cpuPages[5] = nullptr;
+    EXPECT_EQ(PeekCpuMemory(0xA000), -1);
 }
 
 }  // namespace

@@ -149,11 +149,20 @@ TEST_P(EveryBoardTest, NextFramesAreThoseOfAMachineThatNeverRanAhead) {
     const std::string name = "qx_ahead" + std::to_string(board) + ".nes";
     constexpr int kWarmUp = 6, kFrames = 3;
 
-    BuildGame(name, image);
+    // The VS boards connect the VS System's controls, an expansion device,
+    // which refuses; their board is taken back once it is gone.
+    auto build = [&] {
+        BuildGame(name, image);
+        if (nes->pad->expansionType == kExpNone) return;
+        const PadSyncWord words[1] = {0};
+        EXPECT_FALSE(nes->RunAheadFrames(words, 1, store));
+        nes->ExecuteCommandArg(kCmdSetExpansion, kExpNone);
+    };
+    build();
     Run(0, kWarmUp, 0);
     const std::vector<FrameRecord> straight = Run(kWarmUp, kFrames, 0);
 
-    BuildGame(name, image);
+    build();
     Run(0, kWarmUp, 0);
     const std::vector<FrameRecord> ahead = Run(kWarmUp, kFrames, 2);
     EXPECT_EQ(ahead, straight);
@@ -164,28 +173,6 @@ INSTANTIATE_TEST_SUITE_P(Boards, EveryBoardTest, ::testing::ValuesIn(BuiltBoards
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Board" + std::to_string(info.param);
                          });
-
-// The expansion devices keep their fields in the snapshot too (the light
-// guns, which sense the host's picture, are refused instead).
-TEST_F(RunAheadTest, DevicesGoOnAsBefore) {
-    const std::vector<uint8_t> image = stub_game::MakeGame(0, stub_game::TrafficLoop(), 2, 1);
-    for (int type : {kExpPaddle, kExpHyperShot, kExpKeyboard, kExpCrazyClimber, kExpToprider,
-                     kExpFamilyTrainerA, kExpFamilyTrainerB, kExpExcitingBoxing, kExpMahjang,
-                     kExpOekakidsTablet, kExpTurboFile, kExpVsUnisystem, kExpGyromite,
-                     kExpSuporKeyboard}) {
-        SCOPED_TRACE("device " + std::to_string(type));
-        auto start = [&] {
-            BuildGame("qx_ahead_device.nes", image);
-            nes->ExecuteCommandArg(kCmdSetExpansion, type);
-            nes->pad->SetExpansionSyncWord(0x00013020);
-            Run(0, 4, 0);
-        };
-        start();
-        const std::vector<FrameRecord> straight = Run(4, 3, 0);
-        start();
-        EXPECT_EQ(Run(4, 3, 2), straight);
-    }
-}
 
 // Games with CHR-RAM, whose pattern bytes the frames rewrite.
 TEST_F(RunAheadTest, ChrRamGoesOnAsBefore) {
@@ -237,7 +224,8 @@ TEST_F(RunAheadTest, PagesPlacedAheadAreTakenBack) {
 }
 
 // A tune: a song started in frames run ahead (its init request, the sound
-// unit's reset) is taken back with them.
+// unit's reset) is taken back with them, and so is what the song writes to
+// the RAM window at $5C00.
 TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
     std::vector<uint8_t> tune(128, 0);
     std::memcpy(tune.data(), "NESM\x1A\x01", 6);
@@ -252,7 +240,9 @@ TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
                                0xA9, 0xBF, 0x8D, 0x00, 0x40,              // LDA #$BF, STA $4000
                                0xA9, 0x08, 0x8D, 0x03, 0x40,              // LDA #8, STA $4003
                                0x60,                                      // RTS
-                               0xE6, 0x20, 0x60};                         // play: INC $20, RTS
+                               0xE6, 0x20,                                // play: INC $20
+                               0xA6, 0x20, 0x8A, 0x9D, 0x00, 0x5C,        // LDX $20, TXA, STA $5C00,X
+                               0x60};                                     // RTS
     tune.insert(tune.end(), program, program + sizeof program);
 
     auto run = [&](bool ahead) {
@@ -272,6 +262,10 @@ TEST_F(RunAheadTest, TuneSongsStartedAheadAreTakenBack) {
             }
             EXPECT_EQ(nes->nsfSong, song);
             nes->pad->nsfKeys = 0;
+            // Two frames of the song played ahead: each writes the next byte
+            // of the sound RAM window.
+            const PadSyncWord two[2] = {0, 0};
+            EXPECT_TRUE(nes->RunAheadFrames(two, 2, store));
         }
         return Run(6, 4, 0);
     };
@@ -333,8 +327,78 @@ TEST_F(RunAheadTest, SameWordsDrawTheSamePictures) {
     EXPECT_EQ(picture(), first);
 }
 
+// RAM that becomes live after the snapshot (a board mapping a bank of its
+// RAM for the first time in a frame run ahead) is not in the store; it comes
+// back as it was all the same, with its mark and the page tables.
+TEST_F(RunAheadTest, BlocksFirstMappedAheadComeBack) {
+    struct Case {
+        const char* name;
+        uint8_t* block;
+        size_t bytes;
+        void (*map)();
+        uint8_t* (*page)();  // where the frame writes once it is mapped
+        const uint8_t* mark;
+    };
+    const Case cases[] = {
+        {"work RAM bank", MemoryMap::workRam + 3 * 8192, 8192,
+         [] { SetCpuPage(3, MemoryMap::workRam + 3 * 8192, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[3]; }, &MemoryMap::workRamLive[3]},
+        {"disk RAM", MemoryMap::diskRam + 2 * 8192, 8192,
+         [] { SetCpuPage(5, MemoryMap::diskRam + 2 * 8192, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[5]; }, &MemoryMap::diskRamLive[2]},
+        {"spare bank", MemoryMap::dummyBank, 8192,
+         [] { SetCpuPage(2, MemoryMap::dummyBank, MemoryMap::kPageRam); },
+         [] { return MemoryMap::cpuPages[2]; }, &MemoryMap::dummyBankLive[0]},
+        {"pattern RAM", MemoryMap::chrRam + 5 * 4096, 4096, [] { SetChrRamBank4K(0, 5); },
+         [] { return MemoryMap::ppuPages[0]; }, &MemoryMap::chrRamBlockUsed[5]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildGame("qx_ahead_first.nes", LoopingInes(2, 0));
+        Run(0, 2, 0);
+        // As a battery file or a state left it.
+        for (size_t i = 0; i < c.bytes; i++) c.block[i] = uint8_t(i * 7 + 1);
+        const std::vector<uint8_t> before(c.block, c.block + c.bytes);
+        const uint32_t memory = MemoryCrc();
+        ASSERT_EQ(*c.mark, 0);
+
+        nes->SaveRunAheadSnapshot(store);
+        c.map();
+        std::memset(c.page(), 0xA5, 1024);
+        nes->RunFrame(1);
+        nes->LoadRunAheadSnapshot(store);
+
+        EXPECT_EQ(std::vector<uint8_t>(c.block, c.block + c.bytes), before);
+        EXPECT_EQ(*c.mark, 0);
+        EXPECT_EQ(MemoryCrc(), memory);
+        // The next snapshot leaves it out again, and a later load does not
+        // bring it back a second time.
+        nes->SaveRunAheadSnapshot(store);
+        nes->LoadRunAheadSnapshot(store);
+        c.block[0] ^= 0xFF;
+        nes->LoadRunAheadSnapshot(store);
+        EXPECT_EQ(c.block[0], uint8_t(before[0] ^ 0xFF));
+    }
+}
+
 // Refusals leave the machine and the store as they were.
-TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
+class RunAheadRefusalTest : public RunAheadTest {
+protected:
+    void ExpectRefused(int count) {
+        std::vector<uint8_t> before, after;
+        nes->WriteStateImage(before);
+        const uint32_t memory = MemoryCrc();
+        store.assign(3, 0x77);
+        const PadSyncWord words[1] = {kPadBitStart};
+        EXPECT_FALSE(nes->RunAheadFrames(words, count, store));
+        nes->WriteStateImage(after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(MemoryCrc(), memory);
+        EXPECT_EQ(store, std::vector<uint8_t>(3, 0x77));
+    }
+};
+
+TEST_F(RunAheadRefusalTest, RefusesWhatItCannotTakeBack) {
     struct Case {
         const char* name;
         int count;
@@ -343,8 +407,6 @@ TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
     const Case cases[] = {
         {"no frames", 0, [](NES&) {}},
         {"negative count", -1, [](NES&) {}},
-        {"zapper", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpZapper); }},
-        {"gun", 1, [](NES& m) { m.ExecuteCommandArg(kCmdSetExpansion, kExpSpaceShadowGun); }},
         {"tape playing", 1, [](NES& m) { m.tapePlay = 1; }},
         {"tape recording", 1, [](NES& m) { m.tapeRecord = 1; }},
         {"barcode", 1, [](NES& m) { m.SetBarcode("4901234567894", 13); }},
@@ -355,18 +417,31 @@ TEST_F(RunAheadTest, RefusesWhatItCannotTakeBack) {
         BuildGame("qx_ahead_refuse.nes", MakeTestGame(0));
         Run(0, 5, 0);
         c.prepare(*nes);
-        std::vector<uint8_t> before, after;
-        nes->WriteStateImage(before);
-        const uint32_t memory = MemoryCrc();
-        store.assign(3, 0x77);
-        const PadSyncWord words[1] = {kPadBitStart};
-        EXPECT_FALSE(nes->RunAheadFrames(words, c.count, store));
-        nes->WriteStateImage(after);
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(MemoryCrc(), memory);
-        EXPECT_EQ(store, std::vector<uint8_t>(3, 0x77));
+        ExpectRefused(c.count);
         nes->tapePlay = nes->tapeRecord = 0;
     }
+}
+
+// Every expansion device is fed by the host, outside the snapshot: any of
+// them connected refuses, the guns and the keyboards alike.
+TEST_F(RunAheadRefusalTest, RefusesWithAnyExpansionDevice) {
+    const std::vector<uint8_t> image = stub_game::MakeGame(0, stub_game::TrafficLoop(), 2, 1);
+    for (int type : {kExpPaddle, kExpHyperShot, kExpZapper, kExpKeyboard, kExpCrazyClimber,
+                     kExpToprider, kExpSpaceShadowGun, kExpFamilyTrainerA, kExpFamilyTrainerB,
+                     kExpExcitingBoxing, kExpMahjang, kExpOekakidsTablet, kExpTurboFile,
+                     kExpVsUnisystem, kExpVsZapper, kExpGyromite, kExpSuporKeyboard}) {
+        SCOPED_TRACE("device " + std::to_string(type));
+        BuildGame("qx_ahead_device.nes", image);
+        nes->ExecuteCommandArg(kCmdSetExpansion, type);
+        nes->pad->SetExpansionSyncWord(0x00013020);
+        Run(0, 4, 0);
+        ASSERT_EQ(nes->pad->expansionType, type);
+        ExpectRefused(1);
+    }
+    // Taken off again, the same game runs ahead.
+    nes->ExecuteCommandArg(kCmdSetExpansion, kExpNone);
+    const PadSyncWord words[1] = {0};
+    EXPECT_TRUE(nes->RunAheadFrames(words, 1, store));
 }
 
 // A frame that throws (a halting opcode, here when the guessed pad presses

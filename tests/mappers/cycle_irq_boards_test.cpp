@@ -569,6 +569,8 @@ TEST(Mapper069Test, CounterByIrqType) {
     EXPECT_EQ(Saved(m).Get32(2), 0xABCDu);
 }
 
+// The chip is handed the CPU address, mirrors included ($DFFF, $FFFF), and
+// decodes its two ports itself.
 TEST(Mapper069Test, Sound) {
     using A = SoundAccess;
     BoardMachine m(K256(69));
@@ -576,8 +578,8 @@ TEST(Mapper069Test, Sound) {
     Play(m, {{0xC000, 7}, {0xE000, 0x38}, {0xDFFF, 8}, {0xFFFF, 0x0F}, {0x8000, 0x0D}});
     EXPECT_EQ(m.TakeSoundAccesses(),
               (std::vector<SoundAccess>{A{kChipFme7, false, 0xC000, 7}, A{kChipFme7, false, 0xE000, 0x38},
-                                        A{kChipFme7, false, 0xC000, 8},
-                                        A{kChipFme7, false, 0xE000, 0x0F}}));
+                                        A{kChipFme7, false, 0xDFFF, 8},
+                                        A{kChipFme7, false, 0xFFFF, 0x0F}}));
 }
 
 // --- Board 086 ----------------------------------------------------------------

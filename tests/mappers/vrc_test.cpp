@@ -534,6 +534,8 @@ TEST(VrcBoardsTest, GameRowsByCrc) {
 
 // --- Sound ----------------------------------------------------------------------
 
+// The chips are handed the CPU address (after board 026's wiring), mirrors
+// included, and decode it themselves.
 TEST(VrcBoardsTest, SoundRegistersReachTheirChip) {
     using A = SoundAccess;
     struct Row {
@@ -550,12 +552,14 @@ TEST(VrcBoardsTest, SoundRegistersReachTheirChip) {
          {A{kChipVrc6, false, 0x9000, 1}, A{kChipVrc6, false, 0x9001, 2},
           A{kChipVrc6, false, 0x9002, 3}, A{kChipVrc6, false, 0xA000, 4},
           A{kChipVrc6, false, 0xA002, 5}, A{kChipVrc6, false, 0xB000, 6},
-          A{kChipVrc6, false, 0xB002, 7}, A{kChipVrc6, false, 0x9001, 9}}},
+          A{kChipVrc6, false, 0xB002, 7}, A{kChipVrc6, false, 0x9FFD, 9}}},
         {"026 crosses A0 and A1 and forwards $9003 and $A003", K128(26), kChipVrc6,
-         {{0x9001, 2}, {0x9002, 3}, {0x9003, 4}, {0xA003, 5}, {0xB001, 6}, {0xB003, 0x20}},
+         {{0x9001, 2}, {0x9002, 3}, {0x9003, 4}, {0xA003, 5}, {0xB001, 6}, {0xB003, 0x20},
+          {0xAFF1, 7}, {0x9FF3, 8}},
          {A{kChipVrc6, false, 0x9002, 2}, A{kChipVrc6, false, 0x9001, 3},
           A{kChipVrc6, false, 0x9003, 4}, A{kChipVrc6, false, 0xA003, 5},
-          A{kChipVrc6, false, 0xB002, 6}}},
+          A{kChipVrc6, false, 0xB002, 6}, A{kChipVrc6, false, 0xAFF2, 7},
+          A{kChipVrc6, false, 0x9FF3, 8}}},
         {"085", K128(85), kChipVrc7,
          {{0x9010, 0x20}, {0x9030, 0x15}, {0x9018, 1}, {0x9011, 0x21}, {0x9000, 1}},
          {A{kChipVrc7, false, 0x9010, 0x20}, A{kChipVrc7, false, 0x9030, 0x15},

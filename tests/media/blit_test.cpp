@@ -338,6 +338,55 @@ TEST(Blit, ShadowCopySkipsUnchangedGroups) {
     }
 }
 
+// The plain 32-bit blitter draws the same bytes, and leaves the same shadow
+// copy, with the processor's gather loads as pixel by pixel: whole frames
+// and frames after one where groups of four, single pixels, lines and
+// attributes changed, with pixel values past the 64 colours too.
+TEST(Blit, Normal32WithGathersDrawsThePortableBytes) {
+    if (!RenderNormal32Gathers()) GTEST_SKIP() << "the processor has no gather loads";
+    struct Step {
+        const char* name;
+        int fullRedraw;
+        void (*change)(Fixture&, std::mt19937&);
+    };
+    const Step steps[] = {
+        {"first frame", 1, [](Fixture& f, std::mt19937&) { RandomFrame(f); }},
+        {"unchanged", 0, [](Fixture&, std::mt19937&) {}},
+        {"single pixels", 0,
+         [](Fixture& f, std::mt19937& rng) {
+             for (int i = 0; i < 300; i++) f.Pixel(int(rng() % 256), int(rng() % 240)) = uint8_t(rng());
+         }},
+        {"first and last group of lines", 0,
+         [](Fixture& f, std::mt19937&) {
+             for (int y = 0; y < kScreenLines; y += 7) f.Pixel(0, y) ^= 1, f.Pixel(255, y) ^= 2;
+         }},
+        {"attributes", 0,
+         [](Fixture& f, std::mt19937& rng) {
+             for (int y = 0; y < kScreenLines; y += 5) f.attributes[y] = uint8_t(rng() & 0x87);
+         }},
+        {"everything", 0,
+         [](Fixture& f, std::mt19937& rng) {
+             for (int y = 0; y < kScreenLines; ++y)
+                 for (int x = 0; x < kScreenWidth; ++x) f.Pixel(x, y) = uint8_t(rng());
+         }},
+        {"full redraw", 1, [](Fixture& f, std::mt19937&) { f.attributes[7] = kLineMonochrome | 3; }},
+    };
+    Fixture gather(32), portable(32);
+    std::mt19937 rngGather(5), rngPortable(5);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(gather, rngGather);
+        step.change(portable, rngPortable);
+        // Marks what each step leaves alone.
+        std::fill(gather.surface.begin(), gather.surface.end(), 0xEE);
+        std::fill(portable.surface.begin(), portable.surface.end(), 0xEE);
+        RenderNormal32(gather.Frame(), gather.Surface(), step.fullRedraw);
+        RenderNormal32Portable(portable.Frame(), portable.Surface(), step.fullRedraw);
+        EXPECT_EQ(gather.surface, portable.surface);
+        EXPECT_EQ(gather.scratch, portable.scratch);
+    }
+}
+
 TEST(Blit, ShadowRecordLayout) {
     Fixture f(32);
     f.attributes[3] = 0x85;

@@ -185,3 +185,71 @@ TEST_F(DirectInputTest, MouseButtonsReachThePointingControllers) {
 }
 
 }  // namespace
+
+namespace {
+
+int hookCalls = 0;
+int hookCallsAlone = 0;
+
+void CountWhetherAlone(CDirectInput& input) {
+  ++hookCalls;
+  if (input.DevicesBusy()) ++hookCallsAlone;
+}
+
+}  // namespace
+
+// The emulation thread's poll acquires a lost device while the window
+// acquires and releases them on activation: every call that touches the
+// devices holds them alone, so no other thread is inside one meanwhile.
+TEST_F(DirectInputTest, DeviceCallsHoldTheDevicesAlone) {
+  CDirectInput input;
+  ASSERT_EQ(input.Init(window_, instance_), 1) << FirstReport();
+  struct Call {
+    const char* name;
+    void (*run)(CDirectInput&);
+  };
+  const Call calls[] = {
+      {"Poll", [](CDirectInput& i) { i.Poll(); }},
+      {"PollForMainWindow", [](CDirectInput& i) { i.PollForMainWindow(nullptr); }},
+      {"AcquireAll", [](CDirectInput& i) { i.AcquireAll(); }},
+      {"UnacquireAll", [](CDirectInput& i) { i.UnacquireAll(); }},
+      {"Release", [](CDirectInput& i) { i.Release(); }},
+  };
+  CDirectInput::SetDeviceHook(&CountWhetherAlone);
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    hookCalls = hookCallsAlone = 0;
+    call.run(input);
+    EXPECT_GE(hookCalls, 1);
+    EXPECT_EQ(hookCallsAlone, hookCalls);
+  }
+  CDirectInput::SetDeviceHook(nullptr);
+  EXPECT_FALSE(input.DevicesBusy());
+}
+
+// While another window of the program is in front, the game's poll leaves
+// the table alone (a key-binding dialog may be reading it) and reports it;
+// ClearKeyboard then hides the keyboard from a game that runs on.
+TEST_F(DirectInputTest, AnotherWindowOfTheProgramKeepsTheKeyboard) {
+  CDirectInput input;
+  ASSERT_EQ(input.Init(window_, instance_), 1) << FirstReport();
+  media_test::TestWindow other("QxDirectInputOther", "QxDirectInputOther", 80, 80, 200, 100);
+  ASSERT_NE(other.hwnd(), nullptr);
+  ShowWindow(other.hwnd(), SW_SHOW);
+  SetForegroundWindow(other.hwnd());
+  PumpMessages();
+  if (GetForegroundWindow() != other.hwnd()) GTEST_SKIP() << "the window could not be brought to the front";
+
+  InputState& table = GetInputTable();
+  std::memset(table.code, 0x80, sizeof table.code);
+  EXPECT_FALSE(input.PollForMainWindow(window_));
+  EXPECT_EQ(DownCount(table), kInputCodeCount) << "the table is left alone";
+  input.ClearKeyboard();
+  EXPECT_EQ(DownCount(table), kInputCodeCount - 256) << "only the keyboard part is cleared";
+  // The front window is the main window: the poll reads the devices.
+  EXPECT_TRUE(input.PollForMainWindow(other.hwnd()));
+  EXPECT_EQ(table.code[0x1E], 0);
+  // No main window (a tool): nothing is held back.
+  std::memset(table.code, 0x80, sizeof table.code);
+  EXPECT_TRUE(input.PollForMainWindow(nullptr));
+}

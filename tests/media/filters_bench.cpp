@@ -2,7 +2,10 @@
 // (5:6:5) and 32 bits, on a busy picture: short runs of six colours with
 // edges in every direction. The 2xSaI family is measured with the full-redraw
 // flag set (every block drawn) and on a still picture (only the comparisons);
-// the plain doubled row is the yardstick.
+// the plain doubled row is the yardstick. The plain row (one pixel per
+// pixel, what the program's screen draws without a filter) is measured too,
+// at 32 bits also in its pixel-by-pixel form, for processors without gather
+// loads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -48,12 +51,13 @@ void BM_Filter(benchmark::State& state) {
         b.Draw(row, bits, fullRedraw);
         benchmark::DoNotOptimize(b.surface.data());
     }
-    static const char* const names[] = {"", "", "double", "", "2xSaI", "Super2xSaI", "SuperEagle", "Scale2x", "hq2x", "lq2x"};
+    static const char* const names[] = {"plain", "", "double", "", "2xSaI", "Super2xSaI", "SuperEagle", "Scale2x", "hq2x", "lq2x"};
     state.SetLabel(std::string(names[row]) + (fullRedraw ? "" : " still"));
 }
 
 void Args(benchmark::internal::Benchmark* b) {
     for (int bits : {16, 32}) {
+        b->Args({0, bits, 1});
         b->Args({2, bits, 1});
         for (int row = 4; row <= 9; ++row) b->Args({row, bits, 1});
         for (int row = 4; row <= 6; ++row) b->Args({row, bits, 0});
@@ -61,5 +65,17 @@ void Args(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Filter)->Apply(Args)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainPixelByPixel(benchmark::State& state) {
+    Bench b(32);
+    const BlitFrame frame = {b.tables.get(), b.attributes, b.screen.data() + kScreenLeft,
+                             b.scratch.data() + kScratchShadowOffset};
+    const BlitSurface target = {b.surface.data(), b.pitch, 0xFF00u};
+    for (auto _ : state) {
+        RenderNormal32Portable(frame, target, 1);
+        benchmark::DoNotOptimize(b.surface.data());
+    }
+}
+BENCHMARK(BM_PlainPixelByPixel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

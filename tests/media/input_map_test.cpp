@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -202,3 +203,54 @@ TEST(InputMap, ControllerSlots) {
 }
 
 }  // namespace
+
+// What the game sees of the keyboard, poll by poll, as another window of the
+// program takes the keyboard and gives it back.
+TEST(InputMap, KeyboardGateHoldsBackKeysTypedElsewhere) {
+  constexpr int kS = 0x1F, kReturn = 0x1C, kUp = 0xC8;
+  const uint16_t kButton = JoystickInputCode(0, kJoySubButton);
+  struct Poll {
+    bool mainHasKeyboard;
+    std::vector<int> down;  // codes pressed on the devices
+    std::vector<int> seen;  // codes the game sees
+  };
+  struct Case {
+    const char* name;
+    bool loseFirst;  // the main window told that it lost the keyboard
+    std::vector<Poll> polls;
+  };
+  const Case cases[] = {
+      {"keys pass while the main window has the keyboard", false,
+       {{true, {kS, kReturn}, {kS, kReturn}}, {true, {kS}, {kS}}}},
+      {"nothing typed into another window passes; controllers do", false,
+       {{false, {kS, kButton}, {kButton}}, {false, {kReturn}, {}}}},
+      {"the Return that closed a box waits for its release", false,
+       {{false, {kReturn}, {}},
+        {true, {kReturn}, {}},
+        {true, {kReturn, kUp}, {kUp}},
+        {true, {}, {}},
+        {true, {kReturn}, {kReturn}}}},
+      {"a key held across a box shown between two polls", true,
+       {{true, {kReturn, kButton}, {kButton}}, {true, {}, {}}, {true, {kReturn}, {kReturn}}}},
+      {"back again with no key held: the next press passes", false,
+       {{false, {}, {}}, {true, {}, {}}, {true, {kS}, {kS}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyboardGate gate;
+    if (c.loseFirst) gate.Lose();
+    for (size_t i = 0; i < c.polls.size(); ++i) {
+      SCOPED_TRACE(i);
+      InputState state;
+      state.Clear();
+      for (int code : c.polls[i].down) state.code[code] = 0x80;
+      gate.Apply(c.polls[i].mainHasKeyboard, state);
+      std::vector<int> seen;
+      for (int code = 0; code < kInputCodeCount; ++code)
+        if (state.code[code]) seen.push_back(code);
+      std::vector<int> want = c.polls[i].seen;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(seen, want);
+    }
+  }
+}

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/sha256.h"
 #include "netplay/game_io.h"
 #include "netplay/game_link.h"
+#include "netplay/rom_identity.h"
 #include "netplay/transport.h"
 #include "netplay/udp_tunnel.h"
 #include "tools/lossy_proxy.h"
@@ -63,7 +65,7 @@ struct TunnelGame {
 };
 
 // The host sends a ROM image while the joiner receives it; it arrives whole.
-void SendRom(TunnelGame& game, const NetBytes& rom) {
+void SendRom(TunnelGame& game, const NetBytes& rom, NetBytes* out = nullptr) {
     bool sent = false;
     std::thread sender([&] {
         sent = SendFramedMessage(game.hostSide, GameMessageType::Rom, rom, kWaitMs, nullptr);
@@ -75,6 +77,7 @@ void SendRom(TunnelGame& game, const NetBytes& rom) {
     ASSERT_TRUE(sent);
     ASSERT_TRUE(got);
     EXPECT_TRUE(received == rom);
+    if (out) *out = std::move(received);
 }
 
 // The joiner's HELLO, the host's 1 MiB ROM, and a reply the other way.
@@ -162,7 +165,12 @@ TEST(UdpTunnelLoopback, ReceiveLimitHoldsOverTheTunnel) {
 TEST(UdpTunnelLoopback, EightMebibytesArriveWhole) {
     TunnelGame game;
     ASSERT_TRUE(game.Start());
-    SendRom(game, RomLike(kRomImageMax, 8));
+    NetBytes received;
+    SendRom(game, RomLike(kRomImageMax, 8), &received);
+    // Bytes that are no iNES image never pass as the agreed ROM, whatever its digest.
+    uint8_t digest[kSha256Bytes];
+    ComputeSha256(received.data(), received.size(), digest);
+    EXPECT_FALSE(VerifyRomImage(received, digest));
 }
 
 TEST(UdpTunnelLoopback, ClosingOneEndReachesTheOther) {

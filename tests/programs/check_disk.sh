@@ -11,6 +11,8 @@
 # usage: check_disk.sh QXRUN BIOS IMAGE
 set -euo pipefail
 qxrun=$1 bios=$2 image=$3
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/need-commands.sh"
+need_commands od cmp mktemp
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 # A program folder with the BIOS and a fresh copy of the disk.

@@ -8,7 +8,8 @@
 # usage: check_tone.sh QXRUN ROM CHIPS HZ
 set -euo pipefail
 qxrun=$1 rom=$2 chips=$3 hz=$4
-command -v sox >/dev/null || { echo "skipped: sox is not installed"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/need-commands.sh"
+need_commands sox mktemp
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

@@ -55,7 +55,7 @@ else ok "without a route the chat item shows no window"; fi
 
 # ---- a line typed in the chat window during a recording -------------------------------------
 MOVIE=$WORK/chat.qmv
-keys alt+m r
+keys alt m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 drv command 36594
 if drv dlg-wait "$CHAT" 5000; then ok "the chat item shows the movie chat window"; else
@@ -100,7 +100,7 @@ check "the on-screen line reaches the log, kept while the window was hidden" log
 log_text | grep -qF "$LONG" && fail "the log shows a line from before /CLEAR" || ok "the log kept nothing from before /CLEAR"
 drv answer "$CHAT" 2
 
-keys alt+m s
+keys alt m s
 wait_file "$MOVIE.chat" && ok "the movie has a chat file" || fail "no $MOVIE.chat"
 grep -qF "$LONG" "$MOVIE.chat" && ok "the window's line is in the chat file" ||
   fail "the chat file lacks the window's line"
@@ -111,7 +111,7 @@ grep -qi "clear" "$MOVIE.chat" && fail "/CLEAR was sent" || ok "/CLEAR was not s
 items_are grayed "after the recording"
 
 # ---- playback ---------------------------------------------------------------------------------
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 replayed=$(tallest_text replay)
 [ "$replayed" -ge 14 ] && ok "the line plays back over the picture ($replayed pixels tall)" ||

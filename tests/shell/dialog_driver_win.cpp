@@ -3,6 +3,8 @@
 //
 //   dlg-wait CAPTION MS           wait for the dialog
 //   dlg-move CAPTION X Y          move it (so that it leaves the picture free)
+//   dlg-inside CAPTION            fails unless the dialog lies inside the work
+//                                 area of its screen
 //   dlg-get CAPTION ID            a check box's 0/1, a combo or list box's
 //                                 selection, a slider's position, else the text
 //   dlg-set CAPTION ID VALUE      set it as a user would, with the notification
@@ -89,6 +91,20 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
   }
   *code = 0;
   if (command == "dlg-wait") return true;
+  if (command == "dlg-inside") {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& w = monitor.rcWork;
+    if (r.left < w.left || r.top < w.top || r.right > w.right || r.bottom > w.bottom) {
+      std::fprintf(stderr, "the dialog at (%ld,%ld)-(%ld,%ld) leaves the work area (%ld,%ld)-(%ld,%ld)\n",
+                   r.left, r.top, r.right, r.bottom, w.left, w.top, w.right, w.bottom);
+      *code = 1;
+    }
+    return true;
+  }
   if (command == "dlg-move") {
     SetWindowPos(dialog, nullptr, num(3), num(4), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;

@@ -27,6 +27,7 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "mappers/mapper.h"
+#include "media/frame_sound.h"
 #include "media/wave_writer.h"
 #include "tests/core/test_images.h"
 
@@ -108,6 +109,12 @@ class FakeVideo : public FrameSink {
     std::lock_guard<std::mutex> hold(lock);
     return messages.size();
   }
+  bool HasMessage(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& m : messages)
+      if (m == text) return true;
+    return false;
+  }
   std::string Info() {
     std::lock_guard<std::mutex> hold(lock);
     return info;
@@ -132,7 +139,15 @@ class FakeVideo : public FrameSink {
 class FakeInput : public InputSource {
  public:
   void Poll() override { polls++; }
-  std::atomic<int> polls{0};
+  bool PollWhilePaused() override {
+    pausedPolls++;
+    if (keyboardAway) return false;
+    Poll();
+    return true;
+  }
+  std::atomic<int> polls{0}, pausedPolls{0};
+  // Another window of the program has the keyboard.
+  std::atomic<bool> keyboardAway{false};
 };
 
 class FakeSound : public SoundSink {
@@ -225,7 +240,10 @@ class FakeLink : public LinkPort {
   int NetplayState() override { return netplayState; }
   bool IsLinkBusy() override { return busy; }
   void RaiseStopRequest() override { log_->Add("stop request"); }
-  void CloseDirectLink() override { log_->Add("link closed"); }
+  void CloseDirectLink() override {
+    log_->Add("link closed");
+    busy = false;
+  }
   void PushDisplayLine(const char* text) override {
     std::lock_guard<std::mutex> hold(lock_);
     displayLines.push_back(text);
@@ -246,8 +264,34 @@ class FakeLink : public LinkPort {
     std::lock_guard<std::mutex> hold(lock_);
     return displayLines;
   }
+  // The direct link's other side, scripted: the blocks it answers with (zero
+  // blocks once they run out), where it stands, whether it fails.
+  int DirectLinkSynchronize() override {
+    log_->Add("synchronize");
+    return 0;
+  }
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (exchangeFails) return -1;
+    sent.emplace_back(local, local + 8);
+    std::memset(peer, 0, 8);
+    if (!peerBlocks.empty()) {
+      std::memcpy(peer, peerBlocks.front().data(), 8);
+      peerBlocks.erase(peerBlocks.begin());
+    }
+    return 0;
+  }
+  bool DirectLinkReceive() override { return true; }
+  int DirectLinkSyncState() override { return syncState; }
+  bool DirectLinkHost() override { return true; }
+  std::string NetStateFile(NES&) override { return stateFile; }
   std::atomic<int> netplayState{0};
   std::atomic<bool> busy{false};
+  std::atomic<int> syncState{0};
+  std::atomic<bool> exchangeFails{false};
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> sent, peerBlocks;
+  std::string stateFile;
 
  private:
   EventLog* log_;
@@ -414,7 +458,7 @@ TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
       {kEmuMovieStop, 0, nullptr},
       {kEmuSoftReset, 0, "Software reset."},
       {kEmuHardReset, 0, "Hardware reset."},
-      {kEmuDirectLinkStart, 0, nullptr},  // no link without netplay
+      {kEmuDirectLinkStart, 0, "Netplay start!"},  // the machine is set up, the link fails
       {kEmuNetplayStarted, 0, nullptr},
       {kEmuNetplayEnd, 0, nullptr},
       {99, 0, nullptr},  // unknown codes are acknowledged and ignored
@@ -897,16 +941,28 @@ TEST_F(EmulationThreadTest, WaveRecordingThatCannotStartSaysSo) {
   EXPECT_FALSE(recorder.IsRecording());
 }
 
+// The recording holds the sound of the frames that ran, to the byte, though
+// the fake stream's cursor asks for a block of two frames' sound every pass
+// (as a sound driver without a device does).
 TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   StartLoop();
+  Passes(2);
   const std::string path = TestTempDir() + "qx_thread_rec.wav";
   std::remove(path.c_str());
+  // Paused, no frame runs while the machine's clock is read.
+  thread.Pause();
+  const uint64_t startCycles = nes->masterCycles;
   thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
   EXPECT_EQ(video.LastMessage(), "Wave recording start.");
   EXPECT_TRUE(recorder.IsRecording());
+  thread.Resume();
   const int blocks = sound.blocks;
-  ASSERT_TRUE(WaitFor([&] { return sound.blocks >= blocks + 3; }));
+  ASSERT_TRUE(WaitFor([&] { return sound.blocks >= blocks + 8; }));
+  thread.Pause();
+  const uint64_t frameCycles = uint64_t(nes->timing->masterPerFrame);
+  const uint64_t frames = (nes->masterCycles - startCycles + frameCycles / 2) / frameCycles;
   thread.SendCode(kEmuWaveStop);
+  thread.Resume();
   EXPECT_EQ(video.LastMessage(), "Wave recording stop.");
   EXPECT_FALSE(recorder.IsRecording());
 
@@ -924,8 +980,11 @@ TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   EXPECT_EQ(header[34], 16);
   EXPECT_EQ(header[22], 1) << "mono";
   EXPECT_EQ(u32(40), uint32_t(size - 44));
-  EXPECT_GE(size - 44, 3 * 1470);
-  EXPECT_EQ((size - 44) % 1470, 0) << "whole stream blocks";
+  AudioFrameSizer sizer(22050, 16, 60);
+  long expected = 0;
+  for (uint64_t f = 0; f < frames; f++) expected += sizer.Next();
+  EXPECT_GE(frames, 8u);
+  EXPECT_EQ(size - 44, expected) << frames << " frames";
   std::remove(path.c_str());
 }
 
@@ -981,6 +1040,23 @@ TEST_F(EmulationThreadTest, ShortcutPollsKnowTheKeyboardController) {
     thread.Resume();
     ASSERT_TRUE(WaitFor([&] { return shortcuts.keyboard >= keyboard + 3; })) << type;
   }
+}
+
+// While paused with another window of the program holding the keyboard (a
+// dialog, a message box), nothing typed there is a shortcut key.
+TEST_F(EmulationThreadTest, PausedShortcutsWaitWhileAnotherWindowHasTheKeyboard) {
+  StartLoop();
+  thread.Pause();
+  input.keyboardAway = true;
+  int asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 2; }));
+  const int plain = shortcuts.plain;
+  asked = input.pausedPolls;
+  ASSERT_TRUE(WaitFor([&] { return input.pausedPolls >= asked + 3; }));
+  EXPECT_EQ(shortcuts.plain, plain);
+  input.keyboardAway = false;
+  ASSERT_TRUE(WaitFor([&] { return shortcuts.plain >= plain + 2; })) << "back with the keyboard";
+  thread.Resume();
 }
 
 TEST_F(EmulationThreadTest, ExitWhilePaused) {
@@ -1089,6 +1165,7 @@ TEST_F(EmulationThreadTest, ErrorInACommandIsReportedAndAcknowledged) {
 
 TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   link.busy = true;  // connected direct link: no netplay game
+  link.syncState = -1;  // the peer sends nothing: no frame runs, the queue stays
   StartLoop();
   const size_t before = video.MessageCount();
   const int refused[] = {kEmuUserPause,   kEmuOneFrame,    kEmuThrottle,   kEmuFrameSkipAuto,
@@ -1124,6 +1201,52 @@ TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   EXPECT_EQ(video.MessageCount(), before);
 }
 
+// The direct link's game: the start, the blocks each frame sends, the pair's
+// command run on this side and the pads of both; a failed exchange ends it.
+TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
+  StartLoop();
+  link.stateFile = TestTempDir() + ImageName("link") + ".stn";
+  link.busy = true;
+  thread.SendCode(kEmuDirectLinkStart);
+  EXPECT_GE(log.IndexOf("synchronize"), 0);
+  EXPECT_EQ(video.LastMessage(), "Netplay start!");
+  Passes(3);
+  {
+    std::lock_guard<std::mutex> hold(link.lock);
+    ASSERT_FALSE(link.sent.empty());
+    EXPECT_EQ(link.sent.back()[0], 0) << "no command";
+    // The peer resets both sides; then asks for a state save of slot 10,
+    // which is refused; then plays pad 2 and 4.
+    link.peerBlocks = {{0x80, 0, 0, 0, 0, 0, 0, 0},
+                       {0xF1, 10, 0, 0, 0, 0, 0, 0},
+                       {0, 0, 0, 0, 0x12, 0x34, 0, 0}};
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    return link.peerBlocks.empty();
+  }));
+  thread.Pause();
+  EXPECT_TRUE(video.HasMessage("Hardware reset."));
+  EXPECT_FALSE(video.HasMessage("Net State Save."));
+  std::FILE* f = std::fopen(link.stateFile.c_str(), "rb");
+  EXPECT_EQ(f, nullptr) << "no state written";
+  if (f) std::fclose(f);
+  thread.Resume();
+
+  // A local reset travels in this side's block.
+  thread.SendCode(kEmuHardReset);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    for (const auto& b : link.sent)
+      if (b[0] == 0x80) return true;
+    return false;
+  }));
+
+  link.exchangeFails = true;
+  ASSERT_TRUE(WaitFor([&] { return log.IndexOf("link closed") >= 0; }));
+  EXPECT_FALSE(link.busy);
+}
+
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
   StartLoop();
   link.netplayState = 1;
@@ -1141,6 +1264,14 @@ TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
   StartLoop();
   thread.Stop();
   EXPECT_EQ(log.All().size(), 5u) << "no stop request without a netplay game";
+
+  // A direct-link frame waiting for the peer is ended the same way.
+  link.busy = true;
+  link.syncState = -1;
+  StartLoop();
+  thread.Stop();
+  EXPECT_EQ(log.All().size(), 8u);
+  EXPECT_EQ(log.All()[5], "stop request");
 }
 
 TEST_F(EmulationThreadTest, PriorityIndexes) {

@@ -7,9 +7,8 @@ WINE_RUN=$ROOT/scripts/wine-run.sh
 TITLE="Quenatrix-T 0.97.1a"
 
 if [ -z "${DISPLAY:-}" ]; then echo "SKIP: no X display"; exit 77; fi
-for tool in xdotool xwd convert; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
+source "$ROOT/scripts/need-commands.sh"
+need_commands xdotool xwd convert timeout realpath od cmp stat md5sum xargs
 
 rm -rf "$WORK"
 APP=$WORK/app ROMS=$WORK/roms
@@ -28,6 +27,18 @@ finish() {
   if [ $failures = 0 ]; then echo "all checks passed"; exit 0; fi
   echo "$failures checks failed"
   exit 1
+}
+
+# A value of Windows' struct format: the bytes in hexadecimal, then their sum.
+struct_hex() {
+  local hex="" sum=0 b
+  for b in "$@"; do hex+=$(printf '%02X' "$b"); sum=$(((sum + b) % 256)); done
+  printf '%s%02X' "$hex" "$sum"
+}
+rect_hex() { # left top right bottom
+  local v bytes=()
+  for v in "$@"; do bytes+=($((v & 255)) $((v >> 8 & 255)) 0 0); done
+  struct_hex "${bytes[@]}"
 }
 
 # The path as the program sees it (wine's Z: drive is the Linux root).

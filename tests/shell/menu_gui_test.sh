@@ -22,12 +22,14 @@
 #  - on a cartridge that shows the expansion port: Emulation > Expansion
 #    Controller connects a Zapper and takes it away, File > Snapshot writes
 #    the picture, Cheat > Load Game Genie File patches the game;
+#  - Help > Help opens quenatrix.chm from beside the program, and says which
+#    file it lacks without it;
 #  - items whose feature is not built yet are grayed and do nothing.
 # Usage: menu_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
-command -v sox >/dev/null || { echo "SKIP: sox is missing"; exit 77; }
+need_commands sox soxi
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 
@@ -104,18 +106,18 @@ check "Tape > Stop ends the playing" drv wait-query 13 0 5000
 # ---- State: quick save, quick load, a slot ---------------------------------------------
 STATES=$APP/state
 rm -f "$STATES"/timer.st*
-keys alt+s s
+keys alt s s
 wait_file "$STATES/timer.st0" && ok "State > Quick Save writes state/timer.st0" ||
   fail "no state/timer.st0 after Quick Save: $(ls "$APP" "$STATES" 2>&1 | tr '\n' ' ')"
 keys alt+e h
 sleep 0.5
 check "the hardware reset shows the first screen again" first_screen
-keys alt+s l
+keys alt s l
 sleep 0.5
 if first_screen; then fail "State > Quick Load left the game on its first screen"; else
   ok "State > Quick Load brings the game back past its first screen"; fi
 check "the loaded game runs on" picture_moves
-keys alt+s a 3
+keys alt s a 3
 wait_file "$STATES/timer.st3" && ok "State > Save to Slot > 3 writes state/timer.st3" ||
   fail "no state/timer.st3 after Save to Slot 3"
 
@@ -123,10 +125,10 @@ wait_file "$STATES/timer.st3" && ok "State > Save to Slot > 3 writes state/timer
 MOVIE=$WORK/run.qmv
 keys alt+e h
 sleep 0.3
-keys alt+m r
+keys alt m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1
-keys alt+m i
+keys alt m i
 if drv dlg-wait "Movie Information" 5000; then
   version=$(drv dlg-get "Movie Information" 1154) rerecords=$(drv dlg-get "Movie Information" 1153)
   [ "$version $rerecords" = "0.97 0 times" ] &&
@@ -136,12 +138,26 @@ else
   fail "Movie > Movie Information showed no dialog"
 fi
 drv dlg-end "Movie Information" 1
-keys alt+m s
+# Alt+M is also the Movie Information key: it opens the dialog alone, and
+# the menu of its mnemonic stays shut (only the dialog pauses the game).
+sleep 0.5
+hold_key alt+m
+if drv dlg-wait "Movie Information" 5000; then
+  sleep 0.5
+  pauses=$(query 1)
+  [ "$pauses" = 1 ] && ok "Alt+M opens Movie Information and no menu" ||
+    fail "Alt+M left $pauses pauses (the Movie menu opened too)"
+else
+  fail "Alt+M showed no Movie Information dialog"
+fi
+drv dlg-end "Movie Information" 1
+sleep 0.5
+keys alt m s
 wait_file "$MOVIE"
 [ "$(head -c 12 "$MOVIE" 2>/dev/null)" = "Quenatrix MV" ] && ok "Movie > Stop leaves a movie file" ||
   fail "no movie at $MOVIE"
 check "the game runs past its first screen" wait_running
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 sleep 0.3
 check "Movie > Play takes the game back to where the recording started" first_screen
@@ -223,5 +239,23 @@ for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 3315
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done
+
+# ---- Help > Help: the help file beside the program ------------------------------------------
+cp "$(dirname "$PROGRAM")/quenatrix.chm" "$APP/" || fail "the build left no quenatrix.chm beside the program"
+drv command 32897
+if out=$(drv nodialog 3000); then ok "Help > Help finds the help file beside the program"; else
+  fail "Help > Help: $out"
+  drv close-dialogs >/dev/null
+fi
+check "the help viewer shows the program's help" drv close-window "Quenatrix-T Help" 20000
+rm -f "$APP/quenatrix.chm"
+drv command 32897
+if text=$(drv dialog Quenatrix 15000); then
+  [[ "$text" == *quenatrix.chm* ]] && ok "without the file, Help names the file it lacks" ||
+    fail "the box says \"$text\""
+  drv answer Quenatrix 1 || fail "the box did not close"
+else
+  fail "Help said nothing without its file"
+fi
 stop_program
 finish

@@ -33,14 +33,14 @@ done
 
 # ---- a movie with chat --------------------------------------------------------------------
 MOVIE=$WORK/chat.qmv
-keys alt+m r
+keys alt m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1.5
-keys alt+m s
+keys alt m s
 wait_file "$MOVIE" && ok "the movie is recorded" || fail "no movie at $MOVIE"
 
 # Without a chat log only the one-line message "Movie replay." shows.
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 message=$(tallest_text quiet)
 [ "$message" -gt 1 ] && ok "the replay message is $message pixels tall" ||
@@ -55,7 +55,7 @@ long="HELLO FROM THE MOVIE CHAT, A LINE TOO LONG FOR ONE ROW OF THE PICTURE, SO 
   for f in 5 15 25 35 45 55 65 75; do printf '%d\t%s %d\n' $f "$long" $f; done
 } >"$MOVIE.chat"
 notices=$(query 15)
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 chat=$(tallest_text chat)
 [ "$chat" -ge $((message * 2)) ] &&

@@ -15,6 +15,8 @@
 //   nodialog MS                   fail when any message box shows up within MS
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
+//   type-file CAPTION FILE        the same without waiting for the dialog to close
+//   close-window TITLE MS         wait for any program's window of that title, close it
 //   wait-query N VALUE MS         wait until state value N is VALUE
 //   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
 //   menu-caption ID               a menu item's caption (tabs as "\t")
@@ -239,7 +241,7 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "choose-file") {
+  if (command == "choose-file" || command == "type-file") {
     HWND dialog = WaitDialog(arg(2), 15000);
     if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
     if (arg(3)[0] == '\0') {
@@ -251,8 +253,21 @@ int Run(int argc, char** argv) {
       if (box == nullptr) return Fail("the dialog \"%s\" has no file name box", arg(2));
       SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(3)));
       PressButton(dialog, IDOK);
+      if (command == "type-file") return 0;
     }
     return WaitGone(dialog, 10000) ? 0 : Fail("the dialog \"%s\" stays", arg(2));
+  }
+  if (command == "close-window") {
+    // A top-level window of any program (the help viewer): waits for it,
+    // closes it and waits until it is gone.
+    const DWORD start = GetTickCount();
+    HWND other = nullptr;
+    while ((other = FindWindowA(nullptr, arg(2))) == nullptr) {
+      if (GetTickCount() - start > DWORD(num(3))) return Fail("no window \"%s\"", arg(2));
+      Sleep(50);
+    }
+    PostMessageA(other, WM_CLOSE, 0, 0);
+    return WaitGone(other, 10000) ? 0 : Fail("the window \"%s\" stays", arg(2));
   }
   if (command == "dialog" || command == "answer") {
     HWND dialog = WaitDialog(arg(2), command == "dialog" ? DWORD(num(3)) : 5000);

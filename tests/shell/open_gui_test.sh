@@ -10,6 +10,8 @@
 #    message and leaves no game; a dirty header asks, and No keeps the game;
 #  - links with a bad host or port are refused with their message, a good
 #    link changes nothing yet;
+#  - a path longer than the program takes (typed into the Open dialog or
+#    handed over) is refused in a box that fits on the screen;
 #  - the recent lists keep ten entries, most recent first, across restarts.
 # Usage: open_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe QXRUN WORKDIR
 set -u
@@ -129,7 +131,8 @@ expect_title "$TITLE" "the title returns to the edition title"
   fail "a machine or thread is left after the failed open"
 MISSING=$(winpath "$ROMS/missing.nes")
 drv copydata "$MISSING"
-expect_dialog ERROR "$MISSING" 1 "a missing file gives message 4 with its path"
+# A long path is shortened in the middle of the box: its end stays.
+expect_dialog ERROR "\\roms\\missing.nes" 1 "a missing file gives message 4 with its path"
 [ "$(query 5)" = 0 ] && ok "still no game" || fail "a machine appeared for a missing file"
 
 # ---- links ------------------------------------------------------------------
@@ -176,6 +179,41 @@ expect_title "$TITLE - pad2" "the recent-folder Open dialog starts in that folde
 # Recent files now: pad2, still2, pad.
 drv command 33538
 expect_title "$TITLE - pad" "a recent-file entry opens its game"
+
+# ---- paths longer than the program takes ------------------------------------------
+# 401 characters typed into the Open dialog: refused with a message that fits
+# on the screen, and the game runs on.
+LONG=$(winpath "$ROMS")\\$(printf 'a%.0s' $(seq 1 300))
+LONG+=\\$(printf 'b%.0s' $(seq 1 $((401 - ${#LONG} - 5)))).nes
+[ ${#LONG} = 401 ] || fail "the long path has ${#LONG} characters"
+drv command 32768
+drv type-file "Open ROM Image" "$LONG" || fail "the Open dialog did not come up"
+if text=$(drv dialog ERROR 15000); then
+  [[ "$text" == *"The path is too long: 401 characters, at most 259."* && "$text" == *bbb.nes ]] &&
+    ok "a 401-character path typed into the Open dialog is refused, naming it" ||
+    fail "the box says \"$text\""
+  check "the box fits inside the screen's work area" drv dlg-inside ERROR
+  drv answer ERROR 1 || fail "the box did not close"
+else
+  fail "a 401-character path typed into the Open dialog was not refused"
+fi
+# The dialog stays for another choice.
+drv choose-file "Open ROM Image" "" || fail "the Open dialog did not stay for another choice"
+[ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] && [ "$(query 1)" = 0 ] &&
+  ok "the game runs on after the refused path" ||
+  fail "after the refused path: \"$(drv title)\", state $(query 0), pauses $(query 1)"
+# The same path handed over by a second instance.
+drv copydata "$LONG"
+if text=$(drv dialog ERROR 15000); then
+  [[ "$text" == *"The path is too long: 401 characters"* ]] &&
+    ok "a 401-character path handed over is refused" || fail "the box says \"$text\""
+  check "that box fits inside the work area too" drv dlg-inside ERROR
+  drv answer ERROR 1 || fail "the box did not close"
+else
+  fail "a 401-character path handed over was not refused"
+fi
+[ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] &&
+  ok "the game runs on" || fail "after the handed path: \"$(drv title)\", state $(query 0)"
 
 # ---- closing ------------------------------------------------------------------
 drv command 32769

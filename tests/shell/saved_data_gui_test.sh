@@ -16,6 +16,7 @@ if [ "$(id -u)" != 0 ]; then echo "SKIP: mounting small file systems needs root"
 # Mounts a failed run may have left.
 for m in "$WORK"/save "$WORK"/app2; do umount "$m" 2>/dev/null; done
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+need_commands python3 mount umount dd truncate sync
 
 MOUNTS=()
 unmount_all() {

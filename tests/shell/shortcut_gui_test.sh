@@ -3,11 +3,14 @@
 # under wine and an X display (run by CTest in the win64 build, inside
 # scripts/test-windows.sh):
 #  - menu captions show their keys, the state slot items their file's time
-#    (or " not exist") while a game runs;
+#    (or " not exist") while a game runs; asking for them changes nothing
+#    (no state folder is made);
 #  - Ctrl+O opens the Open dialog without a game (the shortcut thread) and
 #    with one (the emulation thread);
 #  - the pause key P pauses and resumes; F11 ticks Show FPS; Alt+Enter
-#    switches full screen on and off.
+#    switches full screen on and off;
+#  - the Return that closes a dialog of the program does not reach the
+#    game as Start.
 # Usage: shortcut_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -78,6 +81,11 @@ expect_state 33313 "enabled unchecked" "other zooms are not"
 expect_state 33024 "enabled unchecked" "Hardware Reset with a game"
 
 # ---- state slot captions with a game --------------------------------------------------------
+# The menu query is a report: it changes nothing, not even a missing folder.
+rm -rf "$APP/state"
+expect_caption 33089 'Slot&1 not exist\tCtrl+Num 1' "an empty slot says so"
+[ ! -e "$APP/state" ] && ok "asking for a slot's caption makes no state folder" ||
+  fail "the menu query made the state folder"
 mkdir -p "$APP/state"
 touch -d "2026-03-07 09:05:01" "$APP/state/timer.st0"
 expect_caption 33088 'Slot&0 2026/03/07 09:05:01\tCtrl+Num 0' "a saved slot shows its time"
@@ -97,6 +105,37 @@ check "Alt+Enter switches to full screen" drv wait-query 2 1 5000
 expect_state 33312 "grayed checked" "zoom items are grayed in full screen"
 hold_key alt+Return
 check "Alt+Enter again returns to the window" drv wait-query 2 0 5000
+
+# ---- keys of another window of the program ---------------------------------------------------
+# The pad viewer colours the backdrop with pad 1's byte; Return is Start
+# (index 8). The Return that closes a dialog reaches the game only once it
+# was released and pressed again.
+drv copydata "$(winpath "$ROMS/pad.nes")"
+expect_title "$TITLE - pad" "the pad viewer runs"
+focus_main
+idle=$(drv palette 0) start=$(drv palette 8)
+drv command 32896
+about=$(timeout 10 xdotool search --sync --onlyvisible --name "^About Quenatrix-T\$" | head -1)
+if [ -z "$about" ]; then
+  fail "Help > About showed no dialog"
+else
+  timeout 10 xdotool windowfocus --sync "$about"
+  sleep 0.5
+  timeout 10 xdotool keydown Return
+  drv wait-query 1 0 5000 || fail "the game did not resume once the dialog closed"
+  sleep 0.5
+  held=$(center_now held)
+  [ "$held" = "$idle" ] && ok "the Return that closed the dialog is not Start" ||
+    fail "the Return that closed the dialog reached the game: $held (Start is $start)"
+  timeout 10 xdotool keyup Return
+  sleep 0.3
+  timeout 10 xdotool keydown Return
+  sleep 0.5
+  pressed=$(center_now pressed)
+  timeout 10 xdotool keyup Return
+  [ "$pressed" = "$start" ] && ok "Return pressed again is Start" ||
+    fail "Return pressed again shows $pressed, not $start"
+fi
 
 stop_program
 finish

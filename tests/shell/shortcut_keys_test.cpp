@@ -263,4 +263,39 @@ TEST_F(Poll, TheBareTKeyOfTheChatCommandIsLeftToTheWindow) {
   EXPECT_EQ(At(60), Fired{IDM_NETPLAY_CHAT});
 }
 
+// The window asks whether a key it was handed is a shortcut, to let it go
+// no further (an Alt shortcut must not open the menu of its mnemonic too).
+TEST_F(Poll, TheWindowKnowsWhichKeysAreShortcuts) {
+  constexpr uint16_t kKeyM = 0x32, kKeyF10 = 0x44;
+  Bind(IDM_MOVIE_INFO, kShortcutAlt | kKeyM);
+  Bind(IDM_QUICK_SAVE, kShortcutCtrl | kKeyS, true);
+  Bind(IDM_PAUSE, kKeyF10);
+  Bind(IDM_NETPLAY_CHAT, kKeyT);
+  bindings[FindShortcutRow(IDM_OPEN)->slot] = kShortcutAlt | 0x1000 | kKeyO;  // never fires
+  struct Case {
+    const char* name;
+    int scan;
+    bool alt, ctrl, shift, keyboardMode;
+    bool shortcut;
+  } cases[] = {
+      {"Alt+M", kKeyM, true, false, false, false, true},
+      {"Alt+M with the keyboard controller", kKeyM, true, false, false, true, true},
+      {"M alone", kKeyM, false, false, false, false, false},
+      {"Ctrl+Alt+M (Ctrl wins)", kKeyM, true, true, false, false, false},
+      {"Alt+N, not bound", 0x31, true, false, false, false, false},
+      {"Ctrl+S, an alternate binding", kKeyS, false, true, false, false, true},
+      {"Shift+Ctrl+S (Shift wins)", kKeyS, false, true, true, false, false},
+      {"F10", kKeyF10, false, false, false, false, true},
+      {"F10 with the keyboard controller", kKeyF10, false, false, false, true, false},
+      {"the bare T of the chat command", kKeyT, false, false, false, false, false},
+      {"Alt+O with the 0x1000 bit", kKeyO, true, false, false, false, false},
+      {"no key", 0, true, false, false, false, false},
+      {"past the keyboard", 0x100, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsShortcutKey(bindings, c.scan, c.alt, c.ctrl, c.shift, c.keyboardMode), c.shortcut)
+        << c.name;
+  }
+}
+
 }  // namespace

@@ -164,4 +164,31 @@ TEST(ScreenMode, StoredRectangleNeedsAnArea) {
   EXPECT_FALSE(IsUsableWindowRect(ConfigRect{INT32_MAX, 0, INT32_MIN, 10}));
 }
 
+TEST(ScreenMode, DeviceOptionsCompareAsSwitches) {
+  struct Case {
+    int storedHel, rendererHel, storedMemory, rendererMemory;
+    bool hel, memory;
+  } cases[] = {
+      {0, 0, 0, 0, false, false},
+      {1, 1, 1, 1, false, false},
+      // A hand-edited 2 is on, as the renderer's 1 is.
+      {2, 1, 2, 1, false, false},
+      {-1, 1, 7, 1, false, false},
+      {1, 0, 0, 0, true, false},
+      {0, 1, 0, 0, true, false},
+      {2, 0, 0, 0, true, false},
+      {0, 0, 1, 0, false, true},
+      {0, 0, 0, 2, false, true},
+      {1, 0, 1, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    ConfigGraphics g = {};
+    g.UseHEL = c.storedHel;
+    g.SystemMemory = c.storedMemory;
+    DeviceOptionChanges changes = ChangedDeviceOptions(g, c.rendererHel, c.rendererMemory);
+    EXPECT_EQ(changes.hel, c.hel) << c.storedHel << " vs " << c.rendererHel;
+    EXPECT_EQ(changes.systemMemory, c.memory) << c.storedMemory << " vs " << c.rendererMemory;
+  }
+}
+
 }  // namespace

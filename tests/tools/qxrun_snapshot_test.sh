@@ -5,14 +5,15 @@
 #   qxrun_snapshot_test.sh QXRUN WRITE_TEST_ROM WORK_FOLDER
 set -euo pipefail
 qxrun=$1 writer=$2 work=$3
-command -v pngcheck >/dev/null || { echo "SKIP: pngcheck missing (scripts/setup.sh installs it)"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/need-commands.sh"
+need_commands pngcheck cmp od
 # ImageMagick's converter under the names Debian gives it, so that another
 # program called "convert" earlier on the PATH is never taken for it.
 magick=
 for name in magick convert-im6.q16 convert-im6; do
   if command -v $name >/dev/null; then magick=$name; break; fi
 done
-[ -n "$magick" ] || { echo "SKIP: ImageMagick missing (scripts/setup.sh installs it)"; exit 77; }
+[ -n "$magick" ] || need_commands convert-im6.q16
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
 "$writer" still still.nes

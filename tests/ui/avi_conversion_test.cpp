@@ -537,17 +537,52 @@ TEST_F(AviConversionTest, DirectOutputOnlyForANewFile) {
     }
 }
 
-// Set-up failures: a movie of another game does not play on this one; an
-// output that cannot be created leaves nothing behind.
+// Set-up failures: a movie that does not play says why below "MoviePlay
+// error."; an output that cannot be created leaves nothing behind.
 TEST_F(AviConversionTest, SetUpRefusals) {
     Record(10);
+    const std::vector<uint8_t> recorded = ReadAll(movie);
+    ASSERT_GE(recorded.size(), size_t(kMovieHeaderBytes));
     const std::string otherRom = WriteTempFile("qx_game1.nes", MakeTestGame(1));
-    try {
-        conversion.StartMachine(otherRom.c_str(), movie.c_str());
-        ADD_FAILURE() << "the movie played on another game";
-    } catch (const char* text) {
-        EXPECT_STREQ(text, kAviMoviePlayErrorText);
+    auto edited = [&](int at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> m = recorded;
+        std::copy(bytes.begin(), bytes.end(), m.begin() + at);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        bool otherGame;
+        bool missing;
+        std::vector<uint8_t> file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another game's ROM", true, false, recorded, kAviMovieOtherGameText},
+        {"no such file", false, true, {}, kAviMovieUnreadableText},
+        {"not a movie", false, false, std::vector<uint8_t>(200, 'x'), kAviMovieUnreadableText},
+        {"too old", false, false, edited(kMovieHeadVersion, {0x00, 0x02}), kAviMovieTooOldText},
+        {"damaged header", false, false, edited(kMovieHeadCheck, {1, 2, 3, 4}), kAviMovieRefusedText},
+        {"no frames", false, false, edited(kMovieHeadFrames, {0, 0, 0, 0, 0, 0, 0, 0}),
+         kAviMovieRefusedText},
+    };
+    const std::string played = folder + "refused.qmv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(played.c_str());
+        if (!c.missing)
+            ASSERT_EQ(WriteFileAtomic(played, c.file.data(), c.file.size()), WriteResult::kOk);
+        try {
+            conversion.StartMachine((c.otherGame ? otherRom : romPath).c_str(), played.c_str());
+            ADD_FAILURE() << "the movie played";
+        } catch (const char* text) {
+            EXPECT_EQ(std::string(text), std::string("MoviePlay error.\n") + c.reason);
+        }
+        conversion.DeleteMachine();
     }
+    std::remove(played.c_str());
+    // The recorded movie itself plays.
+    conversion.StartMachine(romPath.c_str(), movie.c_str());
+    EXPECT_EQ(conversion.TotalFrames(), 10);
     conversion.DeleteMachine();
 
     conversion.StartMachine(romPath.c_str(), movie.c_str());

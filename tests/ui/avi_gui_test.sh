@@ -21,7 +21,7 @@ PROGRAM=$1 PLUGIN=$2 DRIVER=$3 TOOLS=$4 QXRUN=$5 WORK=$6
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/gui_test_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/tool_test_lib.sh"
 
-command -v ffprobe >/dev/null || { echo "SKIP: ffprobe is missing"; exit 77; }
+need_commands ffprobe
 [ -x "$QXRUN" ] || { echo "SKIP: no native qxrun at $QXRUN"; exit 77; }
 
 tool write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
@@ -80,7 +80,7 @@ no_box() { ! drv dialog "${2:-Quenatrix}" "$1" >/dev/null 2>&1; }
 start_program || exit 1
 state=$(drv menu-state 33000)
 [[ "$state" == enabled* ]] && ok "Movie > Convert to AVI is enabled" || fail "item 33000 is $state"
-keys alt+m v
+keys alt m v
 check "Movie > Convert to AVI opens the dialog" tool wait "$DIALOG" 10000
 same "the ROM field starts empty" "" tool text "$DIALOG" 5003
 # Its machine has the process to itself: a game handed over meanwhile waits.
@@ -97,7 +97,7 @@ refused "Choose a matching ROM, a movie, and an AVI output file." "Start without
 start_conversion "$ROMS/counter.nes" "$MOVIE" "$OUT/menu.mp4"
 refused "Choose an output filename ending in .avi." "an output without .avi is refused" "Quenatrix-T 0.97.1a"
 start_conversion "$ROMS/still.nes" "$MOVIE" "$OUT/other.avi"
-refused "MoviePlay error." "a movie of another game does not play" Quenatrix
+refused $'MoviePlay error.\nThe movie was recorded with another game than this ROM.' "a movie of another game does not play, and says why" Quenatrix
 [ -e "$OUT/other.avi" ] && fail "the refused conversion left a file" || ok "and leaves no file"
 
 tool pick "$DIALOG" 5012 7       # 44.100KHz 16bits
@@ -207,7 +207,7 @@ EXTRA_PIDS=
 printf '[Emulation]\r\nBackground=1\r\n' >"$APP/Quenatrix.ini"
 start_program "$(winpath "$ROMS/counter.nes")" || exit 1
 expect_title "$TITLE - counter" "the counter cartridge runs"
-keys alt+m v
+keys alt m v
 check "the menu item opens the dialog" tool wait "$DIALOG" 30000
 main=$(tool pid "$TITLE - counter")
 other=$(tool pid "$DIALOG")

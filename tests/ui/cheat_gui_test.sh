@@ -146,6 +146,8 @@ check "poke writes the value" wait_value 0x50 42
 click_main
 keys alt+c c
 tool wait "$LIST" 10000
+# The list opens inside the screen, where it may cover the search window.
+tool move "$LIST" 0 420
 rows=$(tool rows "$LIST" 4101)
 read -r x y <<<"$(tool row-point "$SEARCH" 4001 0)"
 timeout 10 xdotool mousemove "$x" "$y" click 3

@@ -3,7 +3,8 @@
 # in the win64 build, inside scripts/test-windows.sh):
 #  - with "StartupLauncher" set it opens at start-up, scans its folder of
 #    generated games and probes them;
-#  - clicks on column headers sort (again: the other way);
+#  - clicks on column headers sort (again: the other way), the CRCs as
+#    unsigned numbers, and a rescan keeps the chosen order;
 #  - a double click on a row opens that game (the main window's title);
 #  - the header editor refuses a mapper past 255, changes a header on disk
 #    and the row shows it; a file that no longer opens is named in message 4,
@@ -16,6 +17,7 @@
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 LDRIVER=$4 WORK=$5
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/gui_test_lib.sh"
+need_commands python3
 
 ldrv() {
   local out rc
@@ -48,18 +50,6 @@ row_of() { # file name: its row, or nothing
   for ((r = 0; r < 6; r++)); do [ "$(cell 0 $r)" = "$1" ] && { echo $r; return 0; }; done
   return 1
 }
-# A value of Windows' struct format: the bytes in hexadecimal, then their sum.
-struct_hex() {
-  local hex="" sum=0 b
-  for b in "$@"; do hex+=$(printf '%02X' "$b"); sum=$(((sum + b) % 256)); done
-  printf '%s%02X' "$hex" "$sum"
-}
-rect_hex() { # left top right bottom
-  local v bytes=()
-  for v in "$@"; do bytes+=($((v & 255)) $((v >> 8 & 255)) 0 0); done
-  struct_hex "${bytes[@]}"
-}
-
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 # Message 4 of the plug-in gets a "%d" beside its "%s", as a translation may
 # have; the same length keeps the string table in shape.
@@ -99,6 +89,27 @@ click_header 2
 soon cell_is 0 5 text.nes && [ "$(cell 2 5)" = Unknown ] &&
   ok "the mapper column sorts ascending, the unknown file last" ||
   fail "last row by mapper: $(cell 0 5) $(cell 2 5)"
+# A rescan lists the files unprobed; once probed they come back in the
+# chosen order, not in file-name order.
+ldrv lcommand 40963
+check "the probe after a rescan ends" ldrv wait-lquery $Q_PROBING 0 20000
+soon cell_is 0 5 text.nes && [ "$(cell 2 5)" = Unknown ] &&
+  ok "after a rescan the rows keep the mapper order" ||
+  fail "last row by mapper after a rescan: $(cell 0 5) $(cell 2 5)"
+# The CRC cells in hexadecimal: ascending means in the order of their text.
+crcs_ascend() {
+  local r previous="" now
+  for ((r = 0; r < 6; r++)); do
+    now=$(cell 5 $r)
+    [[ "$now" =~ ^[0-9A-F]{8}$ ]] || return 1
+    [[ -z "$previous" || ! "$now" < "$previous" ]] || return 1
+    previous=$now
+  done
+}
+click_header 5
+soon crcs_ascend && ok "the CRC column sorts as unsigned numbers" ||
+  fail "CRC cells by CRC: $(for r in 0 1 2 3 4 5; do cell 5 $r; done | xargs)"
+click_header 2
 
 # ---- a double click opens the game ----------------------------------------------------------
 row=$(row_of timer.nes) || fail "timer.nes is not listed"
@@ -139,9 +150,11 @@ ldrv header-edit 1 1 0 0 0 0
 if drv dialog "" 10000 >/dev/null; then
   mv "$ROMS/still.nes" "$WORK/still.nes"
   drv answer "" 6
-  want="Cannot open $(winpath "$ROMS/still.nes") (code %d)"
+  path=$(winpath "$ROMS/still.nes")
+  want="Cannot open $path (code %d)"
   if text=$(drv dialog ERROR 10000); then
-    [ "$text" = "$want" ] && ok "a file that does not open is named, the message's \"%d\" kept" ||
+    # A path too long for one line of the box is shortened in its middle.
+    [[ "$text" = "$want" || ( ${#path} -gt 100 && "$text" == "Cannot open Z:"*"\\roms\\still.nes (code %d)" ) ]] && ok "a file that does not open is named, the message's \"%d\" kept" ||
       fail "the box says \"$text\", not \"$want\""
     drv answer ERROR 1 || fail "the error box did not close"
   else

@@ -84,16 +84,31 @@ TEST(LauncherCells, TextAndCrcColumns) {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-TEST(LauncherSort, NumberColumnsAreSignedAndTieOnTheFileName) {
+TEST(LauncherSort, CrcColumnsAreUnsigned) {
+    // The cells show the CRCs as unsigned hexadecimal numbers; the order
+    // follows what the cells show.
+    struct Case {
+        int column;
+        uint32_t aValue, bValue;
+        int ascending;  // sign of the result
+    } cases[] = {
+        {kColumnCrc, 0xFFFFFFFF, 0x00000001, 1},    {kColumnCrc, 0x00000001, 0xFFFFFFFF, -1},
+        {kColumnCrc, 0x80000000, 0x7FFFFFFF, 1},    {kColumnPrgCrc, 0x80000000, 0x7FFFFFFF, 1},
+        {kColumnPrgCrc, 0x00000000, 0xFFFFFFFF, -1}, {kColumnPrgCrc, 0xC0000000, 0x80000000, 1},
+        {kColumnCrc, 0x90000000, 0x90000000, -1},  // equal: a.nes before b.nes
+    };
+    for (const Case& c : cases) {
+        LauncherItem x = Named("a.nes", "x\\"), y = Named("b.nes", "x\\");
+        if (c.column == kColumnCrc) x.crc = c.aValue, y.crc = c.bValue;
+        if (c.column == kColumnPrgCrc) x.prgCrc = c.aValue, y.prgCrc = c.bValue;
+        SCOPED_TRACE(testing::Message() << c.column << " " << std::hex << c.aValue << " " << c.bValue);
+        EXPECT_EQ(Sign(CompareLauncherItems(x, y, c.column, 0)), c.ascending);
+        EXPECT_EQ(Sign(CompareLauncherItems(x, y, c.column, 1)), -c.ascending);
+    }
+}
+
+TEST(LauncherSort, CountColumnsAreSignedAndTieOnTheFileName) {
     LauncherItem a = Named("a.nes", "x\\"), b = Named("b.nes", "x\\");
-    a.crc = 0xFFFFFFFF;
-    b.crc = 0x00000001;
-    // As signed numbers 0xFFFFFFFF is -1: it sorts first when ascending.
-    EXPECT_LT(CompareLauncherItems(a, b, kColumnCrc, 0), 0);
-    EXPECT_GT(CompareLauncherItems(a, b, kColumnCrc, 1), 0);
-    a.prgCrc = 0x80000000;
-    b.prgCrc = 0x7FFFFFFF;
-    EXPECT_LT(CompareLauncherItems(a, b, kColumnPrgCrc, 0), 0);
 
     struct Case {
         int column;
@@ -104,6 +119,8 @@ TEST(LauncherSort, NumberColumnsAreSignedAndTieOnTheFileName) {
         {kColumnPrg, 2, 8, -1},  {kColumnChr, 16, 2, 1},
         {kColumnType, 4, 4, -1},  // equal: a.nes before b.nes
         {kColumnPrg, 3, 3, -1},
+        // A count from a hand-edited list file may be negative.
+        {kColumnPrg, -1, 1, -1},
     };
     for (const Case& c : cases) {
         LauncherItem x = a, y = b;

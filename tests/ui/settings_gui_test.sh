@@ -12,17 +12,24 @@
 #  - Options > Game Options on a running game: stored in GameOption.ini,
 #    applied at once; a save that cannot be written leaves the file as it
 #    was and is reported, naming it;
-#  - File > ROM Information shows the game's facts and CRCs.
+#  - File > ROM Information shows the game's facts and CRCs;
+#  - with the main window in the corner of the screen the dialogs still
+#    open inside the screen's work area.
 # Usage: settings_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/gui_test_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/settings_test_lib.sh"
+need_commands python3
 
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 cp "$PLUGIN" "$APP/Second.qlp"
-printf '[Emulation]\r\nThrottleFPS=125\r\nPriority=99\r\n[Launcher]\r\nActivePause=1\r\n' \
-  >"$APP/Quenatrix.ini"
+# The main window in the corner of the screen: a dialog centred over it
+# would start left of and above the screen.
+{
+  printf '[General]\r\nWindowPos=%s\r\n' "$(rect_hex 0 0 272 266)"
+  printf '[Emulation]\r\nThrottleFPS=125\r\nPriority=99\r\n[Launcher]\r\nActivePause=1\r\n'
+} >"$APP/Quenatrix.ini"
 
 start_program || exit 1
 
@@ -31,6 +38,7 @@ EMU="Emulator Settings"
 keys alt+o e
 if drv dlg-wait "$EMU" 5000; then ok "Options > Emulator opens its dialog"; else
   fail "Options > Emulator showed no dialog"; fi
+check "inside the screen's work area" drv dlg-inside "$EMU"
 expect_control "$EMU" 1203 12 "a stored 125 FPS shows as 12 on the slider"
 expect_control "$EMU" 1205 125 "and as its number"
 expect_control "$EMU" 1204 6 "a priority past the list selects its last entry"
@@ -54,6 +62,7 @@ drv dlg-end "$EMU" 2 || fail "Cancel did not close the emulator dialog"
 FOLDERS="Folder Settings"
 drv command 33285
 drv dlg-wait "$FOLDERS" 5000 || fail "Options > Folders showed no dialog"
+check "the folder dialog lies inside the work area" drv dlg-inside "$FOLDERS"
 expect_control "$FOLDERS" 1513 '.\movie\' "the movie folder shows"
 drv dlg-set "$FOLDERS" 1513 'D:\films'
 drv dlg-set "$FOLDERS" 1512 0
@@ -85,6 +94,7 @@ drv dlg-end "$MOVIE" 2
 LANG_DLG="Language"
 drv command 33286
 drv dlg-wait "$LANG_DLG" 5000 || fail "Options > Language showed no dialog"
+check "the language dialog lies inside the work area" drv dlg-inside "$LANG_DLG"
 expect_control "$LANG_DLG" 1700 0 "the plug-in in use is selected"
 [ "$(drv dlg-count "$LANG_DLG" 1700)" = 2 ] && ok "both plug-ins are listed" ||
   fail "the list holds $(drv dlg-count "$LANG_DLG" 1700) plug-ins"

@@ -31,7 +31,7 @@
 //   compare-view KIND SHOT.ppm       the client area of the name-table, pattern (BG0) or
 //                                    palette view ("nametable", "pattern", "palette") in a
 //                                    screenshot against the still picture's memory
-//   read-bus ADDRESS                 the byte the running game's bus reads there
+//   read-bus ADDRESS                 the byte memory holds there (RAM or a mapped page)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -216,7 +216,7 @@ int Run(int argc, char** argv) {
         HWND main = FindRunningMainWindow();
         if (main == nullptr) return Fail("no main window");
         bool ok = false;
-        const LRESULT value = Send(main, MainFrameMessage::Query, kQueryReadBus, num(2), &ok);
+        const LRESULT value = Send(main, MainFrameMessage::Query, kQueryPeekMemory, num(2), &ok);
         if (!ok || value < 0) return Fail("no answer");
         std::printf("%ld\n", long(value));
         return 0;
