@@ -2,3 +2,5 @@
 #include "netplay/text_codec.h"
 
 std::string RecodeText(const std::string& text, uint32_t, uint32_t) { return text; }
+
+std::string ConvertCodePage(const std::string& text, uint32_t, uint32_t) { return text; }

@@ -17,3 +17,7 @@ constexpr uint32_t kCodePageUtf8 = 65001;  // CP_UTF8
 // or cannot be converted (invalid UTF-8, for one). Builds other than Windows
 // hold every text in UTF-8 and return it unchanged.
 std::string RecodeText(const std::string& text, uint32_t sourceCodePage, uint32_t targetCodePage);
+// The chat bridge's conversion: as RecodeText, but empty when the text
+// cannot be converted. Other builds return it unchanged.
+std::string ConvertCodePage(const std::string& text, uint32_t sourceCodePage,
+                            uint32_t targetCodePage);

@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "core/nes.h"
 #include "lang/resource_ids.h"
+#include "netplay/chat_bridge.h"
 #include "netplay/netplay_status.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
@@ -34,8 +35,7 @@ ChatRouteState CMainFrame::ChatState() const {
   s.spectator = IsNetplaySpectator();
   s.netActive = netSocket.IsNetplayActive();
   s.kailleraRunning = IsKailleraRunning();
-  // The chat bridge is not part of the program yet: never active.
-  s.bridgeActive = false;
+  s.bridgeActive = chatBridge.IsActive(1);
   s.threadRuns = emulationThread.Exists();
   s.machine = nes != nullptr;
   if (nes != nullptr) {
@@ -157,7 +157,12 @@ void CMainFrame::SendChatText(const char* text) {
       // The next frame records it with the movie and shows it.
       netplaySession.QueueFrameChat(line);
       break;
-    case ChatSendRoute::kBridge:    // the bridge is not part of the program yet
+    case ChatSendRoute::kBridge:
+      if (!chatBridge.QueueOutgoing(1, nullptr, line, false))
+        netplaySession.PushDisplayLine("[MB] Could not queue message.");
+      else
+        RouteChatLine(chatBridge.GetNickname() + ": " + line);
+      break;
     case ChatSendRoute::kNothing:
       break;
   }

@@ -14,7 +14,9 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "lang/resource_ids.h"
+#include "netplay/chat_bridge.h"
 #include "netplay/netplay_status.h"
+#include "shell/chat_settings_dlg_win.h"
 #include "shell/emulation_thread.h"
 #include "shell/media_objects_win.h"
 #include "shell/recent_list_win.h"
@@ -202,7 +204,8 @@ void CMainFrame::OnPaint() {
 void CMainFrame::OnClose() {
   HWND window = hWnd;
   emulationThread.Stop();
-  // The chat bridge is stopped here once it exists.
+  // The bridge's worker may be inside a request: it ends before Winsock.
+  chatBridge.Stop();
   netSocket.Shutdown();
   netplaySession.SetChatNotice(nullptr, nullptr);
   CloseRom();
@@ -232,13 +235,39 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id != kMainTimerId) return;
-  // The chat bridge's incoming lines are taken here once it exists.
+  UpdateChatBridgeMode();
+  std::string line;
+  for (size_t i = 0; i < ChatBridge::kQueueMax && chatBridge.PopIncoming(1, &line); i++)
+    RouteChatLine(line);
   if (cursorAway || !focused || emulationThread.State() != kEmuStateRunning) return;
   POINT cursor;
   RECT window;
   if (!GetCursorPos(&cursor) || !GetWindowRect(hWnd, &window) || !PtInRect(&window, cursor))
     return;
   if (timeGetTime() - lastMouseMove >= kCursorHideDelay) SetCursor(nullptr);
+}
+
+void CMainFrame::UpdateChatBridgeMode() {
+  ChatBridgeMode mode = 0;
+  const int state = CurrentNetplayState();
+  if (state == 1)
+    mode = netplaySession.ownIndex.load() == 0 ? 2 : 0;
+  else if (state == 0)
+    mode = !netSocket.IsNetplayActive() && !IsKailleraRunning() &&
+                   netplaySession.workerResult.load() != 1
+               ? 1
+               : 0;
+  chatBridge.SetMode(mode);
+}
+
+void CMainFrame::OnMatterbridgeSettings() {
+  UpdateChatBridgeMode();
+  if (!ShowChatBridgeSettingsDialog(hWnd) || !chatDlg.IsRoutedToMain()) return;
+  // The routed chat window follows the new route.
+  if (IsChatRouteActive())
+    EnsureChatWindow();
+  else
+    chatDlg.Destroy();
 }
 
 LRESULT CMainFrame::OnFatalError(const char* text) {

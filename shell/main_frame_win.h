@@ -167,6 +167,11 @@ class CMainFrame : public CWnd {
   // Command 33000: a second process of the program converts a movie while
   // a game runs; without one the conversion dialog runs here.
   void OnAviConvert();
+  // Command 36595: the chat bridge's settings dialog.
+  void OnMatterbridgeSettings();
+  // The chat bridge's mode from the netplay state (every timer tick, before
+  // the settings dialog and when a game starts).
+  void UpdateChatBridgeMode();
   // Command 32897: the help file in the program folder.
   void OnHelp();
   // A modeless tool window: created when it has no window yet, then shown

@@ -35,7 +35,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kNetplay, false, "netplay and direct link"},
     {Feature::kChat, true, "chat and chat window"},
     {Feature::kKaillera, false, "Kaillera"},
-    {Feature::kChatBridge, false, "chat bridge"},
+    {Feature::kChatBridge, true, "chat bridge"},
     {Feature::kLauncher, true, "launcher window"},
     {Feature::kBarcodeWindow, true, "barcode window"},
     {Feature::kCheatSearch, true, "cheat search window"},

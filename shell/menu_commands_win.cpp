@@ -374,6 +374,9 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kAviConvert:
         frame_.OnAviConvert();
         break;
+      case Special::kMatterbridge:
+        frame_.OnMatterbridgeSettings();
+        break;
       case Special::kChat:
         frame_.OnChatCommand();
         break;

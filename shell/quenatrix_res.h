@@ -12,6 +12,15 @@
 #define IDC_CHAT_WINDOW 8125
 #define IDC_LIVE_CHAT 8126
 
+/* Dialog 813, Matterbridge Settings. */
+#define IDC_MB_ENABLED 8130
+#define IDC_MB_URL 8131
+#define IDC_MB_GATEWAY 8132
+#define IDC_MB_TOKEN 8133
+#define IDC_MB_NICKNAME 8134
+#define IDC_MB_STATUS 8135
+#define IDC_MB_RELAY_GUESTS 8136
+
 /* Dialog 814, Advanced AVI Options. */
 #define IDC_AVI_OPENDML 5022
 #define IDC_AVI_LAG_MODE 5024

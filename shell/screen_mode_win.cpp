@@ -12,6 +12,7 @@
 #include "base/messages_win.h"
 #include "base/paths.h"
 #include "lang/resource_ids.h"
+#include "netplay/chat_bridge.h"
 #include "netplay/netplay_status.h"
 #include "shell/emulation_host_win.h"
 #include "shell/emulation_thread.h"
@@ -122,7 +123,7 @@ int CMainFrame::OnCreate() {
   EnableShortcuts(true);
   lastMouseMove = 0;
 
-  // The chat bridge starts here once it exists.
+  chatBridge.Start();
   timerId = SetTimer(hWnd, kMainTimerId, kMainTimerPeriod, nullptr);
   StartShortcutKeyThread();
   return 0;

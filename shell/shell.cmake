@@ -17,7 +17,7 @@ qx_add_component(NAME main_window WINDOWS_ONLY
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
        menu_machine
        netplay_status cheat_windows tool_windows file_dialog settings_dialogs launcher_window
-       avi_dialog machine_dialogs memory_map chat_window
+       avi_dialog machine_dialogs memory_map chat_window chat_bridge
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
 
 qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)

@@ -495,6 +495,18 @@ void NetplaySeeds() {
     }
 }
 
+// Poll responses of the chat bridge.
+void JsonSeeds() {
+    const char* t = "json_fuzz";
+    PrepareFolder(t);
+    Seed(t, "empty", Text("[]"));
+    Seed(t, "one", Text("[{\"gateway\":\"gw\",\"username\":\"ann\",\"text\":\"hi \\u00e9\","
+                        "\"event\":\"\",\"userid\":\"quenatrix-1-2\"}]"));
+    Seed(t, "skipped", Text("[{\"channel\":\"api\",\"x\":[1,{\"y\":null},\"s\"],\"n\":-1.5,"
+                            "\"text\":\"\\ud83d\\ude00\"}, {}]"));
+    Seed(t, "escapes", Text(" [ {\"text\" : \"\\\"\\/\\\\\\b\\f\\n\\r\\t\"} ] \r\n"));
+}
+
 // Tunnel sequences: a joiner's OPEN and DATA to the host, the host's ACCEPT
 // and DATA to the client, the program writing and closing, the probe.
 void TunnelSeeds() {
@@ -591,6 +603,7 @@ int main(int argc, char** argv) {
         SoundSeeds();
         NetplaySeeds();
         TunnelSeeds();
+        JsonSeeds();
         DirectorySeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 //   dlg-length CAPTION ID         the length of a control's text
 //   dlg-fill CAPTION ID N         a control's text set to N letters "x"
 //   dlg-rect CAPTION ID           "x y w h" of a control on the screen
+//   dlg-style CAPTION ID          a control's window style, hexadecimal
 //   dlg-cell CAPTION ID ROW COL   "x y" on the screen of a report list's cell
 //   dlg-count CAPTION ID          the items of a combo or list box
 //
@@ -166,6 +167,10 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
         Sleep(50);
       }
     }
+    return true;
+  }
+  if (command == "dlg-style") {
+    std::printf("%lx\n", static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)));
     return true;
   }
   if (command == "dlg-length") {
