@@ -18,6 +18,7 @@
 
 #include "base/thread_sync.h"
 #include "netplay/bridge_json.h"
+#include "netplay/netplay_frame.h"
 
 struct ChatBridgeSettings {
     bool enabled = false;
@@ -132,3 +133,20 @@ private:
 
 // The process's bridge.
 extern ChatBridge chatBridge;
+
+// The bridge as a netplay game's frames reach it: lines typed in the game go
+// out, gateway lines come into the frames.
+class ChatBridgeFrames final : public FrameChatBridge {
+ public:
+    explicit ChatBridgeFrames(ChatBridge& bridge) : bridge_(bridge) {}
+    void QueueOutgoing(int mode, const std::string& nickname, const std::string& text,
+                       bool guest) override {
+        bridge_.QueueOutgoing(mode, nickname.c_str(), text, guest);
+    }
+    bool PopIncoming(int mode, std::string* line) override {
+        return bridge_.PopIncoming(mode, line);
+    }
+
+ private:
+    ChatBridge& bridge_;
+};

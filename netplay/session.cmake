@@ -44,4 +44,4 @@ qx_add_component(NAME direct_link_dialog WINDOWS_ONLY SOURCES netplay/net_play_d
 qx_add_test(NAME direct_link_setup_test SOURCES tests/netplay/direct_link_setup_test.cpp
   DEPS netplay_session WHERE both)
 qx_add_test(NAME netplay_exchange_test SOURCES tests/netplay/netplay_exchange_test.cpp
-  DEPS netplay_session WHERE both TSAN)
+  DEPS netplay_session chat_bridge WHERE both TSAN)

@@ -205,6 +205,7 @@ void CMainFrame::OnClose() {
   HWND window = hWnd;
   emulationThread.Stop();
   // The bridge's worker may be inside a request: it ends before Winsock.
+  netplaySession.chatBridge.store(nullptr);
   chatBridge.Stop();
   netSocket.Shutdown();
   netplaySession.SetChatNotice(nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "base/paths.h"
 #include "lang/resource_ids.h"
 #include "netplay/chat_bridge.h"
+#include "netplay/netplay_session.h"
 #include "netplay/netplay_status.h"
 #include "shell/emulation_host_win.h"
 #include "shell/emulation_thread.h"
@@ -21,6 +22,11 @@
 #include "shell/media_objects_win.h"
 #include "shell/screen_mode.h"
 #include "shell/shortcut_thread_win.h"
+
+namespace {
+// How the netplay frames reach the chat bridge while the main window lives.
+ChatBridgeFrames bridgeFrames(chatBridge);
+}  // namespace
 
 namespace {
 
@@ -124,6 +130,7 @@ int CMainFrame::OnCreate() {
   lastMouseMove = 0;
 
   chatBridge.Start();
+  netplaySession.chatBridge.store(&bridgeFrames);
   timerId = SetTimer(hWnd, kMainTimerId, kMainTimerPeriod, nullptr);
   StartShortcutKeyThread();
   return 0;

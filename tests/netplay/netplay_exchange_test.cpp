@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "netplay/chat_bridge.h"
 #include "netplay/game_io.h"
 #include "netplay/net_socket.h"
 #include "netplay/netplay_session.h"
@@ -198,6 +199,64 @@ TEST(Lockstep, FourChatLinesLeaveNoRoomAndTheBridgeLineWaitsAFrame) {
   }
   EXPECT_EQ(bridge.outgoing, (std::vector<std::string>{"2|host|line 0", "2|ann|line 1|guest",
                                                        "2|bob|line 2|guest", "2|cy|line 3|guest"}));
+}
+
+// A gateway answering one poll with one line, and taking every post.
+class GatewayServer : public BridgeRequester {
+ public:
+  bool Request(const ChatBridgeSettings&, const char*, const std::string* body,
+               std::string* response) override {
+    if (body) {
+      posted.push_back(*body);
+      return true;
+    }
+    *response = reply;
+    reply = "[]";
+    return true;
+  }
+  std::string reply = R"([{"gateway":"gw","username":"irc","text":"hi all"}])";
+  std::vector<std::string> posted;
+};
+
+uint32_t BridgeClock() { return 0; }
+
+// The real bridge behind the frames: a gateway line polled while the game
+// runs arrives as "[MB] ..." in a frame on every peer, and the lines typed
+// in the game are posted.
+TEST(Lockstep, GatewayLinesArriveInFramesOnEveryPeer) {
+  GameShape shape;
+  shape.players = 2;
+  Game game(shape);
+  ChatBridge bridge;
+  GatewayServer server;
+  ChatBridgeSettings settings;
+  settings.enabled = true;
+  settings.relayGuests = true;
+  settings.url = "http://127.0.0.1:1/";
+  settings.gateway = "gw";
+  settings.nickname = "Host";
+  bridge.StartWithoutThread(settings, &server, &BridgeClock, 1);
+  bridge.SetMode(kBridgeNetplayMode);
+  bridge.WorkerPass();
+  ChatBridgeFrames frames(bridge);
+  game.host.chatBridge.store(&frames);
+  auto seen = RunLockstep(game, 2, DistinctInput, [&](int p, int f) {
+    if (f == 0) game.Peer(p).QueueChat("line " + std::to_string(p));
+  });
+  for (int p = 0; p < game.Count(); p++) {
+    ASSERT_FALSE(seen[size_t(p)].failed);
+    bool found = false;
+    for (const auto& lines : seen[size_t(p)].chat)
+      for (const std::string& line : lines) found = found || line == "[MB] irc: hi all";
+    EXPECT_TRUE(found) << "peer " << p;
+  }
+  game.host.chatBridge.store(nullptr);
+  // Each pass posts one waiting line.
+  for (int pass = 0; pass < 4; pass++) bridge.WorkerPass();
+  size_t gameLines = 0;
+  for (const std::string& body : server.posted)
+    gameLines += body.find("line 0") != std::string::npos || body.find("line 1") != std::string::npos;
+  EXPECT_EQ(gameLines, 2u);
 }
 
 TEST(Lockstep, AStateImageTravelsOnlyWhereStateTransferWasAgreed) {
