@@ -884,6 +884,12 @@ void APU_INTERNAL::SaveState(uint8_t* dst) {
     Put32(p + 68, dmc.initialBytes);
 }
 
+namespace {
+uint16_t SideEffectFreeFetch(uint16_t address) {
+    return address < 0x0800 ? address : static_cast<uint16_t>(address | 0x8000);
+}
+}  // namespace
+
 void APU_INTERNAL::LoadState(const uint8_t* src) {
     reg4015 = src[0];
     cpuReg4015 = src[1];
@@ -946,9 +952,11 @@ void APU_INTERNAL::LoadState(const uint8_t* src) {
     dmc.period = Clamp(Get32(p + 8), kDmcPeriodPal[15] << 16, kDmcPeriodNtsc[0] << 16);
     // A sample that ended mid-sample leaves the phase below 0.
     dmc.phase = Clamp(Get32(p + 12), -(kDmcPeriodNtsc[0] << 16), kDmcPeriodNtsc[0] << 16);
-    // Sample fetches stay in cartridge space, where reading has no side effect.
-    dmc.address = static_cast<uint16_t>(Get16(p + 20) | 0x8000);
-    dmc.startAddress = static_cast<uint16_t>(Get16(p + 22) | 0x8000);
+    // Sample fetches stay where reading has no side effect: cartridge space,
+    // or the work RAM that a machine fresh from power-on still points at (so
+    // a loaded state saves again byte for byte).
+    dmc.address = SideEffectFreeFetch(Get16(p + 20));
+    dmc.startAddress = SideEffectFreeFetch(Get16(p + 22));
     dmc.bitsLeft = Clamp(Get32(p + 24), 0, kMaxDmcBits);
     dmc.initialBits = Clamp(Get32(p + 28), 8, kMaxDmcBits);
     dmc.rawOutput = Clamp(Get32(p + 32), -64, 63);

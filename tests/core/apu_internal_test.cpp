@@ -678,7 +678,9 @@ TEST_F(ApuInternalTest, LoadedFieldsAreClamped) {
         EXPECT_GE(chip().Noi().period, 4 << 16);
         EXPECT_GE(chip().DmcChannel().period, 50 << 16);
         EXPECT_GE(chip().DmcChannel().bytePeriod, 50 * 8);
-        EXPECT_GE(chip().DmcChannel().address, 0x8000);
+        // Sample fetches read cartridge space or work RAM, never a register.
+        const uint16_t address = chip().DmcChannel().address;
+        EXPECT_TRUE(address >= 0x8000 || address < 0x0800) << address;
         EXPECT_LE(chip().Rect(0).envLevel, 15);
         EXPECT_LE(chip().DmcChannel().dac, 63);
         for (int i = 0; i < 3000; i++)

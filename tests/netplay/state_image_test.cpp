@@ -14,6 +14,7 @@
 #include "core/rom.h"
 #include "core/state_file.h"
 #include "tests/core/game_fixture.h"
+#include "tests/core/stub_game.h"
 
 namespace fs = std::filesystem;
 
@@ -372,3 +373,35 @@ TEST_F(StateImageTest, TemporaryFileNeverStays) {
     }
     EXPECT_FALSE(fs::exists(own));
 }
+
+namespace {
+
+// A late joiner restores the host's image on a machine of its own: the same
+// frames from the restored state give the same state, byte for byte, whether
+// the image is loaded in place, after a hard reset, or as netplay restores it.
+TEST_F(StateImageTest, RestoredStateRunsTheSameFrames) {
+    BuildImage("qx_state_image_four.nes",
+               stub_game::MakeGame(1, stub_game::FourPlayerLoop(), 8, 2, true));
+    for (int f = 0; f < 30; f++) FrameWith(PadSyncWord(0x01020408u * uint32_t(f + 1)));
+    const char* ways[] = {"in place", "after a hard reset", "as netplay restores it"};
+    for (int way = 0; way < 3; way++) {
+        Bytes before;
+        nes->WriteStateImage(before);
+        for (int f = 0; f < 3; f++) FrameWith(PadSyncWord(0x11223344u + uint32_t(f)));
+        Bytes straight;
+        nes->WriteStateImage(straight);
+        for (int f = 0; f < 5; f++) FrameWith(PadSyncWord(0x55u * uint32_t(f)));
+        if (way >= 1) nes->ExecuteCommand(kCmdHardReset);
+        if (way < 2) {
+            ASSERT_GT(nes->ReadStateImage(before.data(), before.size()), 0) << ways[way];
+        } else {
+            ASSERT_TRUE(RestoreTransferredState(*nes, before)) << ways[way];
+        }
+        for (int f = 0; f < 3; f++) FrameWith(PadSyncWord(0x11223344u + uint32_t(f)));
+        Bytes again;
+        nes->WriteStateImage(again);
+        EXPECT_TRUE(again == straight) << ways[way];
+    }
+}
+
+}  // namespace
