@@ -79,8 +79,8 @@ joiner ll join --rom game.nes --state-transfer $(play 600 ll 13)
 finish lh lp ll
 gone lh lp ll
 agree lh.log lp.log
-# The late joiner's machine restarts from the host's state image, which
-# does not yet bring every machine back exactly (a core fault, noted): its
+# The late joiner's machine restarts from the host's state image; its
+# cartridge RAM does not yet follow the host's exactly (noted), so its
 # frames must carry the same words and chat.
 agree --fields word,chat lh.log ll.log
 expect ll.log '^start: index 2 frame 2[0-9][0-9]$'
