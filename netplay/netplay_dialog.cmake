@@ -3,9 +3,9 @@
 qx_add_component(NAME netplay_dialog
   SOURCES netplay/netplay_dialog.cpp
   WIN_SOURCES netplay/netplay_dialog_win.cpp
-  DEPS netplay_session config rom_capture state_image)
+  DEPS netplay_session netplay_status config rom_capture state_image messages)
 if(QX_WINDOWS AND TARGET qx_netplay_dialog)
-  target_link_libraries(qx_netplay_dialog PUBLIC qx_messages comdlg32 user32 gdi32)
+  target_link_libraries(qx_netplay_dialog PUBLIC comdlg32 user32 gdi32)
 endif()
 
 qx_add_test(NAME netplay_dialog_test SOURCES tests/netplay/netplay_dialog_test.cpp

@@ -314,6 +314,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatNotices;
     case kQueryDisplayLines:
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
+    case kQueryNetplayState:
+      return CurrentNetplayState();
+    case kQueryNetplayIndex:
+      return netplaySession.ownIndex.load();
+    case kQueryNetplayFrame:
+      return netplaySession.frameNumber;
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();

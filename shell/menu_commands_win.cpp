@@ -374,6 +374,15 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kAviConvert:
         frame_.OnAviConvert();
         break;
+      case Special::kNetplayStart:
+        frame_.StartNetplay(nullptr, -1);
+        break;
+      case Special::kNetplayEnd:
+        frame_.OnEndNetplay();
+        break;
+      case Special::kEncryption:
+        frame_.OnNetplayEncryption();
+        break;
       default:
         // The netplay commands arrive with the netplay layer.
         break;

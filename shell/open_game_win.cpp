@@ -104,10 +104,6 @@ void CMainFrame::OpenLinkOrFile(const char* text) {
   }
 }
 
-void CMainFrame::StartNetplay(const char* address, int udp) {
-  // The netplay join takes the link here once the netplay layer exists.
-}
-
 void CMainFrame::OpenRom(const char* path, bool skipProbe) {
   if (path == nullptr || IsNetplaySpectator() || aviConverting) return;
   // A copy: the path may live in a buffer that goes with the old game.

@@ -1,0 +1,36 @@
+// The netplay dialog 811 with its panes, and the standalone encryption view.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "netplay/netplay_dialog.h"
+
+class NES;
+
+// Runs the dialog: 1 when a game was agreed, 2 when cancelled, 20 when the
+// user asked for the older direct-link dialog. linkHost and linkTransport
+// (0 TCP, 1 UDP) come from a netplay link; the menu passes null and -1.
+INT_PTR ShowNetplayDialog(HWND parent, NES* machine, const char* linkHost, int linkTransport);
+
+// The standalone view of the running game's encryption (all plaintext); it
+// closes itself once the game has ended.
+INT_PTR ShowEncryptionDialog(HWND parent);
+
+// The parts of netplay the dialog reaches that other components provide:
+// the directory's list, the host's start request, and whether the older
+// direct-link dialog exists. Until one is set, its control stays disabled
+// or says that it cannot act.
+struct NetplayDialogLinks {
+  std::function<bool(const std::string& directory, bool tls, WaitingGameList* games,
+                     std::vector<std::string>* lines)>
+      listWaitingGames;
+  std::function<void(NetplaySettings* fresh)> requestStart;
+  // The joiner's ROM for the agreed game (received, or found by its digest).
+  std::function<bool(const NES* machine, const NetplaySettings& settings, std::string* path)>
+      joinerRomPath;
+  bool legacyDialog = false;
+};
+NetplayDialogLinks& NetplayDialogServices();
