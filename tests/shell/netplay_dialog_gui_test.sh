@@ -126,6 +126,8 @@ if drv dlg-wait "$NP" 15000; then
       fail "port \"$port\": status \"$(get 8115)\""
   done
   drv dlg-set "$NP" 8105 10123
+  press 8153
+  drv dlg-wait "Waiting Games" 5000 || fail "Waiting games... showed no pane again"
   drv dlg-set "Waiting Games" 8111 1
   drv dlg-set "Waiting Games" 8112 ""
   press 1
