@@ -306,6 +306,11 @@
 #define IDC_DIP_LABEL_FIRST 2150 /* 2150-2157: the names of switch groups 0-7 */
 #define IDC_DIP_COMBO_FIRST 2160 /* 2160-2167: their drop-down lists */
 
+/* ---- Controls of the chat window (template 801) ---- */
+#define IDC_CHAT_LOG 8100
+#define IDC_CHAT_INPUT 8101
+#define IDC_CHAT_SEND 8110
+
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912
 

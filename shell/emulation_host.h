@@ -6,6 +6,8 @@
 // in EmulationHost stands for a part that does nothing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class WaveWriter;
 
@@ -23,7 +25,8 @@ class FrameSink {
   virtual void SetDiskLamp(bool on) = 0;
   // An on-screen message shown for a while, or null to clear it.
   virtual void ShowMessage(const char* text) = 0;
-  // A chat line over the picture (a playing movie's chat), without cursor.
+  // A chat line over the picture (a movie's chat, a line sent offline),
+  // without cursor.
   virtual void SetChatText(const char* text) {}
   // Full screen: flip to the GDI surface so windows can be seen (on) or back.
   virtual int SetDialogMode(int on) = 0;
@@ -96,6 +99,10 @@ class LinkPort {
   // playing movie's chat goes there too).
   virtual void PushDisplayLine(const char* text) {}
   virtual void ClearDisplay() {}
+  // The frame chat queued for the next frame outside an own netplay game
+  // (lines typed offline, bridge lines while a movie records): `lines`
+  // comes in empty and leaves with them.
+  virtual void TakeFrameChat(std::vector<std::string>& lines) {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

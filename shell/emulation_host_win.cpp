@@ -84,3 +84,6 @@ void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
   netplaySession.PushDisplayLine(text ? text : "");
 }
 void WindowsEmulationHost::Link::ClearDisplay() { netplaySession.ClearDisplay(); }
+void WindowsEmulationHost::Link::TakeFrameChat(std::vector<std::string>& lines) {
+  netplaySession.TakeFrameChat(lines);
+}

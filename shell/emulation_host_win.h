@@ -93,6 +93,7 @@ class WindowsEmulationHost {
     void CloseDirectLink() override;
     void PushDisplayLine(const char* text) override;
     void ClearDisplay() override;
+    void TakeFrameChat(std::vector<std::string>& lines) override;
   };
 
   Video video_;

@@ -559,6 +559,19 @@ int EmulationThread::StreamSoundFrame(bool skip) {
   return filled;
 }
 
+void EmulationThread::TakeFrameChat(NES& nes) {
+  frameChat_.clear();
+  host_.link->TakeFrameChat(frameChat_);
+  for (const std::string& line : frameChat_) {
+    nes.MovieChatHook(line.c_str());
+    // A line being typed stays on screen over received chat.
+    if (config.movie.LiveChat && ChatTypingFlag.load() == 0) host_.video->SetChatText(line.c_str());
+    // The chat window shows what the movie keeps.
+    if (nes.movieRecord && config.movie.RecordChat) host_.link->PushDisplayLine(line.c_str());
+  }
+  frameChat_.clear();
+}
+
 bool EmulationThread::StepFrameInput() {
   NES& nes = *machine_;
   host_.input->Poll();
@@ -573,6 +586,7 @@ bool EmulationThread::StepFrameInput() {
   // The netplay exchange and the direct link's lockstep step are served by
   // the netplay layer; without it the machine runs offline.
   if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
+  TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
   nes.MovieFrame();
   return true;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "base/chat_typing.h"
 #include "base/thread_sync.h"
@@ -164,6 +166,9 @@ class EmulationThread {
   void RunPass();
   bool RunOneFrame(bool draw);
   bool StepFrameInput();
+  // Offline: each line of the frame chat goes into the recording movie, over
+  // the picture and to the chat window.
+  void TakeFrameChat(NES& nes);
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
   void ApplyDiskCommand(int value);
@@ -191,6 +196,8 @@ class EmulationThread {
   MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
   std::deque<DirectLinkCommand> directLinkQueue_;
+  // Reused each frame, so that a frame without chat allocates nothing.
+  std::vector<std::string> frameChat_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};

@@ -46,8 +46,8 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
-  // The embedded tool windows in reverse order of construction (the chat
-  // window joins them once it exists).
+  // The embedded tool windows in reverse order of construction.
+  chatDlg.Destroy();
   paletteEdit.Destroy();
   barcodeDlg.Destroy();
   memoryView.Destroy();
@@ -100,12 +100,8 @@ void CMainFrame::Destroy() {
   hWnd = nullptr;
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  // On-screen chat typing takes its keys here once the chat commands exist.
-  return FALSE;
-}
-
 void CMainFrame::DestroyGameWindows() {
+  chatDlg.Destroy();
   searchDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
@@ -198,9 +194,10 @@ void CMainFrame::OnClose() {
   DestroyWindow(window);
   hWnd = nullptr;
   // The tool windows in this order: search, launcher, chat, views, barcode,
-  // palette editor (the chat window once it exists).
+  // palette editor.
   searchDlg.Destroy();
   launcher.Destroy();
+  chatDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
   paletteView.Destroy();
@@ -230,8 +227,7 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // the thread goes.
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
-  // The windows that need the machine go first (the chat window joins them
-  // once it exists).
+  // The windows that need the machine go first.
   DestroyGameWindows();
   CloseRom();
   // The game's picture goes with it, as on Close, before the box comes up:
@@ -320,6 +316,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return netplaySession.ownIndex.load();
     case kQueryNetplayFrame:
       return netplaySession.frameNumber;
+    case kQueryChatTyping:
+      return ChatTypingFlag.load() != 0 ? 1 : 0;
+    case kQueryChatLogLength:
+      return chatDlg.hWnd != nullptr
+                 ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
+                 : -1;
     case kQueryReadBus: {
       if (nes == nullptr) return -1;
       emulationThread.Pause();
@@ -421,6 +423,9 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
       }
       break;
+    case WM_CHAR:
+      if (OnChatChar(static_cast<int>(wParam))) return 0;
+      break;
     case WM_SYSCHAR:
       // Alt+Enter is the full-screen key, never a menu mnemonic: without
       // this the system would open (and at once close) a menu loop, which
@@ -500,15 +505,18 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       emulationThread.Resume();
       return 0;
     case MainFrameMessage::ChatLinesReady:
-      // The chat window takes the lines here once it exists.
       chatNotices++;
-      return 0;
+      return OnChatLinesReady(static_cast<int>(wParam));
     case MainFrameMessage::PlaceChatWindow:
+      if (netSocket.IsNetplayActive()) PlaceChatWindow();
+      return 0;
+    case MainFrameMessage::SendChatLine:
+      if (IsChatRouteActive()) SendChatText(reinterpret_cast<const char*>(lParam));
+      return 0;
     case MainFrameMessage::SocketEvent:
     case MainFrameMessage::KailleraStart:
     case MainFrameMessage::KailleraLoadRom:
-    case MainFrameMessage::SendChatLine:
-      // Served by the netplay and chat layers once they exist.
+      // Served by the netplay layers once they exist.
       return 0;
     case MainFrameMessage::Query:
       return OnQuery(wParam, lParam);

@@ -33,7 +33,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, true, "AVI conversion"},
     {Feature::kNetplay, false, "netplay and direct link"},
-    {Feature::kChat, false, "chat and chat window"},
+    {Feature::kChat, true, "chat and chat window"},
     {Feature::kKaillera, false, "Kaillera"},
     {Feature::kChatBridge, false, "chat bridge"},
     {Feature::kLauncher, true, "launcher window"},

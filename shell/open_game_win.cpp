@@ -194,7 +194,6 @@ void CMainFrame::DeleteMachine() {
 }
 
 void CMainFrame::OnCloseGame() {
-  // The chat window joins these once it exists.
   DestroyGameWindows();
   if (emulationThread.Exists() || nes != nullptr) CloseRom();
   ShowNoGame();

@@ -17,8 +17,6 @@ constexpr ShortcutRow R(int command, int nameString, int slot) {
 constexpr int kAltKeys[] = {0x38, 0xB8};
 constexpr int kCtrlKeys[] = {0x1D, 0x9D};
 constexpr int kShiftKeys[] = {0x2A, 0x36};
-// The bare T key of the chat command.
-constexpr uint16_t kBareT = 0x14;
 constexpr uint16_t kModifierBits = 0xF000;
 
 template <size_t N>
@@ -204,7 +202,7 @@ void ShortcutPoll::Poll(const InputState& input, uint32_t now, bool chatTyping, 
       if (keyboardMode) {
         // Plain keys belong to the emulated keyboard.
         if ((binding & kModifierBits) != kShortcutAlt) continue;
-      } else if (row->slot == kChatShortcutSlot && binding == kBareT) {
+      } else if (row->slot == kChatShortcutSlot && binding == kChatBareKey) {
         continue;  // the main window takes the bare T key itself
       }
       post(context, row->command);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,14 @@ class FakeVideo : public FrameSink {
     std::lock_guard<std::mutex> hold(lock);
     messages.push_back(text ? text : "(null)");
   }
+  void SetChatText(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    chatTexts.push_back(text ? text : "(null)");
+  }
+  std::vector<std::string> ChatTexts() {
+    std::lock_guard<std::mutex> hold(lock);
+    return chatTexts;
+  }
   int SetDialogMode(int on) override {
     if (throwText) throw throwText;
     if (throwOther) throw 42;
@@ -116,6 +125,7 @@ class FakeVideo : public FrameSink {
  private:
   std::mutex lock;
   std::vector<std::string> messages;
+  std::vector<std::string> chatTexts;
   std::string info;
 };
 
@@ -216,11 +226,34 @@ class FakeLink : public LinkPort {
   bool IsLinkBusy() override { return busy; }
   void RaiseStopRequest() override { log_->Add("stop request"); }
   void CloseDirectLink() override { log_->Add("link closed"); }
+  void PushDisplayLine(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    displayLines.push_back(text);
+  }
+  void TakeFrameChat(std::vector<std::string>& lines) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    lines.swap(frameChat);
+  }
+  void QueueFrameChat(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock_);
+    frameChat.push_back(line);
+  }
+  size_t FrameChatWaiting() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return frameChat.size();
+  }
+  std::vector<std::string> DisplayLines() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return displayLines;
+  }
   std::atomic<int> netplayState{0};
   std::atomic<bool> busy{false};
 
  private:
   EventLog* log_;
+  std::mutex lock_;
+  std::vector<std::string> frameChat;
+  std::vector<std::string> displayLines;
 };
 
 // Waits (bounded, so a broken thread fails instead of hanging) until the
@@ -701,6 +734,63 @@ TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
   thread.Resume();
   thread.Stop();
   SetProgramFolder(oldProgram.c_str());
+}
+
+// Offline, each frame takes the frame chat: every line goes to the movie's
+// chat log (which keeps it only while recording with RecordChat), over the
+// picture with LiveChat on unless a line is being typed, and to the chat
+// window while a recording with RecordChat runs.
+TEST_F(EmulationThreadTest, FrameChatReachesMovieScreenAndWindow) {
+  config.movie.ResetRec = 0;
+  config.movie.AutoOffline = 0;
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_frame_chat.qmv";
+  struct Row {
+    const char* name;
+    bool record, recordChat, liveChat, typing;
+    bool screen, window, movie;
+  };
+  const Row rows[] = {
+      {"recording with chat, live chat", true, true, true, false, true, true, true},
+      {"live chat off", true, true, false, false, false, true, true},
+      {"a line being typed", true, true, true, true, false, true, true},
+      {"recording without chat", true, false, true, false, true, false, false},
+      {"no movie", false, true, true, false, true, false, false},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    thread.Pause();
+    if (r.record)
+      thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+    else
+      thread.SendCode(kEmuMovieStop);
+    config.movie.RecordChat = r.recordChat;
+    config.movie.LiveChat = r.liveChat;
+    ChatTypingFlag = r.typing ? 1 : 0;
+    const std::string line = "line " + std::to_string(++n);
+    link.QueueFrameChat(line);
+    thread.Resume();
+    ASSERT_TRUE(WaitFor([&] { return link.FrameChatWaiting() == 0; }));
+    Passes(2);
+    thread.Pause();
+    auto has = [&](const std::vector<std::string>& v) {
+      return std::find(v.begin(), v.end(), line) != v.end();
+    };
+    EXPECT_EQ(has(video.ChatTexts()), r.screen) << "over the picture";
+    EXPECT_EQ(has(link.DisplayLines()), r.window) << "in the chat window";
+    bool kept = false;
+    for (const ChatLog::Line& l : nes->chatLog.lines) kept = kept || l.text == line;
+    EXPECT_EQ(kept, r.movie) << "in the movie's chat log";
+    if (r.typing) {
+      EXPECT_EQ(nes->pad->GetSyncWord(), 0u) << "the pads read nothing while typing";
+    }
+    ChatTypingFlag = 0;
+    thread.Resume();
+  }
+  thread.SendCode(kEmuMovieStop);
+  std::remove(path.c_str());
+  std::remove((path + ".chat").c_str());
 }
 
 // Tape and barcode commands reach the machine: the recorded file appears,
