@@ -287,12 +287,10 @@ void StartHostedGame(HWND dialog) {
   const NetplayDialogState& state = *StateOf(dialog);
   if (!state.hostSide || netplaySession.startFlag.load() != 0) return;
   if (netplaySession.playerCount.load() < 2 && netplaySession.spectatorCount.load() < 1) return;
-  const NetplayDialogLinks& links = NetplayDialogServices();
-  if (!links.requestStart) return;
   netplaySession.SetOwnDelay(DelayFromComboIndex(ComboSelection(dialog, IDC_NP_DELAY)));
   const std::string romPath = netplaySession.settings.romPath;
   if (romPath.empty()) {
-    links.requestStart(nullptr);
+    netplaySession.RequestStart(nullptr);
   } else {
     // The ROM was chosen from disk at Connect: it must still be that file,
     // and without cheats.
@@ -314,7 +312,7 @@ void StartHostedGame(HWND dialog) {
       MessageBoxA(dialog, kHostRomChangedText, kNetplayCaption, MB_OK);
       return;
     }
-    links.requestStart(&fresh);
+    netplaySession.RequestStart(&fresh);
   }
   UpdateControls(dialog);
 }

@@ -20,17 +20,13 @@ INT_PTR ShowNetplayDialog(HWND parent, NES* machine, const char* linkHost, int l
 INT_PTR ShowEncryptionDialog(HWND parent);
 
 // The parts of netplay the dialog reaches that other components provide:
-// the directory's list, the host's start request, and whether the older
-// direct-link dialog exists. Until one is set, its control stays disabled
-// or says that it cannot act.
+// the directory's list and whether the older direct-link dialog exists.
+// Until one is set, Refresh says that the directory cannot be read and the
+// legacy button stays disabled.
 struct NetplayDialogLinks {
   std::function<bool(const std::string& directory, bool tls, WaitingGameList* games,
                      std::vector<std::string>* lines)>
       listWaitingGames;
-  std::function<void(NetplaySettings* fresh)> requestStart;
-  // The joiner's ROM for the agreed game (received, or found by its digest).
-  std::function<bool(const NES* machine, const NetplaySettings& settings, std::string* path)>
-      joinerRomPath;
   bool legacyDialog = false;
 };
 NetplayDialogLinks& NetplayDialogServices();

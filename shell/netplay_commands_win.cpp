@@ -55,8 +55,11 @@ void CMainFrame::StartNetplay(const char* address, int udp) {
   }
   if (!MenuVisible()) SetDialogModeIfFullscreen(0);
   if (CurrentNetplayState() != kNetplayNone) {
+    // The chat window is made again for the game's route.
+    chatDlg.Destroy();
     for (int i = 0; i < 1024 && emulationThread.State() == kEmuStatePaused; i++)
       emulationThread.Resume();
+    if (config.movie.ChatWindow != 0 && MenuVisible()) ShowChatWindow(false);
   } else {
     emulationThread.Resume();
   }
@@ -67,9 +70,7 @@ bool CMainFrame::StartAgreedGame() {
   if (netplaySession.settings.isHost) {
     path = netplaySession.settings.romPath;
   } else {
-    const NetplayDialogLinks& links = NetplayDialogServices();
-    if (!links.joinerRomPath || !links.joinerRomPath(nes, netplaySession.settings, &path))
-      return false;
+    if (!GetNetplayRomPath(nes, netplaySession.settings, &path)) return false;
   }
   if (!path.empty()) {
     OpenRom(path.c_str(), true);

@@ -24,6 +24,9 @@
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
 //   palette N                     "r g b" of built-in colour N
 //   dlg-...                       the controls of a dialog (dialog_driver_win.cpp)
+//
+// With QX_DRIVER_TITLE set, every command acts on the main window of exactly
+// that title and on the dialogs of its process (two programs at once).
 #include <windows.h>
 
 #include <cstdio>
@@ -44,9 +47,36 @@ namespace {
 
 const char kDialogClass[] = "#32770";
 
+// With QX_DRIVER_TITLE set (two programs at once), the main window is the
+// one of exactly that title, and dialogs count only when they belong to its
+// process.
+const char* ChosenTitle() {
+  const char* title = std::getenv("QX_DRIVER_TITLE");
+  return title != nullptr && title[0] != '\0' ? title : nullptr;
+}
+
 HWND FindMain() {
-  HWND window = FindRunningMainWindow();
+  HWND window = nullptr;
+  if (const char* title = ChosenTitle()) {
+    while ((window = FindWindowExA(nullptr, window, kMainWindowClass, nullptr)) != nullptr) {
+      char text[512] = {};
+      GetWindowTextA(window, text, sizeof text);
+      if (std::strcmp(text, title) == 0) break;
+    }
+  } else {
+    window = FindRunningMainWindow();
+  }
   return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+bool OfChosenProgram(HWND window) {
+  if (ChosenTitle() == nullptr) return true;
+  HWND main = FindMain();
+  if (main == nullptr) return false;
+  DWORD mainProcess = 0, process = 0;
+  GetWindowThreadProcessId(main, &mainProcess);
+  GetWindowThreadProcessId(window, &process);
+  return process == mainProcess;
 }
 
 HWND WaitMain(DWORD ms) {
@@ -76,6 +106,7 @@ BOOL CALLBACK FindDialogProc(HWND window, LPARAM param) {
   char cls[64] = {};
   GetClassNameA(window, cls, sizeof cls);
   if (std::strcmp(cls, kDialogClass) != 0 || !IsWindowVisible(window)) return TRUE;
+  if (!OfChosenProgram(window)) return TRUE;
   char caption[256] = {};
   GetWindowTextA(window, caption, sizeof caption);
   if (search->caption == nullptr || std::strcmp(caption, search->caption) == 0) {
