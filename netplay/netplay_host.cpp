@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/nes.h"
+#include "netplay/directory_client.h"
 #include "netplay/game_io.h"
 #include "netplay/netplay_session.h"
 #include "netplay/state_image.h"
@@ -32,7 +33,6 @@ constexpr int kListenBacklog = 3;
 constexpr uint32_t kAcceptWaitMs = 150;
 constexpr uint32_t kPingRoundMs = 3000;
 constexpr uint32_t kDelayRoundMs = 300;
-constexpr uint32_t kDirectoryReportMs = 5000;
 
 // Closes a socket the routine still owns when it returns.
 struct OwnedSocket {
@@ -57,12 +57,6 @@ int AutomaticDelay(int64_t roundTripMs, bool pal) {
   const int64_t rate = pal ? 50 : 60;
   const int64_t frames = (rate * roundTripMs + 999) / 1000 + 1;
   return int(std::min<int64_t>(frames, kMaxDelay));
-}
-
-SocketHandle NetplaySession::ListenUdpTunnel() { return kNoSocket; }
-
-std::string NetplaySession::RegisterOnDirectory(SocketHandle, SocketHandle) {
-  return std::string();
 }
 
 bool NetplaySession::AcceptConnection(SocketHandle listener, PeerLink& out, bool levelCheck) {
@@ -234,7 +228,7 @@ bool NetplaySession::Host() {
       return false;
     }
   }
-  gamePort.exchange(settings.udp ? settings.port : Sockets().LocalPort(listener.s));
+  gamePort.exchange(settings.udp ? UdpGamePort() : Sockets().LocalPort(listener.s));
 
   if (!settings.directoryAddress.empty()) {
     if (settings.encryptionLevel != 0 && !settings.directoryTls) {
@@ -262,8 +256,8 @@ bool NetplaySession::Host() {
   int count = 1;
   uint32_t pingClock = NetTick();
   uint32_t delayClock = pingClock - kDelayRoundMs;
-  uint32_t reportClock = pingClock;
-  int reportedCount = count;
+  DirectoryKeepAlive keepAlive;
+  keepAlive.Start(count);
 
   auto shutDown = [](const PeerLink& link) { Sockets().Shutdown(link.mainSocket); };
 
@@ -309,16 +303,9 @@ bool NetplaySession::Host() {
     }
     if (changed) UpdatePeerTable(nullptr);
 
-    if (directory.s != kNoSocket &&
-        (DeadlinePassed(reportClock, kDirectoryReportMs) || count != reportedCount)) {
-      const std::string command =
-          count != reportedCount ? "COUNT\t" + std::to_string(count) + "\n" : "PING\n";
-      if (DirectoryRequest(&directory.s, command) != "OK") {
-        errorText = kDirectoryLostText;
-        return false;
-      }
-      reportClock = NetTick();
-      reportedCount = count;
+    if (directory.s != kNoSocket && !keepAlive.Report(&directory.s, count)) {
+      errorText = kDirectoryLostText;
+      return false;
     }
 
     if ((playerCount.load() >= 2 || !spectators.empty()) && startFlag.load() != 0) break;

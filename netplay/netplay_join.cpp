@@ -26,8 +26,6 @@ std::string FindRom(const std::vector<RomListEntry>& catalogue, const uint8_t di
 
 }  // namespace
 
-TunnelConnector* NetplaySession::ClientTunnels() { return nullptr; }
-
 void NetplaySession::LoadRomCatalogue(std::vector<RomListEntry>& entries) {
   ScanRomFolders(entries, [this] { return StopRaised(&stopRequest); });
 }

@@ -179,13 +179,17 @@ class NetplaySession {
   // empty state image is captured from the machine.
   void TakePendingJoiner(NES* machine, const NetBytes& stateImage);
 
-  // Seams of the UDP tunnel and the waiting-game directory, built by their
-  // own code: the tunnel's listening socket (kNoSocket: not listening), the
-  // directory's one-line answer to the game's registration ("" failure),
-  // and the tunnels a joiner connects through (null: none).
+  // The UDP tunnel and the waiting-game directory (netplay_links.cpp),
+  // virtual so tests can stand in for them: the host tunnel's listening
+  // socket (kNoSocket: not listening), the directory's one-line answer to the
+  // game's registration ("" failure), and the tunnels a joiner connects
+  // through.
   virtual SocketHandle ListenUdpTunnel();
   virtual std::string RegisterOnDirectory(SocketHandle directory, SocketHandle listener);
   virtual TunnelConnector* ClientTunnels();
+  // The host tunnel's UDP port (the system's pick for port 0), else the
+  // settings' port.
+  uint16_t UdpGamePort() const;
   // The joiner's ROM catalogue, read with the stop request.
   virtual void LoadRomCatalogue(std::vector<RomListEntry>& entries);
 

@@ -8,10 +8,10 @@ if(QX_WINDOWS)
 endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
-          netplay/netplay_host.cpp netplay/netplay_join.cpp
+          netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
-  DEPS netplay_wire state_image rom_catalogue rom_capture thread_sync chat_typing nes
+  DEPS netplay_wire directory_client state_image rom_catalogue rom_capture thread_sync chat_typing nes
   LIBS ${_qx_session_libs})
 
 # Tests over real loopback sockets start Winsock themselves under wine.

@@ -4,6 +4,9 @@
 //   qxnet host ROM [options]             host the game of ROM
 //   qxnet join HOST[:PORT] [options]     join a host
 //   qxnet spectate HOST[:PORT] [options] join as a spectator
+//   qxnet join-listed DIRECTORY [options] join the first game the waiting-game
+//                                         directory lists (asked again every
+//                                         100 ms until one is there)
 //   qxnet hostile-join HOST[:PORT] CASE  a misbehaving joiner (cases below)
 //   qxnet hostile-host CASE [options]    a misbehaving host for a real joiner
 //
@@ -21,7 +24,8 @@
 //   catalogue's root), --rom-transfer, --state-transfer, --delay N,
 //   --encrypt LEVEL, --force-encryption, --listed-without-fingerprint,
 //   --leave-on-player N (leave the lobby once player N is there).
-// Both: --program-folder DIR, --clock-scale K (the netplay clock runs K
+// Both: --udp (through the UDP tunnel; a listed game brings its own),
+//   --directory ADDR (host: list the game there), --program-folder DIR, --clock-scale K (the netplay clock runs K
 //   times as fast as real time, so time-outs end sooner), --limit-s S (the
 //   whole run; default 60).
 //
@@ -62,6 +66,7 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "core/ppu.h"
+#include "netplay/directory_client.h"
 #include "netplay/game_io.h"
 #include "netplay/game_message.h"
 #include "netplay/netplay_session.h"
@@ -111,11 +116,13 @@ struct Options {
     int limitSeconds = 60;
     int connections = 1;
     int rounds = 1;
+    bool udp = false;
+    std::string directory;
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: qxnet host ROM | join HOST[:PORT] | spectate HOST[:PORT] |\n"
+                 "usage: qxnet host ROM | join HOST[:PORT] | spectate HOST[:PORT] | join-listed DIRECTORY |\n"
                  "             hostile-join HOST[:PORT] CASE | hostile-host CASE  [options]\n"
                  "       (see the head of tools/qxnet.cpp)\n");
 }
@@ -128,7 +135,7 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
     o->mode = argv[1];
     int first = 2;
     if (o->mode == "host" || o->mode == "join" || o->mode == "spectate" ||
-        o->mode == "hostile-host") {
+        o->mode == "hostile-host" || o->mode == "join-listed") {
         if (argc < 3) {
             *why = "no " + std::string(o->mode == "host" ? "ROM" : o->mode == "hostile-host" ? "case" : "address") + " named";
             return false;
@@ -192,6 +199,8 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
         else if (a == "--limit-s") ok = number(&o->limitSeconds, 1, 3600);
         else if (a == "--connections") ok = number(&o->connections, 1, 100);
         else if (a == "--rounds") ok = number(&o->rounds, 1, 1000);
+        else if (a == "--udp") o->udp = true;
+        else if (a == "--directory") ok = next() && (o->directory = v, true);
         else ok = false;
         if (!ok) {
             *why = "bad argument: " + a + (v ? std::string(" ") + v : std::string());
@@ -314,6 +323,22 @@ struct Machine {
     }
 };
 
+void WaitForJoinersToClose(NetplaySession& s, const Options& o) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
+    for (PeerLink& link : s.links) {
+        while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
+            const int r = Sockets().Peek(link.mainSocket);
+            if (r == 0 || r == kIoError) break;
+            // Whatever a joiner still sends is of no use here.
+            if (r == 1) {
+                uint8_t byte;
+                Sockets().Recv(link.mainSocket, &byte, 1);
+            }
+            Sleep10();
+        }
+    }
+}
+
 int RunHost(const Options& o) {
     Machine m;
     if (!m.Open(o.target)) return 2;
@@ -343,6 +368,8 @@ int RunHost(const Options& o) {
     g.allowStateTransfer = o.stateTransfer;
     g.encryptionLevel = o.encrypt;
     g.nickname = o.nickname.empty() ? "Host" : o.nickname;
+    g.udp = o.udp;
+    g.directoryAddress = o.directory;
     if (o.sendState && !CaptureStateImage(*m.nes, g.stateImage)) {
         std::fprintf(stderr, "qxnet: no state captured\n");
         return 2;
@@ -389,6 +416,9 @@ int RunHost(const Options& o) {
     std::printf("state: %s\n", Digest(s.settings.stateImage).c_str());
     std::printf("listening: %s\n", s.listeningSocket != kNoSocket ? "open" : "closed");
     std::fflush(stdout);
+    // A tunnel closed at once would cut off what it has not delivered yet:
+    // the host lingers until each joiner has closed its side.
+    if (o.udp && o.lateJoins == 0) WaitForJoinersToClose(s, o);
     if (o.lateJoins > 0) {
         if (!s.StartGame(m.nes.get())) {
             std::printf("late: the game did not start\n");
@@ -415,9 +445,31 @@ int RunHost(const Options& o) {
     return 0;
 }
 
+// The first game the directory lists, asked again until one is there.
+bool PickListedGame(const Options& o, NetplaySettings* g) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
+    do {
+        std::vector<std::string> addresses, lines, fingerprints;
+        std::vector<uint8_t> transports;
+        if (ListWaitingGames(o.target, false, &addresses, &lines, &fingerprints, &transports) &&
+            !addresses.empty()) {
+            std::printf("listed: %s\n", lines[0].c_str());
+            g->hostAddress = addresses[0];
+            g->udp = transports[0] != 0;
+            g->listedFingerprint = fingerprints[0];
+            g->listedWithoutFingerprint = fingerprints[0].empty();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    std::printf("result: failed: nothing listed\n");
+    return false;
+}
+
 int RunJoin(const Options& o, bool spectate) {
     NetplaySettings g;
     g.hostAddress = o.target;
+    g.udp = o.udp;
     g.nickname = o.nickname;
     g.allowRomTransfer = o.romTransfer;
     g.allowStateTransfer = o.stateTransfer;
@@ -426,6 +478,7 @@ int RunJoin(const Options& o, bool spectate) {
     g.encryptionLevel = o.encrypt;
     g.forceEncryption = o.forceEncryption;
     g.listedWithoutFingerprint = o.listedWithoutFingerprint;
+    if (o.mode == "join-listed" && !PickListedGame(o, &g)) return 1;
     if (!o.rom.empty()) {
         NetplayRomIdentity id;
         if (!CaptureRomIdentityFromFile(o.rom, &id)) {
@@ -808,7 +861,7 @@ int main(int argc, char** argv) {
     if (o.clockScale != 1 || o.rtt >= 0) SetNetClock(&clock);
     int status = 2;
     if (o.mode == "host") status = RunHost(o);
-    else if (o.mode == "join") status = RunJoin(o, false);
+    else if (o.mode == "join" || o.mode == "join-listed") status = RunJoin(o, false);
     else if (o.mode == "spectate") status = RunJoin(o, true);
     else if (o.mode == "hostile-join") status = RunHostileJoin(o);
     else if (o.mode == "hostile-host") status = RunHostileHost(o);

@@ -517,6 +517,23 @@ void TunnelSeeds() {
                       0x00, 0, 1, 1});           // one byte off
 }
 
+
+// Directory answers: byte 0 picks the list dialect (0-2) or a TCP (3) or UDP
+// (4) registration; the rest is what the directory sends.
+void DirectorySeeds() {
+    const char* t = "directory_fuzz";
+    PrepareFolder(t);
+    const std::string title = "5465747269730a", nick = "416e6e";
+    Seed(t, "listudp", Cat({{0}, Text("GAME\t10.0.0.1:10000\t2\t4\t" + title + "\t" + nick +
+                                      "\tudp\nGAME\th:1\t?\t2\t\t\ttcp\nEND\n")}));
+    Seed(t, "list3", Cat({{1}, Text("GAME\t10.0.0.1:10000\t1\t3\t" + title + "\t\nEND\n")}));
+    Seed(t, "list2", Cat({{2}, Text("GAME\t10.0.0.1:10000\t4\t" + title + "\t" + nick + "\nEND\n")}));
+    Seed(t, "host4", Cat({{3}, Text("VERIFY\t0123456789abcdef0123456789abcdef\nOK\n")}));
+    Seed(t, "host4-old", Cat({{3}, Text("OK\n")}));
+    Seed(t, "hostudp", Cat({{4}, Text("VERIFY\t0123456789abcdef0123456789abcdef\t"
+                                      "fedcba9876543210fedcba9876543210\nOK\n")}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -544,6 +561,7 @@ int main(int argc, char** argv) {
         SoundSeeds();
         NetplaySeeds();
         TunnelSeeds();
+        DirectorySeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());

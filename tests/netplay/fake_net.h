@@ -204,7 +204,8 @@ class FakeNet final : public SocketLayer {
         if (forWrite)
             ready = e.open && !e.sendStalls && (e.connectResult != kIoWouldBlock || e.connectReady);
         else
-            ready = !e.in.empty() || e.peerClosed || e.received >= e.closeAfter;
+            ready = !e.in.empty() || e.peerClosed || e.received >= e.closeAfter ||
+                    !e.pending.empty();
         if (ready) return 1;
         clock_.Advance(timeoutMs);
         if (onIdleWait) onIdleWait();
@@ -283,7 +284,8 @@ class FakeNet final : public SocketLayer {
         lastSelectCount = count;
         for (uint32_t i = 0; i < count; i++) {
             const FakeEnd& e = End(sockets[i]);
-            if (!e.in.empty() || e.peerClosed || !e.datagrams.empty()) return 1;
+            if (!e.in.empty() || e.peerClosed || !e.datagrams.empty() || !e.pending.empty())
+                return 1;
         }
         clock_.Advance(timeoutMs);
         if (onIdleWait) onIdleWait();

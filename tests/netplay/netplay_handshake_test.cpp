@@ -20,6 +20,7 @@
 #include "netplay/netplay_session.h"
 #include "netplay/rom_identity.h"
 #include "netplay/transport.h"
+#include "netplay/udp_tunnel.h"
 #include "tests/core/test_images.h"
 
 namespace {
@@ -215,6 +216,8 @@ TEST(CheckHello, RefusesInOrderAndAdmits) {
 
 TEST(Host, FailsWithTheTextOfItsStep) {
   Listener taken;  // a port in use
+  UdpTunnel busy;  // a UDP port in use
+  ASSERT_NE(busy.Listen(0), kNoSocket);
   struct Case {
     const char* name;
     bool udp;
@@ -226,7 +229,7 @@ TEST(Host, FailsWithTheTextOfItsStep) {
   } cases[] = {
       {"port in use", false, taken.address.port, "", false, 0,
        "Could not listen on the TCP game port."},
-      {"no tunnel", true, 0, "", false, 0, "Could not listen on the UDP game port."},
+      {"UDP port in use", true, busy.Port(), "", false, 0, "Could not listen on the UDP game port."},
       {"encrypted without TLS", false, 0, "127.0.0.1:1", false, 1,
        "Check TLS directory to list a game that uses encryption."},
       {"TLS directory", false, 0, "127.0.0.1:" + std::to_string(taken.address.port), true, 0,
