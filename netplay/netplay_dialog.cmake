@@ -3,7 +3,7 @@
 qx_add_component(NAME netplay_dialog
   SOURCES netplay/netplay_dialog.cpp
   WIN_SOURCES netplay/netplay_dialog_win.cpp
-  DEPS netplay_session netplay_status config rom_capture state_image messages)
+  DEPS netplay_session netplay_status directory_client config rom_capture state_image messages)
 if(QX_WINDOWS AND TARGET qx_netplay_dialog)
   target_link_libraries(qx_netplay_dialog PUBLIC comdlg32 user32 gdi32)
 endif()

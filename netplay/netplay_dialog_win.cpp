@@ -9,6 +9,7 @@
 #include "base/messages_win.h"
 #include "core/nes.h"
 #include "lang/resource_ids.h"
+#include "netplay/directory_client.h"
 #include "netplay/netplay_dialog_ids.h"
 #include "netplay/netplay_status.h"
 #include "netplay/rom_identity.h"
@@ -362,10 +363,9 @@ void OnRefresh(HWND dialog) {
   HWND list = FindControl(dialog, IDC_NP_GAME_LIST);
   if (list != nullptr) SendMessageA(list, LB_RESETCONTENT, 0, 0);
   std::vector<std::string> lines;
-  const NetplayDialogLinks& links = NetplayDialogServices();
-  if (!links.listWaitingGames ||
-      !links.listWaitingGames(config.netplay.WaitingGameDirectory,
-                              config.netplay.DirectoryTls != 0, &state.games, &lines)) {
+  if (!ListWaitingGames(config.netplay.WaitingGameDirectory, config.netplay.DirectoryTls != 0,
+                        &state.games.addresses, &lines, &state.games.fingerprints,
+                        &state.games.transports)) {
     state.games.Clear();
     SetControlText(dialog, IDC_NP_LIST_STATUS, kListFailed);
     UpdateControls(dialog);

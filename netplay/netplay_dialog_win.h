@@ -2,10 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "netplay/netplay_dialog.h"
 
 class NES;
@@ -19,14 +15,9 @@ INT_PTR ShowNetplayDialog(HWND parent, NES* machine, const char* linkHost, int l
 // closes itself once the game has ended.
 INT_PTR ShowEncryptionDialog(HWND parent);
 
-// The parts of netplay the dialog reaches that other components provide:
-// the directory's list and whether the older direct-link dialog exists.
-// Until one is set, Refresh says that the directory cannot be read and the
-// legacy button stays disabled.
+// Whether the older direct-link dialog exists: until it does, the legacy
+// button stays disabled.
 struct NetplayDialogLinks {
-  std::function<bool(const std::string& directory, bool tls, WaitingGameList* games,
-                     std::vector<std::string>* lines)>
-      listWaitingGames;
   bool legacyDialog = false;
 };
 NetplayDialogLinks& NetplayDialogServices();

@@ -23,7 +23,7 @@ drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"
 # A picture of one top-level window of that caption, for review.
 review_shot() { # caption name
   local wid
-  wid=$(timeout 10 xdotool search --name "^$1\$" | head -1)
+  wid=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" | head -1)
   if [ -n "$wid" ] && timeout 20 xwd -id "$wid" -silent | convert xwd:- "png:$REVIEW/$2.png"; then
     ok "picture of \"$1\" kept as review/$2.png"
   else

@@ -1,19 +1,22 @@
 #!/bin/bash
 # Two programs, each in a folder of its own, play the program's own netplay
 # under wine and an X display (run by CTest in the win64 build, inside
-# scripts/test-windows.sh): one hosts and the other joins through the
-# netplay dialog, the host starts the game, both run it as players 1 and 2;
-# the standalone encryption view shows the plaintext game and closes when
-# the game ends; End netplay returns both to offline play. The driver waits
-# on the netplay state, the own index and the frame number, never on
-# pictures. Pictures of the dialogs in their states are kept in
-# WORKDIR/review.
-# Usage: netplay_game_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
+# scripts/test-windows.sh). Two rounds:
+#  1. one hosts and the other joins by address through the netplay dialog;
+#  2. the host lists its game on the test directory, the other picks it
+#     from the waiting-games list and joins it.
+# Each round: the host starts the game, both run it as players 1 and 2, the
+# standalone encryption view shows the plaintext game and closes when the
+# game ends, End netplay returns both to offline play. The driver waits on
+# the netplay state, the own index and the frame number, never on pictures.
+# Pictures of the dialogs in their states are kept in WORKDIR/review.
+# Usage: netplay_game_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR TEST_DIRECTORY
 set -u
-PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4 DIRECTORY_TOOL=${5:-}
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 
 NP="Quenatrix-T Netplay"
+WG="Waiting Games"
 REVIEW=$WORK/review
 mkdir -p "$REVIEW"
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
@@ -23,123 +26,189 @@ cp "$ROMS/timer.nes" "$ROMS/guest.nes"
 APP2=$WORK/app2
 mkdir -p "$APP2"
 cp "$PROGRAM" "$PLUGIN" "$APP2/"
-PORT=$((20000 + $$ % 20000))
-printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
-  >"$APP/Quenatrix.ini"
-printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n' \
-  "$PORT" >"$APP2/Quenatrix.ini"
 
 HOST="$TITLE - host" GUEST="$TITLE - guest"
 on_host() { QX_DRIVER_TITLE=$HOST drv "$@"; }
 on_guest() { QX_DRIVER_TITLE=$GUEST drv "$@"; }
-review_shot() { # caption name [pid filter: host|guest]
+review_shot() { # caption name
   local wid
-  wid=$(timeout 10 xdotool search --name "^$1\$" | head -1)
+  wid=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" | head -1)
   if [ -n "$wid" ] && timeout 20 xwd -id "$wid" -silent | convert xwd:- "png:$REVIEW/$2.png"; then
     ok "picture kept as review/$2.png"
   else
     fail "no picture of \"$1\""
   fi
 }
-# Waits until the dialog's control reads the text (10 s).
-wait_text() { # host|guest id text
+# Waits until the control of that dialog reads the text (10 s).
+wait_text() { # host|guest caption id text
   local i
   for ((i = 0; i < 50; i++)); do
-    [ "$(on_$1 dlg-get "$NP" "$2")" = "$3" ] && return 0
+    [ "$(on_$1 dlg-get "$2" "$3")" = "$4" ] && return 0
     sleep 0.2
   done
   return 1
 }
 
-start_program "$(winpath "$ROMS/host.nes")" || exit 1
-expect_title "$HOST" "the host's game runs"
-HOST_PID=$PROGRAM_PID
-(cd "$APP2" && exec bash "$WINE_RUN" "$EXE" "$(winpath "$ROMS/guest.nes")") >>"$WORK/program2.log" 2>&1 &
-GUEST_PID=$!
-EXTRA_PIDS="$EXTRA_PIDS $GUEST_PID"
-on_guest find 30000 >/dev/null && ok "a second program runs in a folder of its own" ||
-  { fail "the second program did not start"; finish; }
+HOST_PID= GUEST_PID=
+start_both() { # port
+  printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
+    >"$APP/Quenatrix.ini"
+  printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n' \
+    "$1" >"$APP2/Quenatrix.ini"
+  start_program "$(winpath "$ROMS/host.nes")" || return 1
+  expect_title "$HOST" "the host's game runs"
+  HOST_PID=$PROGRAM_PID
+  (cd "$APP2" && exec bash "$WINE_RUN" "$EXE" "$(winpath "$ROMS/guest.nes")") >>"$WORK/program2.log" 2>&1 &
+  GUEST_PID=$!
+  EXTRA_PIDS="$EXTRA_PIDS $GUEST_PID"
+  on_guest find 30000 >/dev/null && ok "a second program runs in a folder of its own" ||
+    { fail "the second program did not start"; return 1; }
+}
+stop_both() {
+  on_guest close-dialogs >/dev/null
+  on_guest close >/dev/null
+  wait_pid "$GUEST_PID" 30 || { fail "the joining program did not end"; kill "$GUEST_PID" 2>/dev/null; }
+  on_host close-dialogs >/dev/null
+  on_host close >/dev/null
+  wait_pid "$HOST_PID" 30 || { fail "the hosting program did not end"; kill "$HOST_PID" 2>/dev/null; }
+  PROGRAM_PID=
+}
+# The netplay dialog of one side, from the menu or, while its item is
+# unavailable, from a link.
+open_dialog() { # host|guest port
+  on_$1 command 32976
+  on_$1 dlg-wait "$NP" 3000 2>/dev/null && return 0
+  on_$1 copydata "quenatrix://127.0.0.1:$2"
+  on_$1 dlg-wait "$NP" 10000
+}
+show_waiting_games() { # host|guest
+  on_$1 dlg-press "$NP" 8153
+  on_$1 dlg-wait "$WG" 5000
+}
 
-# ---- the host opens its dialog and waits ----------------------------------------------------
-on_host copydata "quenatrix://127.0.0.1:$PORT"
-on_host dlg-wait "$NP" 10000 || { fail "the host's dialog did not open"; finish; }
-on_host dlg-set "$NP" 8102 0
-on_host dlg-set "$NP" 8100 1
-on_host dlg-set "$NP" 8105 "$PORT"
-on_host dlg-set "$NP" 8104 0
-sleep 0.3
-[ "$(on_host dlg-get "$NP" 8132)" = "Shared delay" ] && [ "$(on_host dlg-enabled "$NP" 8130)" = 0 ] &&
-  ok "two players: the shared delay is fixed" || fail "delay label \"$(on_host dlg-get "$NP" 8132)\""
-on_host dlg-press "$NP" 1
-wait_text host 8115 "Waiting for a player to join..." && ok "the host waits for a player" ||
-  fail "host status \"$(on_host dlg-get "$NP" 8115)\""
-[ "$(on_host dlg-get "$NP" 1)" = "Start game" ] && [ "$(on_host dlg-enabled "$NP" 1)" = 0 ] &&
-  ok "\"Start game\" waits for a second player" || fail "button \"$(on_host dlg-get "$NP" 1)\""
-
-# ---- the joiner joins through its dialog ------------------------------------------------------
-on_guest command 32976
-if ! on_guest dlg-wait "$NP" 3000 2>/dev/null; then
-  # Without the menu command the join is opened by a link.
-  on_guest copydata "quenatrix://127.0.0.1:$PORT"
-  on_guest dlg-wait "$NP" 10000 || { fail "the joiner's dialog did not open"; finish; }
-fi
-on_guest dlg-set "$NP" 8100 0
-on_guest dlg-set "$NP" 8102 1
-on_guest dlg-set "$NP" 8106 "127.0.0.1:$PORT"
-on_guest dlg-press "$NP" 1
-wait_text guest 8115 "Joined as P2 (Plaintext). The host sets the shared delay." &&
-  ok "the joiner is P2 on a plaintext link" || fail "joiner status \"$(on_guest dlg-get "$NP" 8115)\""
-wait_text host 8115 "2 players connected." && ok "the host sees two players" ||
-  fail "host status \"$(on_host dlg-get "$NP" 8115)\""
-review_shot "$NP" netplay_lobby
-on_host dlg-press "$NP" 8152
-if on_host dlg-wait "Netplay Encryption" 5000; then
-  t=$(on_host dlg-get "Netplay Encryption" 8160)
-  [ -n "$t" ] && [ "$t" != "No peers connected." ] && ok "the host's Connections list the joiner" ||
-    fail "connections \"$t\""
-  on_host dlg-press "Netplay Encryption" 2
-fi
-
-# ---- the host starts the game -------------------------------------------------------------------
-on_host dlg-press "$NP" 1
-on_host wait-query 21 1 20000 && ok "the host plays netplay" || fail "host netplay state $(on_host query 21)"
-on_guest wait-query 21 1 20000 && ok "the joiner plays netplay" || fail "joiner netplay state $(on_guest query 21)"
-[ "$(on_host query 22)" = 0 ] && [ "$(on_guest query 22)" = 1 ] && ok "own indexes 0 and 1" ||
-  fail "own indexes $(on_host query 22) and $(on_guest query 22)"
-
-# ---- the encryption view of the running game ----------------------------------------------------
-on_guest command 36596
-if on_guest dlg-wait "Netplay Encryption" 5000 2>/dev/null; then
-  e="Netplay Encryption"
-  [ "$(on_guest dlg-get "$e" 8145)" = 0 ] && [ "$(on_guest dlg-enabled "$e" 8145)" = 0 ] &&
-    [ "$(on_guest dlg-enabled "$e" 8148)" = 0 ] && [ "$(on_guest dlg-enabled "$e" 8159)" = 0 ] &&
-    ok "the running game's view: level None, nothing to change" || fail "the encryption view is wrong"
-  review_shot "$e" netplay_encryption_view
-  VIEW=1
-else
-  VIEW=0
-  echo "note: the encryption view's menu item is not available yet"
-fi
-
-# ---- End netplay ---------------------------------------------------------------------------------
-on_host command 32977
-if on_host wait-query 21 0 10000 && on_guest wait-query 21 0 10000; then
-  ok "End netplay returns both to offline play"
-  if [ $VIEW = 1 ]; then
-    on_guest dlg-wait "Netplay Encryption" 1 2>/dev/null && fail "the encryption view stays after the game" ||
-      ok "the encryption view closed itself"
+play_round() { # port directory-address-or-empty name
+  local port=$1 directory=$2 name=$3 t e
+  start_both "$port" || return
+  # ---- the host opens its dialog and waits ----------------------------------------------------
+  open_dialog host "$port" || { fail "$name: the host's dialog did not open"; return; }
+  on_host dlg-set "$NP" 8102 0
+  on_host dlg-set "$NP" 8100 1
+  on_host dlg-set "$NP" 8105 "$port"
+  on_host dlg-set "$NP" 8104 0
+  sleep 0.3
+  [ "$(on_host dlg-get "$NP" 8132)" = "Shared delay" ] && [ "$(on_host dlg-enabled "$NP" 8130)" = 0 ] &&
+    ok "$name: two players, the shared delay is fixed" ||
+    fail "$name: delay label \"$(on_host dlg-get "$NP" 8132)\""
+  if [ -n "$directory" ]; then
+    show_waiting_games host || fail "$name: the host's waiting-games pane did not open"
+    on_host dlg-set "$WG" 8112 "$directory"
+    on_host dlg-set "$WG" 8111 1
   fi
-  on_host wait-query 0 1 5000 && on_guest wait-query 0 1 5000 && ok "both games run on offline" ||
-    fail "thread states $(on_host query 0) and $(on_guest query 0)"
-else
-  fail "End netplay left states $(on_host query 21) and $(on_guest query 21)"
-fi
+  on_host dlg-press "$NP" 1
+  wait_text host "$NP" 8115 "Waiting for a player to join..." && ok "$name: the host waits for a player" ||
+    fail "$name: host status \"$(on_host dlg-get "$NP" 8115)\""
+  [ "$(on_host dlg-get "$NP" 1)" = "Start game" ] && [ "$(on_host dlg-enabled "$NP" 1)" = 0 ] &&
+    ok "$name: \"Start game\" waits for a second player" ||
+    fail "$name: button \"$(on_host dlg-get "$NP" 1)\""
 
-QX_DRIVER_TITLE=$GUEST drv close >/dev/null
-wait_pid "$GUEST_PID" 30 || { fail "the joining program did not end"; kill "$GUEST_PID" 2>/dev/null; }
-PROGRAM_PID=$HOST_PID
-QX_DRIVER_TITLE=$HOST drv close-dialogs >/dev/null
-QX_DRIVER_TITLE=$HOST drv close >/dev/null
-wait_pid "$HOST_PID" 30 || { fail "the hosting program did not end"; kill "$HOST_PID" 2>/dev/null; }
-PROGRAM_PID=
+  # ---- the joiner joins through its dialog ------------------------------------------------------
+  open_dialog guest "$port" || { fail "$name: the joiner's dialog did not open"; return; }
+  on_guest dlg-set "$NP" 8100 0
+  on_guest dlg-set "$NP" 8102 1
+  if [ -n "$directory" ]; then
+    on_guest dlg-set "$NP" 8106 ""
+    show_waiting_games guest || fail "$name: the joiner's waiting-games pane did not open"
+    on_guest dlg-set "$WG" 8112 "$directory"
+    on_guest dlg-press "$WG" 8113
+    wait_text guest "$WG" 8156 "Select a game to join." && [ "$(on_guest dlg-count "$WG" 8114)" = 1 ] &&
+      ok "$name: the listed game is in the list" ||
+      fail "$name: list status \"$(on_guest dlg-get "$WG" 8156)\", $(on_guest dlg-count "$WG" 8114) games"
+    on_guest dlg-set "$WG" 8114 0
+    sleep 0.3
+    [ "$(on_guest dlg-get "$NP" 8106)" = "127.0.0.1:$port" ] && [ "$(on_guest dlg-get "$NP" 8155)" = 0 ] &&
+      [ "$(on_guest dlg-enabled "$WG" 8157)" = 1 ] &&
+      ok "$name: picking the game fills its address and transport" ||
+      fail "$name: picked address \"$(on_guest dlg-get "$NP" 8106)\""
+    review_shot "$WG" netplay_waiting_games_listed
+    on_guest dlg-press "$WG" 8157
+  else
+    on_guest dlg-set "$NP" 8106 "127.0.0.1:$port"
+    on_guest dlg-press "$NP" 1
+  fi
+  wait_text guest "$NP" 8115 "Joined as P2 (Plaintext). The host sets the shared delay." &&
+    ok "$name: the joiner is P2 on a plaintext link" ||
+    fail "$name: joiner status \"$(on_guest dlg-get "$NP" 8115)\""
+  wait_text host "$NP" 8115 "2 players connected." && ok "$name: the host sees two players" ||
+    fail "$name: host status \"$(on_host dlg-get "$NP" 8115)\""
+  [ "$(on_host dlg-enabled "$NP" 1)" = 1 ] && ok "$name: the host may start" || fail "$name: Start game stays disabled"
+  review_shot "$NP" "netplay_lobby_$name"
+  on_host dlg-press "$NP" 8152
+  if on_host dlg-wait "Netplay Encryption" 5000; then
+    t=$(on_host dlg-get "Netplay Encryption" 8160)
+    [ -n "$t" ] && [ "$t" != "No peers connected." ] && ok "$name: the host's Connections list the joiner" ||
+      fail "$name: connections \"$t\""
+    on_host dlg-press "Netplay Encryption" 2
+  fi
+
+  # ---- the host starts the game -------------------------------------------------------------------
+  on_host dlg-press "$NP" 1
+  on_host wait-query 21 1 20000 && ok "$name: the host plays netplay" ||
+    fail "$name: host netplay state $(on_host query 21)"
+  on_guest wait-query 21 1 20000 && ok "$name: the joiner plays netplay" ||
+    fail "$name: joiner netplay state $(on_guest query 21)"
+  [ "$(on_host query 22)" = 0 ] && [ "$(on_guest query 22)" = 1 ] && ok "$name: own indexes 0 and 1" ||
+    fail "$name: own indexes $(on_host query 22) and $(on_guest query 22)"
+
+  # ---- the encryption view of the running game ----------------------------------------------------
+  local view=0
+  on_guest command 36596
+  if on_guest dlg-wait "Netplay Encryption" 5000 2>/dev/null; then
+    e="Netplay Encryption"
+    [ "$(on_guest dlg-get "$e" 8145)" = 0 ] && [ "$(on_guest dlg-enabled "$e" 8145)" = 0 ] &&
+      [ "$(on_guest dlg-enabled "$e" 8148)" = 0 ] && [ "$(on_guest dlg-enabled "$e" 8159)" = 0 ] &&
+      ok "$name: the running game's view: level None, nothing to change" ||
+      fail "$name: the encryption view is wrong"
+    review_shot "$e" "netplay_encryption_view_$name"
+    view=1
+  else
+    fail "$name: the encryption view did not open"
+  fi
+
+  # ---- End netplay ---------------------------------------------------------------------------------
+  on_host command 32977
+  if on_host wait-query 21 0 10000 && on_guest wait-query 21 0 10000; then
+    ok "$name: End netplay returns both to offline play"
+    if [ $view = 1 ]; then
+      on_guest dlg-wait "Netplay Encryption" 1000 2>/dev/null &&
+        fail "$name: the encryption view stays after the game" || ok "$name: the encryption view closed itself"
+    fi
+    on_host wait-query 0 1 5000 && on_guest wait-query 0 1 5000 && ok "$name: both games run on offline" ||
+      fail "$name: thread states $(on_host query 0) and $(on_guest query 0)"
+  else
+    fail "$name: End netplay left states $(on_host query 21) and $(on_guest query 21)"
+  fi
+  stop_both
+}
+
+PORT=$((20000 + $$ % 20000))
+play_round "$PORT" "" address
+
+if [ -x "$DIRECTORY_TOOL" ]; then
+  "$DIRECTORY_TOOL" --port 0 >"$WORK/directory.log" 2>&1 &
+  DIRECTORY_PID=$!
+  EXTRA_PIDS="$EXTRA_PIDS $DIRECTORY_PID"
+  for ((i = 0; i < 50; i++)); do
+    DPORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/directory.log")
+    [ -n "$DPORT" ] && break
+    sleep 0.1
+  done
+  if [ -n "$DPORT" ]; then
+    play_round $((PORT + 1)) "127.0.0.1:$DPORT" listed
+  else
+    fail "the test directory did not start"
+  fi
+  kill "$DIRECTORY_PID" 2>/dev/null
+else
+  fail "no test directory at $DIRECTORY_TOOL (build the native configuration)"
+fi
 finish
