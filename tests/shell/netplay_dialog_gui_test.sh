@@ -20,16 +20,6 @@ REVIEW=$WORK/review
 mkdir -p "$REVIEW"
 drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
 
-# A picture of one top-level window of that caption, for review.
-review_shot() { # caption name
-  local wid
-  wid=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" | head -1)
-  if [ -n "$wid" ] && timeout 20 xwd -id "$wid" -silent | convert xwd:- "png:$REVIEW/$2.png"; then
-    ok "picture of \"$1\" kept as review/$2.png"
-  else
-    fail "no picture of \"$1\""
-  fi
-}
 get() { drv dlg-get "$NP" "$1"; }
 enabled() { drv dlg-enabled "$1" "$2"; }
 # Waits until the status line reads the text (5 s).

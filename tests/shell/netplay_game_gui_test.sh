@@ -30,15 +30,6 @@ cp "$PROGRAM" "$PLUGIN" "$APP2/"
 HOST="$TITLE - host" GUEST="$TITLE - guest"
 on_host() { QX_DRIVER_TITLE=$HOST drv "$@"; }
 on_guest() { QX_DRIVER_TITLE=$GUEST drv "$@"; }
-review_shot() { # caption name
-  local wid
-  wid=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" | head -1)
-  if [ -n "$wid" ] && timeout 20 xwd -id "$wid" -silent | convert xwd:- "png:$REVIEW/$2.png"; then
-    ok "picture kept as review/$2.png"
-  else
-    fail "no picture of \"$1\""
-  fi
-}
 # Waits until the control of that dialog reads the text (10 s).
 wait_text() { # host|guest caption id text
   local i
