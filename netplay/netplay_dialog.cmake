@@ -10,3 +10,5 @@ endif()
 
 qx_add_test(NAME netplay_dialog_test SOURCES tests/netplay/netplay_dialog_test.cpp
   DEPS netplay_dialog WHERE both)
+qx_add_fuzz(NAME netplay_dialog_fuzz SOURCES tests/netplay/netplay_dialog_fuzz.cpp
+            DEPS netplay_dialog SECONDS 10)

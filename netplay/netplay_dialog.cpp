@@ -85,15 +85,17 @@ NetplayDialogControls NetplayDialog::UpdateControls(const NetplayDialogInputs& i
   return out;
 }
 
-int DelayFromComboIndex(int index) { return index <= 0 ? -1 : index - 1; }
+int DelayFromComboIndex(int index) {
+  return index <= 0 || index > kMaxDelayFrames + 1 ? -1 : index - 1;
+}
 
 int ComboIndexForDelay(int delay) {
   return delay >= 0 && delay <= kMaxDelayFrames ? delay + 1 : 0;
 }
 
 std::string DelayComboText(int index) {
-  if (index <= 0) return "Auto";
-  const int delay = index - 1;
+  const int delay = DelayFromComboIndex(index);
+  if (delay < 0) return "Auto";
   char text[32];
   std::snprintf(text, sizeof text, "%d %s", delay, delay == 1 ? "frame" : "frames");
   return text;

@@ -79,7 +79,7 @@ extern const int kEncryptionControls[];
 extern const int kEncryptionControlCount;
 
 // 8131's entries: "Auto", then 0..20 frames.
-int DelayFromComboIndex(int index);  // -1 for "Auto" or no selection
+int DelayFromComboIndex(int index);  // -1 for "Auto", no selection or past the box
 int ComboIndexForDelay(int delay);   // "Auto" for a delay outside 0..20
 std::string DelayComboText(int index);
 

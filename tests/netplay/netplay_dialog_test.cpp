@@ -173,7 +173,7 @@ TEST(NetplayDialogText, DelayBoxEntries) {
     int delay;
     const char* text;
   } rows[] = {{-1, -1, "Auto"}, {0, -1, "Auto"},     {1, 0, "0 frames"},
-              {2, 1, "1 frame"}, {3, 2, "2 frames"}, {21, 20, "20 frames"}};
+              {2, 1, "1 frame"}, {3, 2, "2 frames"}, {21, 20, "20 frames"}, {22, -1, "Auto"}};
   for (const auto& row : rows) {
     EXPECT_EQ(DelayFromComboIndex(row.index), row.delay) << row.index;
     EXPECT_EQ(DelayComboText(row.index), row.text) << row.index;
