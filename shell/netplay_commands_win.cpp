@@ -14,6 +14,7 @@
 #include "netplay/rom_identity.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
+#include "shell/open_game_win.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ void CMainFrame::StartNetplay(const char* address, int udp) {
   if (CurrentNetplayState() != kNetplayNone) {
     // The chat window is made again for the game's route.
     chatDlg.Destroy();
-    for (int i = 0; i < 1024 && emulationThread.State() == kEmuStatePaused; i++)
-      emulationThread.Resume();
+    ResumeFully();
     if (config.movie.ChatWindow != 0 && MenuVisible()) ShowChatWindow(false);
   } else {
     emulationThread.Resume();
