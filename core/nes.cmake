@@ -22,3 +22,13 @@ qx_add_test(NAME run_ahead_test SOURCES tests/core/run_ahead_test.cpp DEPS nes)
 qx_add_test(NAME tape_test SOURCES tests/core/tape_test.cpp DEPS nes file_util WHERE both)
 qx_add_bench(NAME run_ahead_bench SOURCES tests/core/run_ahead_bench.cpp DEPS nes)
 qx_add_fuzz(NAME barcode_fuzz SOURCES tests/core/barcode_fuzz.cpp DEPS nes SECONDS 10)
+# The picture unit and the boards call back into the machine: link both ways
+# once all exist, so a program that never runs a frame links too.
+function(qx_nes_link_back)
+  foreach(t qx_ppu qx_mappers)
+    if(TARGET ${t} AND TARGET qx_nes)
+      target_link_libraries(${t} PUBLIC qx_nes)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qx_nes_link_back)

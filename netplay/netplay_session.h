@@ -21,6 +21,7 @@
 #include "base/thread_sync.h"
 #include "netplay/game_link.h"
 #include "netplay/game_message.h"
+#include "netplay/netplay_frame.h"
 #include "netplay/peer_entry.h"
 #include "netplay/rom_catalogue.h"
 
@@ -65,14 +66,6 @@ struct NetplaySettings {
   static constexpr uint16_t kDefaultPort = 10000;
 
   void Init() { *this = NetplaySettings(); }
-};
-
-// What the session hands the emulation thread for one frame; the caller
-// passes it empty.
-struct NetplayFrame {
-  uint32_t padSyncWord = 0;  // player i's input byte in bits 8i..8i+7
-  std::vector<uint8_t> stateImage;
-  std::vector<std::string> chatLines;  // at most 4 from the network
 };
 
 enum NetplayStateValue : int { kNetplayNone = 0, kNetplayOwnGame = 1, kNetplayKailleraGame = 2 };
@@ -129,6 +122,40 @@ class NetplaySession {
   // waits already); the emulation thread takes it out at a frame boundary.
   bool PlacePendingJoiner(PeerEntry& entry);
   bool TakePendingEntry(PeerEntry& out);
+
+  // --- The frame exchange, on the emulation thread only. ----------------
+  // Lockstep: one frame's inputs exchanged (the host waits for every
+  // player, a joiner for the host's FRAME). `image` is the host's state to
+  // send with the frame (usually empty); the machine serves late joiners.
+  // False ends the game.
+  bool ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBytes& image, NES* machine);
+  // Back Buffer: queues the own input of the next unqueued frame (at most 8
+  // ahead of the last confirmed one; further calls queue nothing). False
+  // ends the game.
+  bool QueueLocalInput(uint8_t input);
+  // Back Buffer: 1 a confirmed frame is in `out`, 0 none yet, -1 failure
+  // (ends the game). Never waits.
+  int PollFrame(NetplayFrame& out, const NetBytes& image, NES* machine);
+  // `word` with the own player's byte replaced by the queued input of frame
+  // (frame number + k).
+  uint32_t PredictInput(uint32_t word, int k) const;
+  // Local inputs queued and not confirmed yet (0..8).
+  int UnconfirmedInputs() const { return queuedFrames - frameNumber; }
+
+  // The frame exchange's pieces (the hosting code sends INPUT and FRAME
+  // through them too).
+  bool SendInput(int32_t frame, uint8_t input, const std::string& chat);
+  bool ParseFrame(const NetBytes& payload, NetplayFrame& out);
+  bool BroadcastFrame(NetplayFrame& out, const NetBytes& image);
+  void AddFrameChatLine(NetplayFrame& out, int index, const std::string& text);
+  // Queues the FRAME for a spectator and sends what its socket takes now;
+  // false once 120 messages or 1 MiB wait for it.
+  static bool SendQueued(PeerEntry& entry, const NetBytes& payload);
+  bool AcceptThreadRuns() const { return accept_.Exists(); }
+
+  // Where game chat goes out to the chat bridge and bridge lines come in;
+  // null: no bridge.
+  std::atomic<FrameChatBridge*> chatBridge{nullptr};
 
   // Chat and the peer table (netplay/netplay_chat.cpp).
   void QueueChat(const std::string& text);

@@ -9,6 +9,7 @@ endif()
 qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
           netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp
+          netplay/netplay_exchange.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
   DEPS netplay_wire directory_client state_image rom_catalogue rom_capture thread_sync chat_typing nes
@@ -27,4 +28,6 @@ qx_add_test(NAME netplay_handshake_test
   SOURCES tests/netplay/netplay_handshake_test.cpp ${_qx_session_test_env}
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_threads_test SOURCES tests/netplay/netplay_threads_test.cpp
+  DEPS netplay_session WHERE both TSAN)
+qx_add_test(NAME netplay_exchange_test SOURCES tests/netplay/netplay_exchange_test.cpp
   DEPS netplay_session WHERE both TSAN)

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "netplay/netplay_frame.h"
+
+class NES;
 class WaveWriter;
 
 // The renderer, as the thread uses it once per pass.
@@ -103,6 +106,33 @@ class LinkPort {
   // (lines typed offline, bridge lines while a movie records): `lines`
   // comes in empty and leaves with them.
   virtual void TakeFrameChat(std::vector<std::string>& lines) {}
+
+  // A netplay game's frames. Lockstep: one frame's exchange (the host sends
+  // `image` with it); false ends the game.
+  virtual bool ExchangeFrame(uint8_t input, NetplayFrame& out, const std::vector<uint8_t>& image,
+                             NES* machine) {
+    return false;
+  }
+  // Back Buffer: queue the own input (false ends the game); poll for a
+  // confirmed frame (1 ready, 0 none yet, -1 failure); the confirmed word
+  // with the own byte of the k-th unconfirmed input.
+  virtual bool QueueLocalInput(uint8_t input) { return false; }
+  virtual int PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) {
+    return -1;
+  }
+  virtual uint32_t PredictInput(uint32_t word, int k) { return word; }
+  // Local inputs queued and not confirmed yet (0..8).
+  virtual int UnconfirmedInputs() { return 0; }
+  // 0 host, 1-3 player, 4 spectator.
+  virtual int OwnIndex() { return 0; }
+  virtual bool BackBuffer() { return false; }
+  // The own player's agreed input delay in frames (0 for a spectator).
+  virtual int OwnDelay() { return 0; }
+  virtual bool StateTransferAllowed() { return false; }
+  // The game's player slots.
+  virtual int Players() { return 2; }
+  // Ends the netplay game (the session's Stop).
+  virtual void EndGame() {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

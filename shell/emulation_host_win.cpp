@@ -10,7 +10,11 @@
 
 WindowsEmulationHost::WindowsEmulationHost(CDirectDraw& video, CDirectInput& input,
                                            CDirectSound& sound, WaveWriter& recorder)
-    : video_(video), input_(input), sound_(sound), recorder_(recorder) {
+    : video_(video),
+      input_(input),
+      sound_(sound),
+      link_(netplaySession, &netSocket),
+      recorder_(recorder) {
   video.chatTyping = &ChatTypingFlag;
 }
 
@@ -73,17 +77,3 @@ void WindowsEmulationHost::Poster::PostChatLinesReady(void* window, int wParam) 
   WindowsEmulationHost::PostChatLinesReady(window, wParam);
 }
 
-int WindowsEmulationHost::Link::NetplayState() { return netplaySession.netplayState.load(); }
-bool WindowsEmulationHost::Link::IsLinkBusy() { return netSocket.IsNetplayActive(); }
-bool WindowsEmulationHost::Link::HandshakeCompleted() {
-  return netplaySession.workerResult.load() == 1;
-}
-void WindowsEmulationHost::Link::RaiseStopRequest() { netplaySession.RaiseStopRequest(); }
-void WindowsEmulationHost::Link::CloseDirectLink() { netSocket.Close(); }
-void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
-  netplaySession.PushDisplayLine(text ? text : "");
-}
-void WindowsEmulationHost::Link::ClearDisplay() { netplaySession.ClearDisplay(); }
-void WindowsEmulationHost::Link::TakeFrameChat(std::vector<std::string>& lines) {
-  netplaySession.TakeFrameChat(lines);
-}

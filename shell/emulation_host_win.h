@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "shell/emulation_host.h"
+#include "shell/session_link.h"
 
 class CDirectDraw;
 class CDirectInput;
@@ -84,22 +85,10 @@ class WindowsEmulationHost {
     ErrorCallback callback = nullptr;
   };
 
-  class Link final : public LinkPort {
-   public:
-    int NetplayState() override;
-    bool IsLinkBusy() override;
-    bool HandshakeCompleted() override;
-    void RaiseStopRequest() override;
-    void CloseDirectLink() override;
-    void PushDisplayLine(const char* text) override;
-    void ClearDisplay() override;
-    void TakeFrameChat(std::vector<std::string>& lines) override;
-  };
-
   Video video_;
   Input input_;
   Sound sound_;
   Poster poster_;
-  Link link_;
+  SessionLink link_;
   WaveWriter& recorder_;
 };

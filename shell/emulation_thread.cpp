@@ -7,6 +7,7 @@
 
 #include "base/archive.h"
 #include "base/config.h"
+#include "base/file_util.h"
 #include "base/messages.h"
 #include "core/apu.h"
 #include "core/expad.h"
@@ -14,6 +15,7 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "mappers/mapper.h"
+#include "netplay/state_image.h"
 #include "media/input_state.h"
 #include "media/wave_writer.h"
 
@@ -31,6 +33,16 @@ namespace {
 // The held throttle key is the shortcut of menu command 36882, whose binding
 // lives in this slot (its alternate 128 slots further on).
 constexpr int kThrottleHoldSlot = 24;
+
+// A netplay game's texts.
+constexpr char kDisconnectedText[] = "Netplay disconnected.";
+constexpr char kStateRejectedText[] = "Netplay state rejected.";
+// A spectator's own index; Back Buffer's largest count of unconfirmed frames.
+constexpr int kSpectator = 4;
+constexpr int kMaxUnconfirmed = 8;
+// The largest state file the host sends to its peers.
+constexpr size_t kNetStateFileMax = 0x80000;
+constexpr size_t kLineAttributeBytes = kScreenLines;
 
 constexpr const char* kDiskSideText[8] = {
     "Change Disk1 SideA.", "Change Disk1 SideB.", "Change Disk2 SideA.", "Change Disk2 SideB.",
@@ -237,9 +249,8 @@ void EmulationThread::Report(const char* text) {
 
 void EmulationThread::Exit() {
   ChatTypingFlag.exchange(0);
-  // Ending a netplay game here belongs to the netplay layer; without one no
-  // game can run.
   try {
+    if (host_.link->NetplayState() != 0 && machine_) EndNetplayGame();
     if (AutomaticMovieRuns(machine_)) machine_->StopMovie();
   } catch (...) {
     // The thread ends whatever the movie file did.
@@ -376,9 +387,13 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       }
       break;
     case kEmuDirectLinkStart:
+      // The direct link is not built; it never connects.
+      break;
     case kEmuNetplayStarted:
+      NetplayStarted();
+      break;
     case kEmuNetplayEnd:
-      // Served by the netplay layer; no link can start without it.
+      if (link.NetplayState() != 0 && nes) EndNetplayGame();
       break;
     case kEmuStopAutoMovie:
       StopAutomaticMovie();
@@ -399,9 +414,9 @@ void EmulationThread::Execute(const MailboxCommand& c) {
         }
       } else if (directLink) {
         directLinkQueue_.push_back({kEmuStateLoad, 0});
+      } else if (link.NetplayState() != 0) {
+        LoadNetplayState(c.Text());
       }
-      // In a netplay game the host sends its state to the peers: served by
-      // the netplay layer.
       break;
     case kEmuStateSave:
       if (!nes) break;
@@ -572,7 +587,7 @@ void EmulationThread::TakeFrameChat(NES& nes) {
   frameChat_.clear();
 }
 
-bool EmulationThread::StepFrameInput() {
+void EmulationThread::PollFrameInput() {
   NES& nes = *machine_;
   host_.input->Poll();
   if (host_.video->ZapperMode()) {
@@ -582,20 +597,199 @@ bool EmulationThread::StepFrameInput() {
     nes.zapperY = y;
   }
   nes.pad->PollHost();
+}
 
-  // The netplay exchange and the direct link's lockstep step are served by
-  // the netplay layer; without it the machine runs offline.
-  if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
+// The own pad's byte of a netplay frame; nothing while the player types chat.
+uint8_t EmulationThread::LocalInputByte() {
+  if (ChatTypingFlag.load() != 0) return 0;
+  return uint8_t(machine_->pad->GetSyncWord() & 0xFF);
+}
+
+bool EmulationThread::StepFrameInput() {
+  NES& nes = *machine_;
+  LinkPort& link = *host_.link;
+  PollFrameInput();
+
+  if (link.NetplayState() != 0) {
+    NetplayFrame frame;
+    const bool exchanged = link.ExchangeFrame(LocalInputByte(), frame, pendingStateImage_, &nes);
+    pendingStateImage_.clear();
+    // The machine runs on offline after either failure.
+    if (!exchanged)
+      AbortNetplayGame(kDisconnectedText);
+    else if (!ApplyNetplayFrame(frame))
+      AbortNetplayGame(kStateRejectedText);
+    return true;
+  }
+
+  // The direct link's lockstep step is not built; the machine runs offline.
+  if (!autoMovieDeclined_ && !link.HandshakeCompleted()) nes.StartAutomaticMovie(0);
   TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
   nes.MovieFrame();
   return true;
 }
 
-bool EmulationThread::RunOneFrame(bool draw) {
-  if (!StepFrameInput()) return false;
-  machine_->RunFrame(draw ? 1 : 0);
+bool EmulationThread::ApplyNetplayFrame(const NetplayFrame& frame) {
+  NES& nes = *machine_;
+  const int state = host_.link->NetplayState();
+  if (!frame.stateImage.empty()) {
+    StopAutomaticMovie();
+    if (!RestoreTransferredState(nes, frame.stateImage)) return false;
+    Show("Synchronized state loaded.");
+  }
+  nes.pad->SetSyncWord(frame.padSyncWord);
+  if (!autoMovieDeclined_) nes.StartAutomaticMovie(state == 2 ? 2 : 1);
+  for (const std::string& line : frame.chatLines) {
+    nes.MovieChatHook(line.c_str());
+    if (config.movie.LiveChat != 0 && ChatTypingFlag.load() == 0)
+      host_.video->SetChatText(line.c_str());
+    if (state != 2) host_.link->PushDisplayLine(line.c_str());
+  }
+  nes.MovieFrame();
   return true;
+}
+
+void EmulationThread::PointPpuAtConfirmedPicture() {
+  machine_->ppu->SetScreenBuffers(confirmed_.screen.data(), confirmed_.attributes.data());
+}
+
+// The last confirmed picture onto the renderer's buffers.
+void EmulationThread::CopyConfirmedPictureOut() {
+  uint8_t* screen = host_.video->ScreenBuffer();
+  uint8_t* attributes = host_.video->LineAttributes();
+  if (screen) std::memcpy(screen, confirmed_.screen.data(), kScreenBytes);
+  if (attributes) std::memcpy(attributes, confirmed_.attributes.data(), kLineAttributeBytes);
+}
+
+// A Back Buffer player's frame: its input is queued at once, confirmed
+// frames run into the confirmed picture as the host's FRAMEs arrive, and
+// the drawn picture is predicted from the last confirmed one with the
+// queued own inputs. Never waits for the network.
+void EmulationThread::RunBackBufferFrame(bool draw) {
+  NES& nes = *machine_;
+  LinkPort& link = *host_.link;
+  ConfirmedPicture& picture = confirmed_;
+  if (!picture.valid) {
+    picture.screen.assign(kScreenBytes, 0);
+    picture.attributes.assign(kLineAttributeBytes, 0);
+    const uint8_t* screen = host_.video->ScreenBuffer();
+    const uint8_t* attributes = host_.video->LineAttributes();
+    if (screen) std::memcpy(picture.screen.data(), screen, kScreenBytes);
+    if (attributes) std::memcpy(picture.attributes.data(), attributes, kLineAttributeBytes);
+    picture.valid = true;
+  }
+  PollFrameInput();
+
+  const int queued = link.UnconfirmedInputs();
+  if (!link.QueueLocalInput(LocalInputByte())) {
+    AbortNetplayGame(kDisconnectedText);
+    return;
+  }
+  if (link.UnconfirmedInputs() != queued) picture.stale = true;
+  PointPpuAtConfirmedPicture();
+
+  while (link.UnconfirmedInputs() > 0) {
+    NetplayFrame frame;
+    const int r = link.PollFrame(frame, pendingStateImage_, &nes);
+    if (r == 0) break;
+    if (r < 0 || !ApplyNetplayFrame(frame)) {
+      HandBuffers();
+      CopyConfirmedPictureOut();
+      AbortNetplayGame(r < 0 ? kDisconnectedText : kStateRejectedText);
+      return;
+    }
+    pendingStateImage_.clear();
+    lastConfirmedWord_ = frame.padSyncWord;
+    picture.stale = true;
+    nes.RunFrame(1);
+    StreamSoundFrame(false);
+  }
+  HandBuffers();
+
+  if (draw && picture.stale) {
+    CopyConfirmedPictureOut();
+    int count = link.UnconfirmedInputs();
+    if (count > kMaxUnconfirmed) count = kMaxUnconfirmed;
+    predicted_.resize(size_t(count));
+    for (int i = 0; i < count; i++) predicted_[size_t(i)] = link.PredictInput(lastConfirmedWord_, i);
+    if (count > 0) nes.RunAheadFrames(predicted_.data(), count, runAheadStore_);
+    picture.stale = false;
+  }
+}
+
+bool EmulationThread::RunOneFrame(bool draw) {
+  LinkPort& link = *host_.link;
+  const bool backBufferGame = link.NetplayState() == 1 && link.BackBuffer();
+  if (backBufferGame && link.OwnIndex() != kSpectator) {
+    RunBackBufferFrame(draw);
+    return true;
+  }
+  // A spectator of a Back Buffer game draws every frame.
+  if (!StepFrameInput()) return false;
+  machine_->RunFrame(draw || backBufferGame ? 1 : 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// A netplay game's start and end.
+
+void EmulationThread::ClearBackBuffer() {
+  lastConfirmedWord_ = 0;
+  confirmed_.valid = false;
+  confirmed_.stale = false;
+  std::vector<uint8_t>().swap(runAheadStore_);
+}
+
+void EmulationThread::NetplayStarted() {
+  LinkPort& link = *host_.link;
+  local_.throttle = false;
+  local_.userPause = false;
+  autoMovieDeclined_ = false;
+  ClearBackBuffer();
+  directLinkQueue_.clear();
+  host_.sound->ResumeStream();
+  const int state = link.NetplayState();
+  if (state == 2) {
+    Show("Kaillera started.");
+    return;
+  }
+  const int own = link.OwnIndex();
+  ShowFormat("%s. Delay: %d fr.%s", link.Players() == 2 ? "P2P" : "Built-in server",
+             own == kSpectator ? 0 : link.OwnDelay(),
+             state == 1 && link.BackBuffer() ? " Back Buffer on." : "");
+}
+
+// Command 18 in a netplay game: the host, when the game allows it, sends the
+// state file to every peer with the next frame; it must be a state the
+// peers can load.
+void EmulationThread::LoadNetplayState(const char* path) {
+  LinkPort& link = *host_.link;
+  if (link.OwnIndex() == 0 && link.StateTransferAllowed() && path &&
+      ReadFileCapped(path, pendingStateImage_, kNetStateFileMax) &&
+      ValidateStateImage(*machine_, pendingStateImage_)) {
+    Show("Sending state.");
+    return;
+  }
+  pendingStateImage_.clear();
+  Show("State load unavailable.");
+}
+
+void EmulationThread::EndNetplayGame() {
+  NES& nes = *machine_;
+  StopAutomaticMovie();
+  pendingStateImage_.clear();
+  nes.SetNetplayMode(0, 2);
+  host_.link->EndGame();
+  host_.window->PostChatLinesReady(window_, 1);
+  autoMovieDeclined_ = false;
+  ClearBackBuffer();
+}
+
+void EmulationThread::AbortNetplayGame(const char* text) {
+  EndNetplayGame();
+  Show(text);
+  machine_->pad->SetSyncWord(0);
 }
 
 void EmulationThread::RunPass() {

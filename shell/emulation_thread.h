@@ -129,6 +129,9 @@ class EmulationThread {
   const char* FatalErrorText() const { return fatalErrorText_; }
   // Commands waiting to travel over the direct link (read by its step).
   std::deque<DirectLinkCommand>& DirectLinkCommandQueue() { return directLinkQueue_; }
+  // The host's state image waiting to go out with the next netplay frame.
+  const std::vector<uint8_t>& PendingStateImage() const { return pendingStateImage_; }
+  uint32_t LastConfirmedWord() const { return lastConfirmedWord_; }
 
  private:
   // What the running machine's movies show and tell, routed to the host.
@@ -172,6 +175,18 @@ class EmulationThread {
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
   void ApplyDiskCommand(int value);
+  // The netplay game's frames and its end.
+  void PollFrameInput();
+  uint8_t LocalInputByte();
+  void RunBackBufferFrame(bool draw);
+  bool ApplyNetplayFrame(const NetplayFrame& frame);
+  void NetplayStarted();
+  void LoadNetplayState(const char* path);
+  void EndNetplayGame();
+  void AbortNetplayGame(const char* text);
+  void ClearBackBuffer();
+  void PointPpuAtConfirmedPicture();
+  void CopyConfirmedPictureOut();
   void StopAutomaticMovie();
   void HandBuffers();
   bool ThrottleKeyDown() const;
@@ -198,6 +213,20 @@ class EmulationThread {
   std::deque<DirectLinkCommand> directLinkQueue_;
   // Reused each frame, so that a frame without chat allocates nothing.
   std::vector<std::string> frameChat_;
+  // A netplay game: the host's state to send, and the Back Buffer's last
+  // confirmed picture (drawn into by confirmed frames; the predicted present
+  // is run ahead from it), its word and the run-ahead store.
+  struct ConfirmedPicture {
+    std::vector<uint8_t> screen;
+    std::vector<uint8_t> attributes;
+    bool valid = false;
+    bool stale = false;
+  };
+  std::vector<uint8_t> pendingStateImage_;
+  std::vector<uint8_t> runAheadStore_;
+  ConfirmedPicture confirmed_;
+  uint32_t lastConfirmedWord_ = 0;
+  std::vector<uint32_t> predicted_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};

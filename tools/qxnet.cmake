@@ -3,11 +3,11 @@
 # process test can run under wine.
 if(NOT QX_FUZZ AND NOT QX_TSAN AND TARGET qx_netplay_session)
   if(QX_WINDOWS)
-    add_executable(qxnet tools/qxnet.cpp tools/qxnet_sockets_win.cpp)
-    target_link_libraries(qxnet PRIVATE qx_netplay_session ws2_32)
+    add_executable(qxnet tools/qxnet.cpp tools/qxnet_play.cpp tools/qxnet_sockets_win.cpp)
+    target_link_libraries(qxnet PRIVATE qx_netplay_session qx_session_link ws2_32)
   else()
-    add_executable(qxnet tools/qxnet.cpp tools/qxnet_sockets_posix.cpp)
-    target_link_libraries(qxnet PRIVATE qx_netplay_session)
+    add_executable(qxnet tools/qxnet.cpp tools/qxnet_play.cpp tools/qxnet_sockets_posix.cpp)
+    target_link_libraries(qxnet PRIVATE qx_netplay_session qx_session_link)
   endif()
 endif()
 
@@ -22,6 +22,11 @@ if(TARGET qxnet AND TARGET write_test_rom)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_hostile_test.sh $<TARGET_FILE:qxnet>
             $<TARGET_FILE:write_test_rom> ${CMAKE_BINARY_DIR}/qxnet-hostile-test
     TIMEOUT 180 LABELS netplay)
+  qx_add_command_test(NAME qxnet_game_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_game_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py
+            ${CMAKE_BINARY_DIR}/qxnet-game-test
+    TIMEOUT 240 LABELS netplay)
 endif()
 # One side under wine, the other a native process of build/native (which
 # scripts/build.sh builds first; without it the test is skipped).

@@ -29,6 +29,13 @@
 //   times as fast as real time, so time-outs end sooner), --limit-s S (the
 //   whole run; default 60).
 //
+// Game options (all modes but the hostile ones): --play N (play N frames of
+//   the started game on the program's emulation thread), --log FILE (the
+//   per-frame log, see tools/qxnet_play.h), --seed S (the scripted hands),
+//   --chat FRAME:TEXT (say TEXT at the own FRAME-th frame; repeatable),
+//   --real-time (frames paced by the system clock instead of as fast as the
+//   peers allow).
+//
 // Output lines: "lobby: ...", "result: ok" or "result: failed: TEXT", then
 // the game as agreed ("welcome: ..."), and the digests of the ROM, battery
 // RAM and state received ("rom: ", "battery: ", "state: ", "none" when
@@ -73,6 +80,7 @@
 #include "netplay/rom_identity.h"
 #include "netplay/state_image.h"
 #include "netplay/transport.h"
+#include "tools/qxnet_play.h"
 #include "tools/qxnet_sockets.h"
 #include "tools/tool_options.h"
 
@@ -118,6 +126,7 @@ struct Options {
     int rounds = 1;
     bool udp = false;
     std::string directory;
+    PlayOptions play;
 };
 
 void Usage() {
@@ -201,6 +210,20 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
         else if (a == "--rounds") ok = number(&o->rounds, 1, 1000);
         else if (a == "--udp") o->udp = true;
         else if (a == "--directory") ok = next() && (o->directory = v, true);
+        else if (a == "--play") ok = number(&o->play.frames, 1, 10000000);
+        else if (a == "--real-time") o->play.realTime = true;
+        else if (a == "--log") ok = next() && (o->play.logPath = v, true);
+        else if (a == "--seed") {
+            int seed = 0;
+            ok = number(&seed, 0, 1 << 30);
+            o->play.seed = unsigned(seed);
+        } else if (a == "--chat") {
+            ok = next();
+            const char* colon = ok ? std::strchr(v, ':') : nullptr;
+            int frame = 0;
+            ok = colon && ParseInt(std::string(v, colon).c_str(), &frame) && frame >= 0;
+            if (ok) o->play.chat[frame] = colon + 1;
+        }
         else ok = false;
         if (!ok) {
             *why = "bad argument: " + a + (v ? std::string(" ") + v : std::string());
@@ -441,6 +464,11 @@ int RunHost(const Options& o) {
         std::printf("\n");
     }
     std::fflush(stdout);
+    if (o.play.frames > 0 && o.lateJoins == 0) {
+        PlayOptions play = o.play;
+        play.limitSeconds = o.limitSeconds;
+        return PlayNetplayGame(s, *m.nes, play);
+    }
     s.Stop();
     return 0;
 }
@@ -524,6 +552,17 @@ int RunJoin(const Options& o, bool spectate) {
     const bool found = GetNetplayRomPath(nullptr, s.settings, &path);
     std::printf("rom-path: %s %s\n", found ? "ok" : "refused", path.c_str());
     std::fflush(stdout);
+    if (o.play.frames > 0) {
+        Machine m;
+        if (!found || path.empty() || !m.Open(path)) {
+            std::printf("play: no ROM to play\n");
+            s.Stop();
+            return 1;
+        }
+        PlayOptions play = o.play;
+        play.limitSeconds = o.limitSeconds;
+        return PlayNetplayGame(s, *m.nes, play);
+    }
     s.Stop();
     return 0;
 }

@@ -19,19 +19,11 @@
 #include "netplay/netplay_session.h"
 #include "netplay/transport.h"
 #include "tests/core/test_images.h"
+#include "tests/netplay/netplay_game.h"
 
 namespace {
 
-// The program's own start of the sockets layer (Winsock under wine).
-class SocketsStarted : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(link_.Init(&link_)); }
-  void TearDown() override { link_.Shutdown(); }
-
- private:
-  NetplaySession session_;
-  NetSocket link_{session_};
-};
+using qxtest::SocketsStarted;
 const auto* const kSockets = ::testing::AddGlobalTestEnvironment(new SocketsStarted);
 
 constexpr uint32_t kForever = 0xFFFFFFFFu;

@@ -1,0 +1,46 @@
+#include "shell/session_link.h"
+
+#include "netplay/net_socket.h"
+#include "netplay/netplay_session.h"
+
+int SessionLink::NetplayState() { return session_.netplayState.load(); }
+
+bool SessionLink::IsLinkBusy() {
+  return directLink_ ? directLink_->IsNetplayActive() : session_.netplayState.load() != 0;
+}
+
+bool SessionLink::HandshakeCompleted() { return session_.workerResult.load() == 1; }
+void SessionLink::RaiseStopRequest() { session_.RaiseStopRequest(); }
+
+void SessionLink::CloseDirectLink() {
+  if (directLink_) directLink_->Close();
+}
+
+void SessionLink::PushDisplayLine(const char* text) { session_.PushDisplayLine(text ? text : ""); }
+void SessionLink::ClearDisplay() { session_.ClearDisplay(); }
+void SessionLink::TakeFrameChat(std::vector<std::string>& lines) { session_.TakeFrameChat(lines); }
+
+bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
+                                const std::vector<uint8_t>& image, NES* machine) {
+  return session_.ExchangeFrame(input, out, image, machine);
+}
+
+bool SessionLink::QueueLocalInput(uint8_t input) { return session_.QueueLocalInput(input); }
+
+int SessionLink::PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) {
+  return session_.PollFrame(out, image, machine);
+}
+
+uint32_t SessionLink::PredictInput(uint32_t word, int k) { return session_.PredictInput(word, k); }
+int SessionLink::UnconfirmedInputs() { return session_.UnconfirmedInputs(); }
+int SessionLink::OwnIndex() { return session_.ownIndex.load(); }
+bool SessionLink::BackBuffer() { return session_.settings.backBuffer; }
+
+int SessionLink::OwnDelay() {
+  const int own = session_.ownIndex.load();
+  return own >= 0 && own < kSpectatorIndex ? session_.settings.playerDelays[size_t(own)] : 0;
+}
+
+bool SessionLink::StateTransferAllowed() { return session_.settings.allowStateTransfer; }
+int SessionLink::Players() { return session_.settings.players; }
+void SessionLink::EndGame() { session_.Stop(); }

@@ -1,0 +1,40 @@
+// The emulation thread's link port bound to a netplay session (and, in the
+// program, to the direct link's object): the program and the netplay
+// harness run the thread against the same code.
+#pragma once
+#include "shell/emulation_host.h"
+
+class NetplaySession;
+class NetSocket;
+
+class SessionLink : public LinkPort {
+ public:
+  // Without a direct link the link is busy exactly while a game runs.
+  explicit SessionLink(NetplaySession& session, NetSocket* directLink = nullptr)
+      : session_(session), directLink_(directLink) {}
+
+  int NetplayState() override;
+  bool IsLinkBusy() override;
+  bool HandshakeCompleted() override;
+  void RaiseStopRequest() override;
+  void CloseDirectLink() override;
+  void PushDisplayLine(const char* text) override;
+  void ClearDisplay() override;
+  void TakeFrameChat(std::vector<std::string>& lines) override;
+  bool ExchangeFrame(uint8_t input, NetplayFrame& out, const std::vector<uint8_t>& image,
+                     NES* machine) override;
+  bool QueueLocalInput(uint8_t input) override;
+  int PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) override;
+  uint32_t PredictInput(uint32_t word, int k) override;
+  int UnconfirmedInputs() override;
+  int OwnIndex() override;
+  bool BackBuffer() override;
+  int OwnDelay() override;
+  bool StateTransferAllowed() override;
+  int Players() override;
+  void EndGame() override;
+
+ private:
+  NetplaySession& session_;
+  NetSocket* directLink_;
+};

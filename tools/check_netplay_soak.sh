@@ -1,0 +1,119 @@
+#!/bin/bash
+# A long netplay soak outside CI: 4 players and 8 spectators play 36,000
+# frames at 60 Hz (10 minutes) in lockstep and in Back Buffer mode over TCP
+# on 127.0.0.1; all logs must agree, and the resident size of every process,
+# sampled each minute, must stay flat (the last sample at most 10% and
+# 4 MiB above the first). Then the same with one player killed at a frame
+# drawn from the seed: with late joins on the others play on to the end;
+# without them the game ends for everyone with "Netplay disconnected.".
+# The UDP tunnel run waits for the tunnel to reach the session.
+#   tools/check_netplay_soak.sh BUILD_BIN ROM [FRAMES] [SEED]
+set -u
+bin=$1 rom=$2 frames=${3:-36000} seed=${4:-1}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null' EXIT
+cd "$work" || exit 1
+echo "work folder: $work"
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+limit=$((frames / 60 + 120))
+
+start() { # name mode target args...
+  local name=$1 mode=$2 target=$3
+  shift 3
+  mkdir -p "$name"
+  "$bin/qxnet" "$mode" "$target" --program-folder "$name" --nickname "$name" --real-time \
+    --play "$frames" --log "$name.log" --limit-s "$limit" "$@" >"$name.out" 2>&1 &
+  pids+=($!)
+  eval "${name}_pid=$!"
+}
+wait_line() { # file pattern
+  for _ in $(seq 600); do grep -qE "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  bad "no '$2' in $1"
+  return 1
+}
+# Resident KiB of each process, every minute while it runs.
+sample() { # tag names...
+  local tag=$1
+  shift
+  while :; do
+    local alive=0 n p
+    for n in "$@"; do
+      eval "p=\${${n}_pid}"
+      [ -r "/proc/$p/status" ] || continue
+      alive=1
+      echo "$n $(awk '/^VmRSS/{print $2}' "/proc/$p/status")" >>"$tag.rss"
+    done
+    [ $alive = 1 ] || break
+    sleep 60
+  done
+}
+flat() { # tag
+  awk '{ if (!($1 in first)) first[$1] = $2; last[$1] = $2 }
+       END { for (n in first) if (last[n] > first[n] * 1.1 && last[n] - first[n] > 4096)
+               { print "resident size of " n " grew from " first[n] " to " last[n] " KiB"; bad = 1 }
+             exit bad }' "$1.rss" || bad "$1: resident size not flat"
+}
+
+game() { # tag kill(0/1) late(0/1) host-args...
+  local tag=$1 kill=$2 late=$3
+  shift 3
+  local names="${tag}h" lateArgs=()
+  [ "$late" = 1 ] && lateArgs=(--late-join --state-transfer)
+  rm -f "$tag.port"
+  start "${tag}h" host "$rom" --port 0 --port-file "$tag.port" --max-players 4 --wait-players 4 \
+    --wait-spectators 8 --spectators --seed 1 "${lateArgs[@]}" "$@"
+  wait_line "${tag}h.out" '^port: ' || return
+  local port
+  port=$(sed -n 's/^port: //p' "${tag}h.out" | head -1)
+  local k
+  for k in 1 2 3; do
+    start "${tag}p$k" join "127.0.0.1:$port" --rom "$rom" --seed $((k + 1)) "${lateArgs[@]}"
+    names="$names ${tag}p$k"
+    wait_line "${tag}h.out" "players=$((k + 1))" || return
+  done
+  for k in $(seq 8); do
+    start "${tag}s$k" spectate "127.0.0.1:$port" --rom "$rom" --seed $((k + 10)) "${lateArgs[@]}"
+    names="$names ${tag}s$k"
+  done
+  # shellcheck disable=SC2086
+  sample "$tag" $names &
+  if [ "$kill" = 1 ]; then
+    local at=$(( (seed * 7919) % (frames / 2) + 60 ))
+    echo "$tag: player 2 is killed at frame $at"
+    wait_line "${tag}p2.log" "^frame $at " && eval "kill -9 \${${tag}p2_pid}" 2>/dev/null
+  fi
+  local n p
+  for n in $names; do eval "p=\${${n}_pid}"; wait "$p" 2>/dev/null; done
+  wait
+  local logs=""
+  for n in $names; do
+    [ "$kill" = 1 ] && [ "$n" = "${tag}p2" ] && continue
+    [ -f "$n.log" ] || { bad "$n has no log: $(tail -n 1 "$n.out")"; continue; }
+    logs="$logs $n.log"
+  done
+  # shellcheck disable=SC2086
+  python3 "$here/compare_netplay_logs.py" $logs || bad "$tag: the logs differ"
+  flat "$tag"
+  if [ "$kill" = 1 ]; then
+    for n in $names; do
+      [ "$n" = "${tag}p2" ] && continue
+      if [ "$late" = 1 ]; then
+        tail -n 1 "$n.log" | grep -q "^end: frames $frames" || bad "$n did not play on: $(tail -n 1 "$n.log")"
+      else
+        tail -n 1 "$n.log" | grep -q "^end: Netplay disconnected." || bad "$n did not end: $(tail -n 1 "$n.log")"
+      fi
+    done
+  fi
+}
+
+game ls 0 0
+game bs 0 0 --back-buffer
+game lk 1 1
+game lx 1 0
+game bk 1 1 --back-buffer
+echo "UDP through the lossy proxy: not run (the tunnel does not reach the session yet)"
+[ $fail = 0 ] && echo "soak: ok"
+exit $fail

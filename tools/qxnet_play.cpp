@@ -1,0 +1,242 @@
+#include "tools/qxnet_play.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/crc32.h"
+#include "core/memory_map.h"
+#include "core/nes.h"
+#include "core/ppu.h"
+#include "netplay/netplay_session.h"
+#include "shell/emulation_thread.h"
+#include "shell/session_link.h"
+
+namespace {
+
+// A full state image is checked every this many frames.
+constexpr int kStateEvery = 600;
+
+class Picture final : public FrameSink {
+ public:
+  uint8_t* ScreenBuffer() override { return screen_.data(); }
+  uint8_t* LineAttributes() override { return attributes_.data(); }
+  void Render() override {}
+  void Present() override {}
+  void SetInfoText(const char*) override {}
+  void SetDiskLamp(bool) override {}
+  void ShowMessage(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    last_ = text ? text : "";
+  }
+  int SetDialogMode(int) override { return 1; }
+  bool ZapperMode() override { return false; }
+  void AimZapperFromMouse(int* x, int* y) override { *x = *y = -1; }
+  std::string LastMessage() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return last_;
+  }
+
+ private:
+  std::vector<uint8_t> screen_ = std::vector<uint8_t>(kScreenBytes, 0);
+  std::vector<uint8_t> attributes_ = std::vector<uint8_t>(kScreenLines, 0);
+  std::mutex lock_;
+  std::string last_;
+};
+
+// Emulated time moves by what the thread sleeps; each sleep yields the host
+// for a millisecond so that idle passes cost little.
+class SteppedClock final : public HostClock {
+ public:
+  uint32_t Now() override { return now_; }
+  void Sleep(uint32_t ms) override {
+    now_ += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms ? 1 : 0));
+  }
+
+ private:
+  uint32_t now_ = 100000;
+};
+
+class Window final : public MainWindowPort {
+ public:
+  void PostFatalError(void*, const char* text) override {
+    std::fprintf(stderr, "qxnet: thread error: %s\n", text ? text : "");
+  }
+  void PostChatLinesReady(void*, int) override {}
+};
+
+uint32_t Crc(const void* data, size_t size) { return Crc32(int(size), data); }
+
+// The session as the thread sees it, with the peer's scripted hands, its
+// chat, the log of every confirmed frame (written once the machine has run
+// it: at the next call) and the end after the last frame.
+class LoggedLink final : public SessionLink {
+ public:
+  LoggedLink(NetplaySession& session, NES& machine, const PlayOptions& options, FILE* log)
+      : SessionLink(session), session_(session), machine_(machine), options_(options), log_(log) {}
+
+  bool ExchangeFrame(uint8_t, NetplayFrame& out, const std::vector<uint8_t>& image,
+                     NES* machine) override {
+    if (!Step()) return false;
+    if (!SessionLink::ExchangeFrame(Hands(), out, image, machine)) return false;
+    Confirmed(out);
+    return true;
+  }
+  bool QueueLocalInput(uint8_t) override {
+    if (!Step()) return false;
+    return SessionLink::QueueLocalInput(Hands());
+  }
+  int PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) override {
+    if (!Step()) return -1;
+    const int r = SessionLink::PollFrame(out, image, machine);
+    if (r == 1) {
+      Confirmed(out);
+      // How many own frames the picture ran ahead of this confirmed one:
+      // the frames a press of a peer takes to show here.
+      std::fprintf(log_, "ahead %d %d\n", pendingFrame_, session_.UnconfirmedInputs());
+    }
+    return r;
+  }
+  void PushDisplayLine(const char* text) override {
+    SessionLink::PushDisplayLine(text);
+  }
+
+  std::atomic<bool> done{false};
+  std::atomic<int> logged{0};
+
+ private:
+  // Logs the frame the machine has just finished; false once the game has
+  // had its frames.
+  bool Step() {
+    if (pending_) {
+      pending_ = false;
+      const int frame = pendingFrame_;
+      std::string line = FrameLogLine(frame, pendingWord_, machine_, (frame + 1) % kStateEvery == 0);
+      for (const std::string& chat : pendingChat_) line += " chat=[" + chat + "]";
+      std::fprintf(log_, "%s\n", line.c_str());
+      std::fflush(log_);
+      logged.fetch_add(1);
+      if (options_.frames > 0 && frame + 1 >= options_.frames) done.store(true);
+    }
+    if (!done.load()) return true;
+    // Played: hold the game (the peers still read the last frames) until
+    // the harness stops the thread.
+    while (!StopRaised(&session_.stopRequest))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return false;
+  }
+  void Confirmed(const NetplayFrame& out) {
+    pending_ = true;
+    pendingFrame_ = session_.frameNumber - 1;
+    pendingWord_ = out.padSyncWord;
+    pendingChat_ = out.chatLines;
+  }
+  // The peer's hands: a pseudo-random byte per local frame, and its chat.
+  uint8_t Hands() {
+    auto said = options_.chat.find(localCount_);
+    if (said != options_.chat.end()) session_.QueueChat(said->second);
+    uint32_t x = options_.seed * 2654435761u + uint32_t(localCount_++) * 40503u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return uint8_t(x);
+  }
+
+  NetplaySession& session_;
+  NES& machine_;
+  const PlayOptions& options_;
+  FILE* log_;
+  bool pending_ = false;
+  int pendingFrame_ = 0;
+  uint32_t pendingWord_ = 0;
+  std::vector<std::string> pendingChat_;
+  int localCount_ = 0;
+};
+
+}  // namespace
+
+std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState) {
+  uint8_t palette[32];
+  std::memcpy(palette, MemoryMap::bgPalette, 16);
+  std::memcpy(palette + 16, MemoryMap::spritePalette, 16);
+  char text[200];
+  std::snprintf(text, sizeof text, "frame %d word %08x ram %08x cart %08x nt %08x pal %08x", frame,
+                word, Crc(MemoryMap::ram, MemoryMap::kCpuRamBytes),
+                Crc(MemoryMap::workRam, 8192), Crc(MemoryMap::nameTableRam,
+                                                   sizeof MemoryMap::nameTableRam),
+                Crc(palette, sizeof palette));
+  std::string line = text;
+  if (withState) {
+    std::vector<uint8_t> image;
+    machine.WriteStateImage(image);
+    std::snprintf(text, sizeof text, " state %08x", Crc(image.data(), image.size()));
+    line += text;
+  }
+  return line;
+}
+
+int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options) {
+  FILE* log = stdout;
+  if (!options.logPath.empty() && options.logPath != "-") {
+    log = std::fopen(options.logPath.c_str(), "w");
+    if (!log) {
+      std::fprintf(stderr, "qxnet: cannot write %s\n", options.logPath.c_str());
+      return 1;
+    }
+  }
+  Picture picture;
+  SteppedClock clock;
+  Window window;
+  LoggedLink link(session, machine, options, log);
+  EmulationHost host;
+  host.video = &picture;
+  host.clock = options.realTime ? nullptr : &clock;
+  host.window = &window;
+  host.link = &link;
+  EmulationThread thread(host);
+
+  // The thread is started before the game, which begins between two of
+  // its passes.
+  std::string reason;
+  if (thread.Start(nullptr, &machine) != 1) {
+    reason = "the emulation thread did not start";
+  } else {
+    thread.Pause();
+    if (!session.StartGame(&machine)) reason = "the game did not start";
+    else thread.SendCode(kEmuNetplayStarted);
+    std::fprintf(log, "start: index %d frame %d\n", session.ownIndex.load(), session.frameNumber);
+    std::fflush(log);
+    thread.Resume();
+  }
+
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(options.limitSeconds);
+  while (reason.empty()) {
+    if (link.done.load()) break;
+    if (session.netplayState.load() == kNetplayNone) {
+      reason = picture.LastMessage();
+      break;
+    }
+    if (std::chrono::steady_clock::now() > limit) {
+      reason = "limit reached";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool played = reason.empty();
+  // The others may still be reading the last frames.
+  if (played) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  thread.Stop();
+  session.Stop();
+  if (played) reason = "frames " + std::to_string(options.frames);
+  std::fprintf(log, "end: %s\n", reason.c_str());
+  std::fflush(log);
+  if (log != stdout) std::fclose(log);
+  return played ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+// qxnet's game: the program's emulation thread runs the started netplay game
+// with stand-in picture, sound, input and clock and the real session, and
+// every confirmed frame is logged, so the logs of all peers can be compared.
+// Log lines: "start: index I frame F"; "frame F word W ram C cart C nt C
+// pal C [state C] [chat=[LINE]]..." once the machine has run frame F;
+// "ahead F U" (Back Buffer: U own frames were queued past F when it was
+// confirmed); "end: REASON".
+#pragma once
+#include <map>
+#include <string>
+
+class NES;
+class NetplaySession;
+
+struct PlayOptions {
+  int frames = 0;            // end after this many confirmed frames of the game
+  std::string logPath;       // the per-frame log ("-" or empty: standard output)
+  unsigned seed = 1;         // the scripted hands of this peer
+  std::map<int, std::string> chat;  // local frame count -> a line to say
+  int limitSeconds = 60;
+  bool realTime = false;     // pace the frames by the system clock (60 Hz)
+};
+
+// Runs the game the session has agreed on `machine` (StartGame included)
+// until the frames are played, the game ends or the limit passes. The log
+// ends with "end: REASON". 0 when the frames were played, 1 otherwise.
+int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options);
+
+// One log line's fields for the machine after a confirmed frame.
+std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState);
