@@ -40,6 +40,17 @@ wait_text() { # host|guest caption id text
   return 1
 }
 
+# Waits until the side's netplay game has played that many frames (60 s).
+wait_frames() { # host|guest frames
+  local i f
+  for ((i = 0; i < 300; i++)); do
+    f=$(on_$1 query 23)
+    [ -n "$f" ] && [ "$f" -ge "$2" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 HOST_PID= GUEST_PID=
 start_both() { # port
   printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
@@ -149,6 +160,8 @@ play_round() { # port directory-address-or-empty name
     fail "$name: joiner netplay state $(on_guest query 21)"
   [ "$(on_host query 22)" = 0 ] && [ "$(on_guest query 22)" = 1 ] && ok "$name: own indexes 0 and 1" ||
     fail "$name: own indexes $(on_host query 22) and $(on_guest query 22)"
+  wait_frames host 300 && wait_frames guest 300 && ok "$name: both play 300 frames together" ||
+    fail "$name: frames $(on_host query 23) and $(on_guest query 23)"
 
   # The game's menu items come with the frame exchange (the netplay row of
   # the program's features); until then the game cannot be ended from the
@@ -177,12 +190,22 @@ play_round() { # port directory-address-or-empty name
   fi
 
   # ---- End netplay ---------------------------------------------------------------------------------
+  # Each side ends its own game (the other would only notice the host gone
+  # after its network time-out).
   on_host command 32977
+  on_host wait-query 21 0 10000 || fail "$name: the host's game did not end"
+  [ "$(on_guest query 21)" = 0 ] || on_guest command 32977
   if on_host wait-query 21 0 10000 && on_guest wait-query 21 0 10000; then
     ok "$name: End netplay returns both to offline play"
     if [ $view = 1 ]; then
-      on_guest dlg-wait "Netplay Encryption" 1000 2>/dev/null &&
-        fail "$name: the encryption view stays after the game" || ok "$name: the encryption view closed itself"
+      # It closes on its next 500 ms tick (timed exactly by the unit test).
+      local gone=0 i
+      for ((i = 0; i < 15; i++)); do
+        on_guest dlg-wait "Netplay Encryption" 1 2>/dev/null || { gone=1; break; }
+        sleep 0.2
+      done
+      [ $gone = 1 ] && ok "$name: the encryption view closed itself" ||
+        fail "$name: the encryption view stays after the game"
     fi
     on_host wait-query 0 1 5000 && on_guest wait-query 0 1 5000 && ok "$name: both games run on offline" ||
       fail "$name: thread states $(on_host query 0) and $(on_guest query 0)"
