@@ -5,7 +5,8 @@
 #  1. one hosts and the other joins by address through the netplay dialog;
 #  2. the host lists its game on the test directory, the other picks it
 #     from the waiting-games list and joins it.
-# Each round: the host starts the game, both run it as players 1 and 2, the
+# Each round: the host starts the game, both run it as players 1 and 2 for
+# 300 frames and chat one line each way through their chat windows, the
 # standalone encryption view shows the plaintext game and closes when the
 # game ends, End netplay returns both to offline play. The driver waits on
 # the netplay state, the own index and the frame number, never on pictures.
@@ -51,11 +52,26 @@ wait_frames() { # host|guest frames
   return 1
 }
 
+# A line sent in one side's "Netplay chat" window reaches the other's log.
+chat_line() { # from text to
+  local i
+  if ! on_$1 dlg-wait "Netplay chat" 5000 >/dev/null 2>&1; then
+    fail "$1 shows no netplay chat window"
+    return
+  fi
+  on_$1 dlg-set "Netplay chat" 8101 "$2" && on_$1 dlg-press "Netplay chat" 8110
+  for ((i = 0; i < 50; i++)); do
+    [[ "$(on_$3 dlg-get "Netplay chat" 8100 2>/dev/null)" == *"$2"* ]] && { ok "chat from $1 reaches $3"; return; }
+    sleep 0.2
+  done
+  fail "chat from $1 did not reach $3"
+}
+
 HOST_PID= GUEST_PID=
 start_both() { # port
-  printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
+  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
     >"$APP/Quenatrix.ini"
-  printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n' \
+  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n' \
     "$1" >"$APP2/Quenatrix.ini"
   start_program "$(winpath "$ROMS/host.nes")" || return 1
   expect_title "$HOST" "the host's game runs"
@@ -162,6 +178,10 @@ play_round() { # port directory-address-or-empty name
     fail "$name: own indexes $(on_host query 22) and $(on_guest query 22)"
   wait_frames host 300 && wait_frames guest 300 && ok "$name: both play 300 frames together" ||
     fail "$name: frames $(on_host query 23) and $(on_guest query 23)"
+
+  # ---- one chat line each way, through each side's chat window ----------------------------------
+  chat_line host "hello from the host $name" guest
+  chat_line guest "hello from the joiner $name" host
 
   # The game's menu items come with the frame exchange (the netplay row of
   # the program's features); until then the game cannot be ended from the
