@@ -355,6 +355,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatNotices;
     case kQueryDisplayLines:
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
+    case kQueryNetplayState:
+      return CurrentNetplayState();
+    case kQueryNetplayIndex:
+      return netplaySession.ownIndex.load();
+    case kQueryNetplayFrame:
+      return netplaySession.frameNumber;
     case kQueryChatTyping:
       return ChatTypingFlag.load() != 0 ? 1 : 0;
     case kQueryChatLogLength:

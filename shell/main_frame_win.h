@@ -78,6 +78,11 @@ enum MainFrameQuery : int {
   // and the mapped pages, never a register); -1 without a machine or for
   // the register range.
   kQueryPeekMemory = 20,
+  // The own netplay game: NetplayState, the own player index, and the
+  // session's frame number.
+  kQueryNetplayState = 21,
+  kQueryNetplayIndex = 22,
+  kQueryNetplayFrame = 23,
 };
 
 // The one-second timer of the main window.
@@ -124,8 +129,14 @@ class CMainFrame : public CWnd {
   // The window as it is without a game: picture cleared and, in full screen,
   // dialog mode and the menu bar back.
   void ShowNoGame();
-  // A checked netplay link ("host:port", UDP flag) for the netplay join.
+  // The netplay command (null, -1) and checked netplay links ("host:port",
+  // UDP flag): the netplay dialog, then the agreed game started
+  // (shell/netplay_commands_win.cpp).
   void StartNetplay(const char* address, int udp);
+  // Command 32977: ends the own netplay game or the direct link.
+  void OnEndNetplay();
+  // Command 36596: the running own game's encryption view.
+  void OnNetplayEncryption();
 
   // Screen modes (shell/screen_mode_win.cpp).
   int OnCreate();
@@ -252,6 +263,9 @@ class CMainFrame : public CWnd {
   void Activate();
   void Deactivate();
   bool MayPauseOnFocus() const;
+  // Opens and checks the agreed ROM and starts the game on it; false when
+  // any step fails.
+  bool StartAgreedGame();
 
   HMENU menu;
   bool menuVisible;

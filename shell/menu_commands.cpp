@@ -32,7 +32,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kExpansion, true, "expansion controllers"},
     {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, true, "AVI conversion"},
-    {Feature::kNetplay, false, "netplay and direct link"},
+    {Feature::kNetplay, true, "netplay and direct link"},
     {Feature::kChat, true, "chat and chat window"},
     {Feature::kKaillera, false, "Kaillera"},
     {Feature::kChatBridge, true, "chat bridge"},

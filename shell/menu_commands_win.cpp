@@ -377,6 +377,15 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kMatterbridge:
         frame_.OnMatterbridgeSettings();
         break;
+      case Special::kNetplayStart:
+        frame_.StartNetplay(nullptr, -1);
+        break;
+      case Special::kNetplayEnd:
+        frame_.OnEndNetplay();
+        break;
+      case Special::kEncryption:
+        frame_.OnNetplayEncryption();
+        break;
       case Special::kChat:
         frame_.OnChatCommand();
         break;
@@ -384,7 +393,7 @@ class MainFrameCommandHost final : public CommandHost {
         frame_.ShowChatWindow(true);
         break;
       default:
-        // The netplay commands arrive with the netplay layer.
+        // Kaillera and the chat bridge arrive with their layers.
         break;
     }
   }

@@ -42,14 +42,6 @@ bool AskYesNo(HWND window, int messageNumber) {
                      MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-// The game runs again after a dialog, also when other pauses were pending.
-// Each Resume lowers the count by one, so this ends; the bound only guards
-// against a thread that never leaves the paused state.
-void ResumeFully() {
-  for (int i = 0; i < 1024 && emulationThread.State() == kEmuStatePaused; i++)
-    emulationThread.Resume();
-}
-
 // The Open dialog starting in `folder`; true with the chosen file in `file`.
 bool AskForRomFile(HWND owner, const std::string& folder, std::string* file) {
   FileDialogRequest request;
@@ -67,6 +59,13 @@ std::string RomFolder() {
 }
 
 }  // namespace
+
+// Each Resume lowers the count by one, so this ends; the bound only guards
+// against a thread that never leaves the paused state.
+void ResumeFully() {
+  for (int i = 0; i < 1024 && emulationThread.State() == kEmuStatePaused; i++)
+    emulationThread.Resume();
+}
 
 void PostOpenFailure(HWND window, const char* text) {
   std::snprintf(OpenErrorText, sizeof OpenErrorText, "%s", text != nullptr ? text : "");
@@ -102,10 +101,6 @@ void CMainFrame::OpenLinkOrFile(const char* text) {
       MessageBoxA(hWnd, LinkCheckMessage(check), kLinkMessageCaption, MB_OK);
       break;
   }
-}
-
-void CMainFrame::StartNetplay(const char* address, int udp) {
-  // The netplay join takes the link here once the netplay layer exists.
 }
 
 void CMainFrame::OpenRom(const char* path, bool skipProbe) {

@@ -24,6 +24,7 @@ void SessionLink::CloseDirectLink() {
 
 void SessionLink::PushDisplayLine(const char* text) { session_.PushDisplayLine(text ? text : ""); }
 void SessionLink::ClearDisplay() { session_.ClearDisplay(); }
+void SessionLink::TakeFrameChat(std::vector<std::string>& lines) { session_.TakeFrameChat(lines); }
 
 bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
                                 const std::vector<uint8_t>& image, NES* machine) {

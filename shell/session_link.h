@@ -20,6 +20,7 @@ class SessionLink : public LinkPort {
   void CloseDirectLink() override;
   void PushDisplayLine(const char* text) override;
   void ClearDisplay() override;
+  void TakeFrameChat(std::vector<std::string>& lines) override;
   bool ExchangeFrame(uint8_t input, NetplayFrame& out, const std::vector<uint8_t>& image,
                      NES* machine) override;
   bool QueueLocalInput(uint8_t input) override;

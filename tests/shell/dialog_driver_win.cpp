@@ -16,6 +16,7 @@
 //   dlg-style CAPTION ID          a control's window style, hexadecimal
 //   dlg-cell CAPTION ID ROW COL   "x y" on the screen of a report list's cell
 //   dlg-count CAPTION ID          the items of a combo or list box
+//   dlg-enabled CAPTION ID        1 when the control is enabled, else 0
 //
 // Controls are found among all the dialog's descendants, so the key buttons
 // on the controller dialog's pages count too.
@@ -216,6 +217,10 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
     POINT p = {x, head.bottom + (row - top) * rowHeight + rowHeight / 2};
     ClientToScreen(control, &p);
     std::printf("%ld %ld\n", p.x, p.y);
+    return true;
+  }
+  if (command == "dlg-enabled") {
+    std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
     return true;
   }
   *code = Fail("unknown command %s", command.c_str());

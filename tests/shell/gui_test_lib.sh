@@ -89,6 +89,17 @@ expect_title() { # title what
 }
 
 screenshot() { timeout 20 xwd -root -silent | convert xwd:- "ppm:$1"; }
+# A picture of the visible window of that caption, kept as $REVIEW/NAME.png
+# for a person to look at.
+review_shot() { # caption name
+  local wid
+  wid=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" | head -1)
+  if [ -n "$wid" ] && timeout 20 xwd -id "$wid" -silent | convert xwd:- "png:$REVIEW/$2.png"; then
+    ok "picture of \"$1\" kept as review/$2.png"
+  else
+    fail "no picture of \"$1\""
+  fi
+}
 center_color() { # shot
   local x y w h
   read -r x y w h <<<"$(drv client)"

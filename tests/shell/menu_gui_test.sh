@@ -231,11 +231,11 @@ stop_program
 # ---- items of features that are not built yet ---------------------------------------------
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the game runs again"
-for id in 32976 32977 36596 32978 36594 36593; do  # netplay, chat, Kaillera: not in this build
+for id in 32977 36596 32978 36594 36593; do  # offline: no game to end or chat in; Kaillera: not in this build
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 33152 33153 36595; do  # reset, pause, wave, show FPS, states, movies, AVI, tape, chat bridge
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 33152 33153 36595 32976; do  # reset, pause, wave, show FPS, states, movies, AVI, tape, chat bridge, netplay
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done

@@ -26,7 +26,7 @@ WINEDEBUG=trace+winsock start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the test cartridge runs"
 [ "$(query 14)" = 1 ] && ok "the sockets layer is started with the main window" ||
   fail "sockets layer state $(query 14)"
-for id in 32976 32977 36596 32978 36594 36593; do
+for id in 32977 36596 32978 36594 36593; do
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done

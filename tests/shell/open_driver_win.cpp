@@ -7,6 +7,7 @@
 //
 //   find MS                       wait for the main window
 //   title | client | query N      its title; "x y w h" of the client area; a state value
+//   program                       the program file its process runs
 //   copydata TEXT                 WM_COPYDATA, as a second instance sends it
 //   command ID | close            WM_COMMAND ID; WM_CLOSE
 //   wait-title TEXT MS            wait until the title is TEXT
@@ -26,6 +27,10 @@
 //   pixel SHOT.ppm X Y            "r g b" of a screen pixel
 //   palette N                     "r g b" of built-in colour N
 //   dlg-...                       the controls of a dialog (dialog_driver_win.cpp)
+//
+// With QX_DRIVER_EXE set to a program file, every command acts on the main
+// window of the process that runs it and on that process's dialogs (two
+// programs at once).
 #include <windows.h>
 
 #include <cstdio>
@@ -46,9 +51,49 @@ namespace {
 
 const char kDialogClass[] = "#32770";
 
+// With QX_DRIVER_EXE set (two programs at once), the main window is the one
+// whose process runs that program file, and dialogs count only when they
+// belong to its process. The titles may change as games open.
+const char* ChosenProgram() {
+  const char* path = std::getenv("QX_DRIVER_EXE");
+  return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+
+std::string ProgramOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (handle == nullptr) return "";
+  char path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool got = QueryFullProcessImageNameA(handle, 0, path, &size) != 0;
+  CloseHandle(handle);
+  return got ? path : "";
+}
+
+bool RunsProgram(HWND window, const char* program) {
+  return _stricmp(ProgramOf(window).c_str(), program) == 0;
+}
+
 HWND FindMain() {
-  HWND window = FindRunningMainWindow();
+  HWND window = nullptr;
+  if (const char* program = ChosenProgram()) {
+    while ((window = FindWindowExA(nullptr, window, kMainWindowClass, nullptr)) != nullptr)
+      if (RunsProgram(window, program)) break;
+  } else {
+    window = FindRunningMainWindow();
+  }
   return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+bool OfChosenProgram(HWND window) {
+  if (ChosenProgram() == nullptr) return true;
+  HWND main = FindMain();
+  if (main == nullptr) return false;
+  DWORD mainProcess = 0, process = 0;
+  GetWindowThreadProcessId(main, &mainProcess);
+  GetWindowThreadProcessId(window, &process);
+  return process == mainProcess;
 }
 
 HWND WaitMain(DWORD ms) {
@@ -78,6 +123,7 @@ BOOL CALLBACK FindDialogProc(HWND window, LPARAM param) {
   char cls[64] = {};
   GetClassNameA(window, cls, sizeof cls);
   if (std::strcmp(cls, kDialogClass) != 0 || !IsWindowVisible(window)) return TRUE;
+  if (!OfChosenProgram(window)) return TRUE;
   char caption[256] = {};
   GetWindowTextA(window, caption, sizeof caption);
   if (search->caption == nullptr || std::strcmp(caption, search->caption) == 0) {
@@ -285,6 +331,10 @@ int Run(int argc, char** argv) {
   if (command == "find") return 0;
   if (command == "title") {
     std::printf("%s\n", Title(window).c_str());
+    return 0;
+  }
+  if (command == "program") {
+    std::printf("%s\n", ProgramOf(window).c_str());
     return 0;
   }
   if (command == "wait-title") {

@@ -6,6 +6,9 @@
 set(QX_QXRUN "${CMAKE_SOURCE_DIR}/build/native/bin/qxrun" CACHE FILEPATH
     "Headless runner (native build) whose frames the picture test compares against")
 
+set(QX_TEST_DIRECTORY "${CMAKE_SOURCE_DIR}/build/native/bin/test_directory" CACHE FILEPATH
+    "Test waiting-game directory (native build) that the netplay game test lists on")
+
 if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_FUZZ
    AND TARGET Quenatrix AND TARGET english_qlp AND TARGET qx_render)
   add_executable(open_driver tests/shell/open_driver_win.cpp tests/shell/dialog_driver_win.cpp
@@ -46,6 +49,20 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
             ${CMAKE_BINARY_DIR}/netplay-seams-gui-test)
   set_tests_properties(netplay_seams_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # The netplay dialog and its panes, opened by links.
+  add_test(NAME netplay_dialog_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/netplay_dialog_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/netplay-dialog-gui-test)
+  set_tests_properties(netplay_dialog_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Two programs host and join a netplay game through the dialog.
+  add_test(NAME netplay_game_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/netplay_game_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/netplay-game-gui-test ${QX_TEST_DIRECTORY})
+  set_tests_properties(netplay_game_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # The chat window, on-screen chat and movie chat.
   add_test(NAME chat_gui_test

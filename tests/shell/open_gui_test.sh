@@ -151,9 +151,17 @@ second_instance "quenatrix://example.org:1023"
 expect_dialog Quenatrix-T "Use a Quenatrix port between 1024 and 65535." 1 "a second instance's link is checked too"
 wait_pid "$SECOND_PID" 20 || fail "the second instance did not end"
 drv copydata "QUENATRIX://example.org:10000/?transport=udp"
-if out=$(drv nodialog 1500); then ok "a good link shows no message"; else fail "a good link gave: $out"; fi
-[ "$(drv title)" = "$TITLE - still" ] && [ "$(query 0)" = 1 ] &&
-  ok "a good link leaves the game running" || fail "a good link changed the game"
+if drv dlg-wait "Quenatrix-T Netplay" 5000; then
+  [ "$(drv dlg-get "Quenatrix-T Netplay" 8106)" = example.org:10000 ] &&
+    [ "$(drv dlg-get "Quenatrix-T Netplay" 8155)" = 1 ] &&
+    ok "a good link opens the netplay join with its host and transport" ||
+    fail "a good link's join shows \"$(drv dlg-get "Quenatrix-T Netplay" 8106)\""
+  drv dlg-end "Quenatrix-T Netplay" 2 || fail "the netplay dialog did not close"
+else
+  fail "a good link opened no netplay dialog"
+fi
+check "a good link leaves the game running" drv wait-query 0 1 5000
+[ "$(drv title)" = "$TITLE - still" ] || fail "a good link changed the game"
 
 # ---- the Open dialog -------------------------------------------------------------
 drv command 32768
