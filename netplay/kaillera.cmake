@@ -9,3 +9,32 @@ qx_add_test(NAME kaillera_records_test SOURCES tests/netplay/kaillera_records_te
 
 qx_add_fuzz(NAME kaillera_fuzz SOURCES tests/netplay/kaillera_fuzz.cpp
   DEPS kaillera_records SECONDS 10 INPUT_TIMEOUT 10)
+
+# The client library's loader; outside Windows there is nothing to load.
+qx_add_component(NAME kaillera_client SOURCES netplay/kaillera_client.cpp
+  NATIVE_SOURCES netplay/kaillera_client_posix.cpp
+  WIN_SOURCES netplay/kaillera_client_win.cpp)
+
+if(QX_WINDOWS)
+  # Stand-ins of kailleraclient.dll for the tests, kept out of the program
+  # folder: one exports the plain names, one only the stdcall-decorated names,
+  # one lacks an entry point.
+  set(QX_TEST_KAILLERA_DIR ${CMAKE_BINARY_DIR}/test-kaillera)
+  set(qx_kaillera_standins)
+  foreach(kind plain decorated incomplete)
+    add_library(kaillera_standin_${kind} MODULE tests/netplay/kaillera_standin.cpp
+      tests/netplay/kaillera_standin_${kind}.def)
+    set_target_properties(kaillera_standin_${kind} PROPERTIES
+      PREFIX "" OUTPUT_NAME kailleraclient
+      LIBRARY_OUTPUT_DIRECTORY ${QX_TEST_KAILLERA_DIR}/${kind})
+    target_include_directories(kaillera_standin_${kind} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(kaillera_standin_${kind} PRIVATE ws2_32)
+    list(APPEND qx_kaillera_standins kaillera_standin_${kind})
+  endforeach()
+endif()
+
+qx_add_test(NAME kaillera_client_win_test SOURCES tests/netplay/kaillera_client_win_test.cpp
+  DEPS kaillera_client WHERE windows)
+if(TARGET kaillera_client_win_test)
+  add_dependencies(kaillera_client_win_test ${qx_kaillera_standins})
+endif()
