@@ -38,3 +38,10 @@ qx_add_test(NAME kaillera_client_win_test SOURCES tests/netplay/kaillera_client_
 if(TARGET kaillera_client_win_test)
   add_dependencies(kaillera_client_win_test ${qx_kaillera_standins})
 endif()
+
+# The bridge around the session: game map and list, the game start, the
+# display name of a ROM file.
+qx_add_component(NAME kaillera_bridge SOURCES netplay/kaillera_bridge.cpp
+  DEPS netplay_session rom_capture rom_catalogue state_image)
+qx_add_test(NAME kaillera_bridge_test SOURCES tests/netplay/kaillera_bridge_test.cpp
+  DEPS kaillera_bridge WHERE both)
