@@ -42,7 +42,7 @@ KailleraRecord MakeKailleraTransferRecord(int kind, const uint8_t* bytes, size_t
     r[0] = static_cast<uint8_t>(kKailleraTransferTag + kind);
     r[1] = static_cast<uint8_t>(length);
     PutLe32(&r[2], index);
-    if (length > 0) std::memcpy(&r[6], bytes, length);
+    if (length > 0 && bytes) std::memcpy(&r[6], bytes, length);
     return r;
 }
 
