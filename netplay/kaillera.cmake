@@ -42,6 +42,11 @@ endif()
 # The bridge around the session: game map and list, the game start, the
 # display name of a ROM file.
 qx_add_component(NAME kaillera_bridge SOURCES netplay/kaillera_bridge.cpp
-  DEPS netplay_session rom_capture rom_catalogue state_image)
+  DEPS netplay_session rom_capture rom_catalogue state_image kaillera_client paths)
 qx_add_test(NAME kaillera_bridge_test SOURCES tests/netplay/kaillera_bridge_test.cpp
   DEPS kaillera_bridge WHERE both)
+qx_add_test(NAME kaillera_bridge_win_test SOURCES tests/netplay/kaillera_bridge_win_test.cpp
+  DEPS kaillera_bridge WHERE windows)
+if(TARGET kaillera_bridge_win_test)
+  add_dependencies(kaillera_bridge_win_test ${qx_kaillera_standins})
+endif()

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/app_paths.h"
+#include "netplay/kaillera_client.h"
 #include "netplay/kaillera_records.h"
 #include "netplay/netplay_session.h"
 #include "netplay/rom_identity.h"
@@ -28,6 +30,24 @@ bool SamePathIgnoringCase(const std::string& a, const char* b) {
 
 void EndLibraryGame(NetplaySession& session) {
     if (session.kaillera.kailleraEndGame) session.kaillera.kailleraEndGame();
+}
+
+// The library's callbacks carry no context: these are the session and
+// window of the one client that runs.
+NetplaySession* openSession = nullptr;
+KailleraHost* openHost = nullptr;
+
+int QX_KAILLERA_CALL GameCallback(char* game, int player, int players) {
+    if (!openSession || !openHost) return 1;
+    return RunKailleraGame(*openSession, *openHost, game, player, players);
+}
+
+void QX_KAILLERA_CALL ChatCallback(char* nickname, char* text) {
+    if (openSession) openSession->KailleraChatReceived(nickname, text);
+}
+
+void QX_KAILLERA_CALL DropCallback(char*, int player) {
+    if (openSession) openSession->KailleraPlayerDropped(player);
 }
 
 }  // namespace
@@ -130,6 +150,41 @@ int RunKailleraGame(NetplaySession& session, KailleraHost& host, const char* gam
     EndLibraryGame(session);
     host.ShowError(kKailleraNoSyncText);
     return 1;
+}
+
+bool OpenKaillera(NetplaySession& session, KailleraHost& host, void* mainWindow,
+                  const char* runningRomPath) {
+    session.Stop();
+    if (!LoadKailleraClient(GetProgramFolder(), session.kaillera)) return false;
+    session.kailleraWindow = mainWindow;
+    std::vector<RomListEntry> entries;
+    ScanRomFolders(entries, ScanStopRequest());
+    BuildKailleraGameMap(entries, runningRomPath, session.kailleraGames);
+    std::vector<char> gameList = BuildKailleraGameList(session.kailleraGames);
+    std::vector<char> appName(kKailleraAppName, kKailleraAppName + sizeof kKailleraAppName);
+    KailleraInfos infos{};
+    infos.appName = appName.data();
+    infos.gameList = gameList.data();
+    infos.gameCallback = GameCallback;
+    infos.chatReceivedCallback = ChatCallback;
+    infos.clientDroppedCallback = DropCallback;
+    infos.moreInfosCallback = nullptr;
+    openSession = &session;
+    openHost = &host;
+
+    session.kaillera.kailleraInit();
+    session.kaillera.kailleraSetInfos(&infos);
+    session.kaillera.kailleraSelectServerDialog(mainWindow);
+
+    session.Stop();
+    session.kaillera.kailleraShutdown();
+    FreeKailleraClient(session.kaillera);
+    openSession = nullptr;
+    openHost = nullptr;
+    session.kailleraWindow = nullptr;
+    session.kailleraMachine = nullptr;
+    session.kailleraGames.clear();
+    return true;
 }
 
 std::string GetRomDisplayNameFromFile(const std::string& path) {
