@@ -514,10 +514,12 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       // The chat window takes the lines here once it exists.
       chatNotices++;
       return 0;
+    case MainFrameMessage::KailleraStart:
+      return OnKailleraStart();
+    case MainFrameMessage::KailleraLoadRom:
+      return OnKailleraLoadRom(reinterpret_cast<const char*>(lParam));
     case MainFrameMessage::PlaceChatWindow:
     case MainFrameMessage::SocketEvent:
-    case MainFrameMessage::KailleraStart:
-    case MainFrameMessage::KailleraLoadRom:
     case MainFrameMessage::SendChatLine:
       // Served by the netplay and chat layers once they exist.
       return 0;

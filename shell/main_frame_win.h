@@ -120,6 +120,11 @@ class CMainFrame : public CWnd {
   void ShowNoGame();
   // A checked netplay link ("host:port", UDP flag) for the netplay join.
   void StartNetplay(const char* address, int udp);
+  // Command 36593 and the Kaillera game start's requests
+  // (shell/kaillera_win.cpp).
+  void OnKailleraCommand();
+  LRESULT OnKailleraLoadRom(const char* path);
+  LRESULT OnKailleraStart();
 
   // Screen modes (shell/screen_mode_win.cpp).
   int OnCreate();

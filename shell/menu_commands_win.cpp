@@ -374,6 +374,9 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kAviConvert:
         frame_.OnAviConvert();
         break;
+      case Special::kKaillera:
+        frame_.OnKailleraCommand();
+        break;
       default:
         // The netplay commands arrive with the netplay layer.
         break;
