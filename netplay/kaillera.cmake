@@ -50,3 +50,23 @@ qx_add_test(NAME kaillera_bridge_win_test SOURCES tests/netplay/kaillera_bridge_
 if(TARGET kaillera_bridge_win_test)
   add_dependencies(kaillera_bridge_win_test ${qx_kaillera_standins})
 endif()
+
+# The relay of the stand-in clients (a tool of the tests: the native
+# program kaillera_relay, and the Windows tests run it on a thread).
+qx_add_component(NAME kaillera_relay SOURCES tools/kaillera_relay.cpp DEPS netplay_wire)
+if(NOT QX_WINDOWS AND NOT QX_FUZZ AND TARGET qx_kaillera_relay)
+  add_executable(kaillera_relay tools/kaillera_relay_main.cpp)
+  target_link_libraries(kaillera_relay PRIVATE qx_kaillera_relay)
+endif()
+
+# Two program instances under wine: each a kaillera_peer process.
+if(QX_WINDOWS AND TARGET qx_kaillera_bridge)
+  add_executable(kaillera_peer tests/netplay/kaillera_peer_win.cpp)
+  target_link_libraries(kaillera_peer PRIVATE qx_kaillera_bridge qx_crc32 ws2_32)
+endif()
+qx_add_test(NAME kaillera_two_instances_win_test
+  SOURCES tests/netplay/kaillera_two_instances_win_test.cpp tests/netplay/winsock_env_win.cpp
+  DEPS kaillera_relay rom_identity title_database WHERE windows TIMEOUT 300)
+if(TARGET kaillera_two_instances_win_test)
+  add_dependencies(kaillera_two_instances_win_test kaillera_peer ${qx_kaillera_standins})
+endif()

@@ -7,9 +7,11 @@
 //   Player=n        as player n (default 1)
 //   Players=n       of n players (default 1)
 //   Chat=text       deliver this chat line from "Peer" before the game
+//   RelayPort=n     play through the relay on 127.0.0.1:n (tools/kaillera_relay.h)
 // Without a relay, every other player's value record is a copy of the own
 // one (a mirror), so a game of any size runs in one process.
 // Which names it exports is up to the .def file it is linked with.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@ KailleraInfos infos{};
 int initCount = 0;
 int players = 1;
 std::string logPath;
+SOCKET relay = INVALID_SOCKET;
 
 std::string Setting(const std::string& file, const char* key) {
     char value[512] = {};
@@ -48,6 +51,88 @@ std::string GameListText(const char* list) {
         list += std::strlen(list) + 1;
     }
     return text;
+}
+
+
+bool SendBytes(const void* data, int length) {
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const int n = send(relay, p, length, 0);
+        if (n <= 0) return false;
+        p += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool RecvBytes(void* data, int length) {
+    char* p = static_cast<char*>(data);
+    while (length > 0) {
+        const int n = recv(relay, p, length, 0);
+        if (n <= 0) return false;
+        p += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool ConnectRelay(int port, int player, int count) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    relay = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (relay == INVALID_SOCKET || connect(relay, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return false;
+    const char nodelay = 1;
+    setsockopt(relay, IPPROTO_TCP, TCP_NODELAY, &nodelay, 1);
+    const unsigned char hello[3] = {'H', static_cast<unsigned char>(player),
+                                    static_cast<unsigned char>(count)};
+    return SendBytes(hello, 3);
+}
+
+void CloseRelay() {
+    if (relay == INVALID_SOCKET) return;
+    closesocket(relay);
+    relay = INVALID_SOCKET;
+    WSACleanup();
+}
+
+// One call through the relay; chat and drops that arrive first go to the
+// program's callbacks.
+int RelayCall(unsigned char* values, int size) {
+    const unsigned char head[2] = {'V', static_cast<unsigned char>(size)};
+    if (!SendBytes(head, 2) || !SendBytes(values, size)) return -1;
+    for (;;) {
+        unsigned char type;
+        if (!RecvBytes(&type, 1)) return -1;
+        if (type == 'R') {
+            unsigned char r[4];
+            if (!RecvBytes(r, 4)) return -1;
+            const int result = int(r[0] | r[1] << 8 | r[2] << 16 | unsigned(r[3]) << 24);
+            if (result > 64) return -1;
+            if (result > 0 && !RecvBytes(values, result)) return -1;
+            return result;
+        }
+        if (type == 'D') {
+            unsigned char player;
+            if (!RecvBytes(&player, 1)) return -1;
+            char nick[] = "Peer";
+            Log("dropped " + std::to_string(player));
+            if (infos.clientDroppedCallback) infos.clientDroppedCallback(nick, player);
+            continue;
+        }
+        if (type != 'C') return -1;
+        unsigned char length;
+        char nick[256] = {}, text[256] = {};
+        if (!RecvBytes(&length, 1) || !RecvBytes(nick, length) || !RecvBytes(&length, 1) ||
+            !RecvBytes(text, length)) {
+            return -1;
+        }
+        if (infos.chatReceivedCallback) infos.chatReceivedCallback(nick, text);
+    }
 }
 
 }  // namespace
@@ -85,14 +170,22 @@ int QX_KAILLERA_CALL kailleraSelectServerDialog(void* parent) {
         std::string text = chat;
         infos.chatReceivedCallback(nick, &text[0]);
     }
+    const int port = GetPrivateProfileIntA("standin", "RelayPort", 0, file);
+    if (port > 0 && !ConnectRelay(port, player, players)) {
+        Log("no relay");
+        CloseRelay();
+        return 0;
+    }
     std::string name = game;
     const int result = infos.gameCallback(&name[0], player, players);
     Log("game " + std::to_string(result));
+    CloseRelay();
     return 0;
 }
 
 int QX_KAILLERA_CALL kailleraModifyPlayValues(void* values, int size) {
-    if (!values || size <= 0) return -1;
+    if (!values || size <= 0 || size > 16) return -1;
+    if (relay != INVALID_SOCKET) return RelayCall(static_cast<unsigned char*>(values), size);
     if (players <= 1) return size;
     unsigned char* v = static_cast<unsigned char*>(values);
     for (int i = 1; i < players; i++) std::memcpy(v + i * size, v, size);
@@ -101,11 +194,19 @@ int QX_KAILLERA_CALL kailleraModifyPlayValues(void* values, int size) {
 
 int QX_KAILLERA_CALL kailleraChatSend(char* text) {
     Log(std::string("chat ") + (text ? text : "(null)"));
+    if (relay != INVALID_SOCKET && text) {
+        const size_t n = std::strlen(text) < 255 ? std::strlen(text) : 255;
+        const unsigned char head[2] = {'C', static_cast<unsigned char>(n)};
+        SendBytes(head, 2);
+        SendBytes(text, static_cast<int>(n));
+    }
     return 0;
 }
 
 int QX_KAILLERA_CALL kailleraEndGame() {
     Log("end game");
+    // The relay tells the others that this player left.
+    CloseRelay();
     return 0;
 }
 
