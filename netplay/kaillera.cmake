@@ -22,7 +22,7 @@ if(QX_WINDOWS)
   set(QX_TEST_KAILLERA_DIR ${CMAKE_BINARY_DIR}/test-kaillera)
   set(qx_kaillera_standins)
   foreach(kind plain decorated incomplete)
-    add_library(kaillera_standin_${kind} MODULE tests/netplay/kaillera_standin.cpp
+    add_library(kaillera_standin_${kind} MODULE tests/netplay/kaillera_standin_win.cpp
       tests/netplay/kaillera_standin_${kind}.def)
     set_target_properties(kaillera_standin_${kind} PROPERTIES
       PREFIX "" OUTPUT_NAME kailleraclient
