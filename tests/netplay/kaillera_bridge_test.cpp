@@ -17,6 +17,7 @@
 #include "netplay/state_image.h"
 #include "tests/core/test_images.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/kaillera_test_host.h"
 
 namespace {
 
@@ -100,34 +101,7 @@ int EndGame() {
     return 0;
 }
 
-class FakeHost : public KailleraHost {
- public:
-    FakeHost(NetplaySession& session, NES* machine) : session_(session), machine_(machine) {}
-    NES* LoadRom(const std::string& path) override {
-        calls += "load " + path + ";";
-        return machine_;
-    }
-    bool StartGame() override {
-        calls += "start;";
-        return session_.StartGame(machine_);
-    }
-    void Abort() override { calls += "abort;"; }
-    void ShowError(const char* text) override { calls += std::string("error ") + text + ";"; }
-    void RunGame() override {
-        calls += "run;";
-        stateWhileRunning = session_.netplayState.load();
-        session_.Stop();
-    }
-    bool TransferStateOption() override { return transferState; }
-
-    std::string calls;
-    int stateWhileRunning = -1;
-    bool transferState = true;
-
- private:
-    NetplaySession& session_;
-    NES* machine_;
-};
+using FakeHost = RecordingKailleraHost;
 
 class KailleraGameTest : public ::testing::Test {
  protected:

@@ -18,43 +18,28 @@
 #include "netplay/netplay_session.h"
 #include "tests/base/scratch_folder_win.h"
 #include "tests/core/test_images.h"
+#include "tests/netplay/kaillera_test_host.h"
 
 namespace {
 
-class Host : public KailleraHost {
+// Plays one frame through the library, with a chat line each way.
+class Host : public RecordingKailleraHost {
  public:
-    Host(NetplaySession& session, NES* machine) : session_(session), machine_(machine) {}
-    NES* LoadRom(const std::string&) override {
-        calls += "load;";
-        return machine_;
-    }
-    bool StartGame() override {
-        calls += "start;";
-        return session_.StartGame(machine_);
-    }
-    void Abort() override { calls += "abort;"; }
-    void ShowError(const char* text) override { calls += std::string("error ") + text + ";"; }
-    void RunGame() override {
-        calls += "run;";
-        machine_->RunFrame(0);
-        NetplayFrame frame;
-        // One frame through the library, with a chat line each way.
-        session_.QueueChat("hello");
-        exchanged = session_.KailleraExchangeFrame(0x21, frame, {});
-        word = frame.padSyncWord;
-        chat = frame.chatLines;
-        session_.Stop();
-    }
-    bool TransferStateOption() override { return true; }
+    using RecordingKailleraHost::RecordingKailleraHost;
 
-    std::string calls;
     bool exchanged = false;
     uint32_t word = 0;
     std::vector<std::string> chat;
 
- private:
-    NetplaySession& session_;
-    NES* machine_;
+ protected:
+    void Play() override {
+        machine_->RunFrame(0);
+        NetplayFrame frame;
+        session_.QueueChat("hello");
+        exchanged = session_.KailleraExchangeFrame(0x21, frame, {});
+        word = frame.padSyncWord;
+        chat = frame.chatLines;
+    }
 };
 
 std::string Read(const std::string& path) {
@@ -106,7 +91,7 @@ TEST_P(KailleraOpenTest, TwoPlayerGameThroughTheLibrary) {
     Script("Game=" + title + "\r\nPlayer=1\r\nPlayers=2\r\nChat=hi\r\n");
     Host host(session_, nes_.get());
     ASSERT_TRUE(OpenKaillera(session_, host, nullptr, rom_.c_str()));
-    EXPECT_EQ(host.calls, "load;start;run;");
+    EXPECT_EQ(host.calls, "load " + rom_ + ";start;run;");
     EXPECT_TRUE(host.exchanged);
     EXPECT_EQ(host.word, 0x2121u) << "the mirror plays player 2 with the same input";
     EXPECT_TRUE(host.chat.empty()) << "chat before the game is not kept";
