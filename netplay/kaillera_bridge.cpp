@@ -37,16 +37,16 @@ void EndLibraryGame(NetplaySession& session) {
 NetplaySession* openSession = nullptr;
 KailleraHost* openHost = nullptr;
 
-int QX_KAILLERA_CALL GameCallback(char* game, int player, int players) {
+int QX_KAILLERA_CALL KailleraGameCallback(char* game, int player, int players) {
     if (!openSession || !openHost) return 1;
     return RunKailleraGame(*openSession, *openHost, game, player, players);
 }
 
-void QX_KAILLERA_CALL ChatCallback(char* nickname, char* text) {
+void QX_KAILLERA_CALL KailleraChatCallback(char* nickname, char* text) {
     if (openSession) openSession->KailleraChatReceived(nickname, text);
 }
 
-void QX_KAILLERA_CALL DropCallback(char*, int player) {
+void QX_KAILLERA_CALL KailleraDropCallback(char*, int player) {
     if (openSession) openSession->KailleraPlayerDropped(player);
 }
 
@@ -152,8 +152,9 @@ int RunKailleraGame(NetplaySession& session, KailleraHost& host, const char* gam
     return 1;
 }
 
-bool OpenKaillera(NetplaySession& session, KailleraHost& host, void* mainWindow,
-                  const char* runningRomPath) {
+bool NetplaySession::OpenKaillera(KailleraHost& host, void* mainWindow,
+                                  const char* runningRomPath) {
+    NetplaySession& session = *this;
     session.Stop();
     if (!LoadKailleraClient(GetProgramFolder(), session.kaillera)) return false;
     session.kailleraWindow = mainWindow;
@@ -165,9 +166,9 @@ bool OpenKaillera(NetplaySession& session, KailleraHost& host, void* mainWindow,
     KailleraInfos infos{};
     infos.appName = appName.data();
     infos.gameList = gameList.data();
-    infos.gameCallback = GameCallback;
-    infos.chatReceivedCallback = ChatCallback;
-    infos.clientDroppedCallback = DropCallback;
+    infos.gameCallback = KailleraGameCallback;
+    infos.chatReceivedCallback = KailleraChatCallback;
+    infos.clientDroppedCallback = KailleraDropCallback;
     infos.moreInfosCallback = nullptr;
     openSession = &session;
     openHost = &host;

@@ -49,14 +49,6 @@ std::vector<char> BuildKailleraGameList(const KailleraGameMap& map);
 int RunKailleraGame(NetplaySession& session, KailleraHost& host, const char* game, int player,
                     int players);
 
-// Runs the Kaillera client: loads it from the program folder, hands it the
-// game list and callbacks and runs its server dialog over `mainWindow`
-// (games started meanwhile run inside the game-start callback, against
-// `host`); then unloads it. False when the library or an entry point is
-// missing.
-bool OpenKaillera(NetplaySession& session, KailleraHost& host, void* mainWindow,
-                  const char* runningRomPath);
-
 // `GetRomListTitle` of the ROM file's PRG and CHR data; "" when it cannot be
 // loaded.
 std::string GetRomDisplayNameFromFile(const std::string& path);

@@ -25,6 +25,7 @@
 #include "netplay/peer_entry.h"
 
 class NES;
+class KailleraHost;
 
 // The settings of one game: the dialog's copy and the session's copy.
 struct NetplaySettings {
@@ -195,6 +196,13 @@ class NetplaySession {
   int intakeDone = 0;
   std::array<std::string, 8> chatSlots;
   std::array<uint8_t, kInputRingSize> inputRing{};
+
+  // Runs the Kaillera client (netplay/kaillera_bridge.cpp): loads it from
+  // the program folder, hands it the game list and callbacks and runs its
+  // server dialog over `mainWindow` (games started meanwhile run inside the
+  // game-start callback, against `host`); then unloads it. False when the
+  // library or an entry point is missing.
+  bool OpenKaillera(KailleraHost& host, void* mainWindow, const char* runningRomPath);
 
   // Kaillera (netplay/netplay_kaillera.cpp): one frame of a Kaillera game
   // (false ends it); one block moved from player 1 to every player through

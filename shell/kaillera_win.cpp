@@ -71,7 +71,7 @@ void CMainFrame::OnKailleraCommand() {
     // A copy: the game start may open another ROM while the client runs.
     const std::string running = nes && nes->rom ? nes->rom->path : "";
     MainWindowKailleraHost host(*this);
-    if (!OpenKaillera(netplaySession, host, hWnd, running.empty() ? nullptr : running.c_str()))
+    if (!netplaySession.OpenKaillera(host, hWnd, running.empty() ? nullptr : running.c_str()))
         MessageBoxA(hWnd, kNoClientText, kCaption, MB_OK | MB_ICONERROR);
     if (dialogMode) SetDialogModeIfFullscreen(0);
 }

@@ -90,7 +90,7 @@ TEST_P(KailleraOpenTest, TwoPlayerGameThroughTheLibrary) {
     ASSERT_FALSE(title.empty());
     Script("Game=" + title + "\r\nPlayer=1\r\nPlayers=2\r\nChat=hi\r\n");
     Host host(session_, nes_.get());
-    ASSERT_TRUE(OpenKaillera(session_, host, nullptr, rom_.c_str()));
+    ASSERT_TRUE(session_.OpenKaillera(host, nullptr, rom_.c_str()));
     EXPECT_EQ(host.calls, "load " + rom_ + ";start;run;");
     EXPECT_TRUE(host.exchanged);
     EXPECT_EQ(host.word, 0x2121u) << "the mirror plays player 2 with the same input";
@@ -110,7 +110,7 @@ TEST_P(KailleraOpenTest, TwoPlayerGameThroughTheLibrary) {
 TEST_P(KailleraOpenTest, UnknownGame) {
     Script("Game=Nothing like it\r\nPlayers=2\r\n");
     Host host(session_, nes_.get());
-    ASSERT_TRUE(OpenKaillera(session_, host, nullptr, nullptr));
+    ASSERT_TRUE(session_.OpenKaillera(host, nullptr, nullptr));
     EXPECT_EQ(host.calls, std::string("error ") + kKailleraNoGameText + ";");
     EXPECT_NE(Read(log_).find("end game\ngame 1\n"), std::string::npos) << Read(log_);
 }
@@ -130,7 +130,7 @@ TEST(KailleraOpenMissingTest, NoLibrary) {
         void RunGame() override {}
         bool TransferStateOption() override { return false; }
     } host;
-    EXPECT_FALSE(OpenKaillera(session, host, nullptr, nullptr));
+    EXPECT_FALSE(session.OpenKaillera(host, nullptr, nullptr));
     EXPECT_EQ(session.kaillera.module, nullptr);
     SetProgramFolder(saved.c_str());
 }

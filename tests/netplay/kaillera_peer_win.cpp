@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     NetplaySession session;
     PeerHost host(session, machine.get(), std::atoi(argv[3]), std::atoi(argv[4]) != 0,
                   std::atoi(argv[5]));
-    const bool opened = OpenKaillera(session, host, nullptr, rom.c_str());
+    const bool opened = session.OpenKaillera(host, nullptr, rom.c_str());
     std::fprintf(logFile, "opened %d\n", opened ? 1 : 0);
     std::fclose(logFile);
     machine.reset();
