@@ -52,6 +52,15 @@
 #define IDD_CHEAT_EDIT 602
 #define IDD_CHEAT_INPUT 603
 #define IDD_LEGACY_NETPLAY 800
+// Controls of the direct link's dialog.
+#define IDC_LINK_PORT 8000
+#define IDC_LINK_FRAMES 8001
+#define IDC_LINK_HOST 8002
+#define IDC_LINK_NICKNAME 8003
+#define IDC_LINK_HOST_RADIO 8010
+#define IDC_LINK_CONNECT_RADIO 8011
+#define IDC_LINK_CONNECT 8020
+#define IDC_LINK_STATUS 8030
 #define IDD_CHAT 801
 
 /* Controls of the settings dialogs (numbers fixed by the dialogs' code):
@@ -305,6 +314,11 @@
 #define IDC_BARCODE_RANDOM 2102
 #define IDC_DIP_LABEL_FIRST 2150 /* 2150-2157: the names of switch groups 0-7 */
 #define IDC_DIP_COMBO_FIRST 2160 /* 2160-2167: their drop-down lists */
+
+/* ---- Controls of the chat window (template 801) ---- */
+#define IDC_CHAT_LOG 8100
+#define IDC_CHAT_INPUT 8101
+#define IDC_CHAT_SEND 8110
 
 /* Pop-up menu 4000 of the cheat search window. */
 #define IDM_SEARCH_ADD_CHEAT 38912

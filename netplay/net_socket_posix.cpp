@@ -1,5 +1,5 @@
 // Other systems need no start of their sockets layer: it counts as version
-// 1.1, started.
+// 1.1, started. They have no windows to report to either.
 #include "netplay/net_socket.h"
 
 namespace {
@@ -10,3 +10,5 @@ void EndNothing() {}
 }  // namespace
 
 const NetSocket::WinsockLayer NetSocket::kSystemLayer = {&StartNothing, &EndNothing};
+
+DirectLinkEvents* NetSocket::SystemEvents() { return nullptr; }

@@ -143,3 +143,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND TARGET rom_catalogue_test AND QX_UNIT_T
     file(CREATE_LINK ${_qx_catalogue}/other ${_qx_catalogue}/roms/link SYMBOLIC)
   endif()
 endif()
+
+# The waiting-game directory's client: the list the dialog shows, the
+# registration of a hosted game with its reachability probe, the keep-alive.
+qx_add_component(NAME directory_client SOURCES netplay/directory_client.cpp DEPS netplay_wire)
+qx_add_test(NAME directory_client_test SOURCES tests/netplay/directory_client_test.cpp ${_qx_net_test_env}
+            DEPS directory_client WHERE both)
+qx_add_fuzz(NAME directory_fuzz SOURCES tests/netplay/directory_fuzz.cpp
+            DEPS directory_client SECONDS 10 INPUT_TIMEOUT 10)
+qx_add_test(NAME directory_text_win_test SOURCES tests/netplay/directory_text_win_test.cpp
+            DEPS directory_client WHERE windows)

@@ -216,9 +216,3 @@ bool NetplaySession::TakePendingEntry(PeerEntry& out) {
   return true;
 }
 
-// Hosting and joining are not built: every handshake fails with the
-// worker's default text, and no accept thread is ever started (the
-// listening socket never stays open).
-bool NetplaySession::Host() { return false; }
-bool NetplaySession::Join() { return false; }
-void NetplaySession::AcceptThread() {}

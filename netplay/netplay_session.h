@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "base/thread_sync.h"
+#include "netplay/game_link.h"
 #include "netplay/game_message.h"
 #include "netplay/kaillera_client.h"
 #include "netplay/peer_entry.h"
+#include "netplay/rom_catalogue.h"
 
 class NES;
 class KailleraHost;
@@ -148,12 +150,51 @@ class NetplaySession {
   std::string GetPeerTableText() const;
 
   // The handshake routines, run on the worker and accept threads (true on
-  // success). They belong to the hosting and joining code; until it exists
-  // every handshake fails. A class that replaces them calls Stop in its own
-  // destructor, so that no thread runs them while it is torn down.
+  // success): hosting in netplay/netplay_host.cpp, joining in
+  // netplay/netplay_join.cpp. A class that replaces them calls Stop in its
+  // own destructor, so that no thread runs them while it is torn down.
   virtual bool Host();
   virtual bool Join();
   virtual void AcceptThread();
+
+  // --- Hosting. --------------------------------------------------------
+  // The host dialog's start: ignored unless a second player or a spectator
+  // waits and no start was asked for yet. A record gives its option bytes
+  // and swaps its battery image with the session's.
+  void RequestStart(NetplaySettings* record);
+  // Waits up to 150 ms for a connection and accepts it, non-blocking and
+  // without delay. A host set to encrypt accepts nobody (no secure transport
+  // exists).
+  bool AcceptConnection(SocketHandle listener, PeerLink& out, bool levelCheck);
+  // Receives and judges a HELLO; a refused joiner gets its Result code.
+  bool CheckHello(PeerLink& link, bool late, bool slotsFull, PeerEntry& entry);
+  bool AgreeLevel(const PeerLink& link, int* level);
+  // DELAY INFO to a player and its one-byte reply (-1 automatic).
+  bool ExchangeDelayInfo(int index, bool perPlayer, bool starting, int* delay);
+  // True on a plaintext link exactly when the level is 0.
+  bool SendChannel(SocketHandle listener, const PeerLink& link, int level);
+  // WELCOME (or WELCOME of a running game), then ROM (empty unless
+  // `romDiffers`), battery and state.
+  bool SendWelcome(const PeerLink& link, int index, bool late, bool romDiffers,
+                   const NetBytes& battery, const NetBytes& state);
+  bool DropPlayer(int index);
+  // The emulation thread's intake of a late joiner at a frame boundary; an
+  // empty state image is captured from the machine.
+  void TakePendingJoiner(NES* machine, const NetBytes& stateImage);
+
+  // The UDP tunnel and the waiting-game directory (netplay_links.cpp),
+  // virtual so tests can stand in for them: the host tunnel's listening
+  // socket (kNoSocket: not listening), the directory's one-line answer to the
+  // game's registration ("" failure), and the tunnels a joiner connects
+  // through.
+  virtual SocketHandle ListenUdpTunnel();
+  virtual std::string RegisterOnDirectory(SocketHandle directory, SocketHandle listener);
+  virtual TunnelConnector* ClientTunnels();
+  // The host tunnel's UDP port (the system's pick for port 0), else the
+  // settings' port.
+  uint16_t UdpGamePort() const;
+  // The joiner's ROM catalogue, read with the stop request.
+  virtual void LoadRomCatalogue(std::vector<RomListEntry>& entries);
 
   // --- Read directly by other parts. -----------------------------------
   NetplaySettings settings;
@@ -176,6 +217,9 @@ class NetplaySession {
   std::atomic<int> perPlayerDelayWord{0};
   std::atomic<int> ownDelay{-1};
   std::atomic<int> assignedIndex{-1};
+  // The port the host listens on (the system's pick when the settings ask
+  // for 0); 0 before it listens.
+  std::atomic<int> gamePort{0};
 
   // --- Owned by the worker before the start, by the emulation thread after
   // it (the accept thread only through the pending slot). -----------------
@@ -247,6 +291,16 @@ class NetplaySession {
   std::atomic<ChatNotice> chatNotice_{nullptr};
   std::atomic<void*> chatWindow_{nullptr};
 };
+
+// The rounded-up frames of a round trip of `roundTripMs` at 60 Hz (50 Hz
+// with `pal`), plus one; 0 for a round trip of at most 1 ms; at most 20.
+int AutomaticDelay(int64_t roundTripMs, bool pal);
+
+// The ROM file the main window opens after a join: the received image kept
+// under its digest in "received", the chosen or found local file, or (an
+// empty path) the running game when it is the agreed one. False when none
+// of them has the agreed digest.
+bool GetNetplayRomPath(const NES* machine, const NetplaySettings& settings, std::string* path);
 
 // The program's session (the netplay dialog, the main window and the
 // emulation thread all use this one).

@@ -64,6 +64,8 @@ class SocketLayer {
     // An accepted connection, still blocking; kNoSocket when none waits or
     // on failure.
     virtual SocketHandle Accept(SocketHandle listener) = 0;
+    // The address at the other end of a connected stream socket.
+    virtual bool PeerAddress(SocketHandle s, NetAddress* address) { return false; }
     // A dotted IPv4 text, else a host name look-up; an entry whose address is
     // not 4 bytes long fails.
     virtual bool ResolveIpv4(const std::string& host, uint32_t* ipv4) = 0;

@@ -93,6 +93,14 @@ class PosixSocketLayer final : public SocketLayer {
         const int s = ::accept4(int(listener), nullptr, nullptr, SOCK_CLOEXEC);
         return s < 0 ? kNoSocket : SocketHandle(s);
     }
+    bool PeerAddress(SocketHandle s, NetAddress* address) override {
+        sockaddr_in a;
+        socklen_t size = sizeof a;
+        if (::getpeername(int(s), reinterpret_cast<sockaddr*>(&a), &size) != 0) return false;
+        address->ipv4 = a.sin_addr.s_addr;
+        address->port = ntohs(a.sin_port);
+        return true;
+    }
     bool ResolveIpv4(const std::string& host, uint32_t* ipv4) override {
         if (host.find('\0') != std::string::npos) return false;
         const in_addr_t direct = ::inet_addr(host.c_str());

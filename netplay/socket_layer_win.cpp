@@ -101,6 +101,14 @@ class WinsockLayer final : public SocketLayer {
         const SOCKET s = ::accept(Raw(listener), nullptr, nullptr);
         return s == INVALID_SOCKET ? kNoSocket : SocketHandle(s);
     }
+    bool PeerAddress(SocketHandle s, NetAddress* address) override {
+        sockaddr_in a;
+        int size = sizeof a;
+        if (::getpeername(Raw(s), reinterpret_cast<sockaddr*>(&a), &size) != 0) return false;
+        address->ipv4 = a.sin_addr.s_addr;
+        address->port = ntohs(a.sin_port);
+        return true;
+    }
     bool ResolveIpv4(const std::string& host, uint32_t* ipv4) override {
         if (host.find('\0') != std::string::npos) return false;
         const unsigned long direct = ::inet_addr(host.c_str());

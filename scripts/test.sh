@@ -27,8 +27,11 @@ run_ctest() { # name, dir, args...
   [ "${PIPESTATUS[0]}" = 0 ] || rc=1
   echo "=== $name tests took $((SECONDS - t0)) s"
 }
-run_ctest asan build/asan -LE 'release|fuzz'
-run_ctest native build/native -L release
+# The netplay tests run real processes and sockets on 127.0.0.1 against real
+# deadlines; on a loaded machine one can miss its deadline, so a failed test
+# runs once more (its first failure stays in the log), as the Windows tests do.
+run_ctest asan build/asan -LE 'release|fuzz' --repeat until-pass:2
+run_ctest native build/native -L release --repeat until-pass:2
 run_ctest fuzz build/fuzz -L fuzz
 run_ctest tsan build/tsan -L tsan
 

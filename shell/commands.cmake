@@ -3,6 +3,7 @@
 # recording host); the main window carries them out.
 qx_add_component(NAME menu_commands
   SOURCES shell/menu_commands.cpp shell/menu_state.cpp shell/shortcut_keys.cpp
+          shell/chat_route.cpp
   DEPS config paths file_util messages input)
 
 # The machine's fields the menu rules read.
@@ -11,7 +12,7 @@ qx_add_test(NAME menu_machine_test SOURCES tests/shell/menu_machine_test.cpp DEP
 
 qx_add_test(NAME menu_commands_test
   SOURCES tests/shell/menu_commands_test.cpp tests/shell/menu_state_test.cpp
-          tests/shell/shortcut_keys_test.cpp
+          tests/shell/shortcut_keys_test.cpp tests/shell/chat_route_test.cpp
   DEPS menu_commands)
 
 # The window's dialog runners and tool windows agree with the features that

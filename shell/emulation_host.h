@@ -6,6 +6,10 @@
 // in EmulationHost stands for a part that does nothing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class NES;
 
 class WaveWriter;
 
@@ -23,7 +27,8 @@ class FrameSink {
   virtual void SetDiskLamp(bool on) = 0;
   // An on-screen message shown for a while, or null to clear it.
   virtual void ShowMessage(const char* text) = 0;
-  // A chat line over the picture (a playing movie's chat), without cursor.
+  // A chat line over the picture (a movie's chat, a line sent offline),
+  // without cursor.
   virtual void SetChatText(const char* text) {}
   // Full screen: flip to the GDI surface so windows can be seen (on) or back.
   virtual int SetDialogMode(int on) = 0;
@@ -104,6 +109,21 @@ class LinkPort {
   // playing movie's chat goes there too).
   virtual void PushDisplayLine(const char* text) {}
   virtual void ClearDisplay() {}
+  // The direct link (each fails without one): the start of a game, one
+  // exchange of 8-byte blocks per frame, a poll of the peer's bytes, where
+  // the peer stands (1 ahead, 0 in step, -1 nothing yet) and this side's role.
+  virtual int DirectLinkSynchronize() { return -1; }
+  virtual int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) { return -1; }
+  virtual bool DirectLinkReceive() { return false; }
+  virtual int DirectLinkSyncState() { return 0; }
+  virtual bool DirectLinkHost() { return false; }
+  // The state file both sides of the direct link load and save: the game's
+  // base name with "stn" in the state folder (created when missing).
+  virtual std::string NetStateFile(NES& machine) { return std::string(); }
+  // The frame chat queued for the next frame outside an own netplay game
+  // (lines typed offline, bridge lines while a movie records): `lines`
+  // comes in empty and leaves with them.
+  virtual void TakeFrameChat(std::vector<std::string>& lines) {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

@@ -5,7 +5,12 @@
 #include "media/dinput_win.h"
 #include "media/dsound_win.h"
 #include "media/wave_writer.h"
+#include "core/nes.h"
+#include "core/rom.h"
+#include "netplay/net_socket.h"
+#include "netplay/netplay_session.h"
 #include "netplay/netplay_status.h"
+#include "shell/menu_commands.h"
 #include "shell/emulation_thread.h"
 #include "shell/main_frame_win.h"
 
@@ -86,9 +91,26 @@ bool WindowsEmulationHost::Link::IsLinkBusy() { return netSocket.IsNetplayActive
 bool WindowsEmulationHost::Link::HandshakeCompleted() {
   return netplaySession.workerResult.load() == 1;
 }
-void WindowsEmulationHost::Link::RaiseStopRequest() { netplaySession.RaiseStopRequest(); }
+void WindowsEmulationHost::Link::RaiseStopRequest() {
+  netplaySession.RaiseStopRequest();
+  netSocket.stopRequest.store(1);
+}
 void WindowsEmulationHost::Link::CloseDirectLink() { netSocket.Close(); }
 void WindowsEmulationHost::Link::PushDisplayLine(const char* text) {
   netplaySession.PushDisplayLine(text ? text : "");
 }
 void WindowsEmulationHost::Link::ClearDisplay() { netplaySession.ClearDisplay(); }
+int WindowsEmulationHost::Link::DirectLinkSynchronize() { return netSocket.Synchronize(); }
+int WindowsEmulationHost::Link::DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) {
+  return netSocket.ExchangeInput(local, peer);
+}
+bool WindowsEmulationHost::Link::DirectLinkReceive() { return netSocket.Receive() != 0; }
+int WindowsEmulationHost::Link::DirectLinkSyncState() { return netSocket.GetSyncState(); }
+bool WindowsEmulationHost::Link::DirectLinkHost() { return netSocket.IsHost(); }
+std::string WindowsEmulationHost::Link::NetStateFile(NES& machine) {
+  if (machine.rom == nullptr) return std::string();
+  return ::NetStateFile(machine.rom->folder, machine.rom->baseName);
+}
+void WindowsEmulationHost::Link::TakeFrameChat(std::vector<std::string>& lines) {
+  netplaySession.TakeFrameChat(lines);
+}

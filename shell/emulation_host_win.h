@@ -94,6 +94,13 @@ class WindowsEmulationHost {
     void CloseDirectLink() override;
     void PushDisplayLine(const char* text) override;
     void ClearDisplay() override;
+    int DirectLinkSynchronize() override;
+    int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override;
+    bool DirectLinkReceive() override;
+    int DirectLinkSyncState() override;
+    bool DirectLinkHost() override;
+    std::string NetStateFile(NES& machine) override;
+    void TakeFrameChat(std::vector<std::string>& lines) override;
   };
 
   Video video_;

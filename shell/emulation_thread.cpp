@@ -14,6 +14,7 @@
 #include "core/pad.h"
 #include "core/ppu.h"
 #include "mappers/mapper.h"
+#include "netplay/net_socket.h"
 #include "media/input_state.h"
 #include "media/wave_writer.h"
 
@@ -156,7 +157,8 @@ int EmulationThread::Start(void* window, NES* machine) {
 
 void EmulationThread::Stop() {
   if (state_ == kEmuStateNone) return;
-  if (host_.link->NetplayState() != 0) host_.link->RaiseStopRequest();
+  // A frame waiting for the peer (own netplay or the direct link) returns.
+  if (host_.link->NetplayState() != 0 || host_.link->IsLinkBusy()) host_.link->RaiseStopRequest();
   // The exit command is not acknowledged: the end of the thread is.
   mailbox_.Post(kEmuExit, nullptr, -1);
   thread_.Join();
@@ -286,6 +288,78 @@ void EmulationThread::StopAutomaticMovie() {
   if (AutomaticMovieRuns(machine_)) machine_->StopMovie();
 }
 
+void EmulationThread::StartDirectLinkGame() {
+  NES* nes = machine_;
+  autoMovieDeclined_ = false;
+  local_.userPause = false;
+  if (nes) {
+    nes->StopMovie();
+    nes->SetNetplayMode(1, 2);
+    netStateFile_ = host_.link->NetStateFile(*nes);
+    nes->ExecuteCommand(kCmdHardReset);
+    Show("Netplay start!");
+  }
+  local_.throttle = false;
+  directLinkQueue_.clear();
+  host_.link->DirectLinkSynchronize();
+}
+
+bool EmulationThread::DirectLinkStep(NES& nes) {
+  uint8_t local[8] = {};
+  if (!directLinkQueue_.empty()) {
+    const DirectLinkCommand& front = directLinkQueue_.front();
+    switch (front.command) {
+      case kEmuHardReset: local[0] = 0x80; break;
+      case kEmuSoftReset: local[0] = 0x81; break;
+      case kEmuStateLoad: local[0] = 0xF0; break;
+      case kEmuStateSave: local[0] = 0xF1; break;
+      case kEmuDisk:
+        local[0] = 0x88;
+        local[1] = uint8_t(front.argument);
+        break;
+      default: break;
+    }
+  }
+  const uint32_t pads = nes.pad->GetSyncWord();
+  for (int i = 0; i < 4; i++) local[4 + i] = uint8_t(pads >> (8 * i));
+  uint8_t peer[8] = {};
+  if (host_.link->DirectLinkExchange(local, peer) < 0) {
+    StopAutomaticMovie();
+    nes.SetNetplayMode(0, 2);
+    host_.link->CloseDirectLink();
+    return false;
+  }
+  if (!directLinkQueue_.empty()) directLinkQueue_.pop_front();
+  const DirectLinkBlock command = ChooseDirectLinkCommand(local, peer);
+  switch (command.command) {
+    case kBlockHardReset:
+      nes.ExecuteCommand(kCmdHardReset);
+      Show("Hardware reset.");
+      break;
+    case kBlockSoftReset:
+      nes.ExecuteCommand(kCmdSoftReset);
+      Show("Software reset.");
+      break;
+    case kBlockDisk:
+      ApplyDiskCommand(command.argument);
+      break;
+    case kBlockStateLoad:
+      StopAutomaticMovie();
+      if (!netStateFile_.empty() && nes.LoadStateFile(netStateFile_.c_str())) Show("Net State Load.");
+      break;
+    case kBlockStateSave:
+      if (!netStateFile_.empty() && nes.SaveStateFile(netStateFile_.c_str())) Show("Net State Save.");
+      break;
+    default:
+      break;
+  }
+  nes.pad->SetSyncWord(MergeDirectLinkPads(host_.link->DirectLinkHost(), local, peer));
+  if (!autoMovieDeclined_) nes.StartAutomaticMovie(1);
+  TakeFrameChat(nes);
+  nes.MovieFrame();
+  return true;
+}
+
 void EmulationThread::ApplyDiskCommand(int value) {
   NES* nes = machine_;
   if (!nes) return;
@@ -386,6 +460,8 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       }
       break;
     case kEmuDirectLinkStart:
+      StartDirectLinkGame();
+      break;
     case kEmuNetplayStarted:
     case kEmuNetplayEnd:
       // Served by the netplay layer; no link can start without it.
@@ -598,6 +674,19 @@ void EmulationThread::ShowRecorderFailure() {
   if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
 }
 
+void EmulationThread::TakeFrameChat(NES& nes) {
+  frameChat_.clear();
+  host_.link->TakeFrameChat(frameChat_);
+  for (const std::string& line : frameChat_) {
+    nes.MovieChatHook(line.c_str());
+    // A line being typed stays on screen over received chat.
+    if (config.movie.LiveChat && ChatTypingFlag.load() == 0) host_.video->SetChatText(line.c_str());
+    // The chat window shows what the movie keeps.
+    if (nes.movieRecord && config.movie.RecordChat) host_.link->PushDisplayLine(line.c_str());
+  }
+  frameChat_.clear();
+}
+
 bool EmulationThread::StepFrameInput() {
   NES& nes = *machine_;
   host_.input->Poll();
@@ -609,9 +698,12 @@ bool EmulationThread::StepFrameInput() {
   }
   nes.pad->PollHost();
 
-  // The netplay exchange and the direct link's lockstep step are served by
-  // the netplay layer; without it the machine runs offline.
+  // The direct link runs both sides in lockstep.
+  if (host_.link->IsLinkBusy() && host_.link->NetplayState() == 0) return DirectLinkStep(nes);
+  // The netplay exchange is served by the netplay layer; without it the
+  // machine runs offline.
   if (!autoMovieDeclined_ && !host_.link->HandshakeCompleted()) nes.StartAutomaticMovie(0);
+  TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
   nes.MovieFrame();
   return true;
@@ -641,8 +733,23 @@ void EmulationThread::RunPass() {
   in.framePeriodMs = timing.framePeriodMs;
 
   // 1. Frame count and period.
-  const PassPlan plan = PlanPass(l.pacing, in, host_.clock->Now());
+  PassPlan plan = PlanPass(l.pacing, in, host_.clock->Now());
   if (in.linkBusy && host_.link->NetplayState() != 0) l.stallCount = 0;
+  if (in.linkBusy && host_.link->NetplayState() == 0) {
+    if (!host_.link->DirectLinkReceive()) {
+      l.threadPaused = true;
+      return;
+    }
+    const DirectLinkPass pass =
+        PlanDirectLinkPass(host_.link->DirectLinkSyncState(), &plan, &l.stallCount);
+    l.catchUp = pass.catchUp;
+    l.skipRun = pass.skipRun;
+    if (pass.close) {
+      host_.link->CloseDirectLink();
+      l.threadPaused = true;
+      return;
+    }
+  }
   const double period = plan.period;
 
   // 2. Frames: all but the last undrawn, each with its sound step.

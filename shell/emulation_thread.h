@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "base/chat_typing.h"
@@ -166,6 +167,9 @@ class EmulationThread {
   void RunPass();
   bool RunOneFrame(bool draw);
   bool StepFrameInput();
+  // Offline: each line of the frame chat goes into the recording movie, over
+  // the picture and to the chat window.
+  void TakeFrameChat(NES& nes);
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
   // A WAV recording holds the sound of the frames that ran, whatever the
@@ -176,6 +180,10 @@ class EmulationThread {
   void ShowRecorderFailure();
   void ApplyDiskCommand(int value);
   void StopAutomaticMovie();
+  // Command 14, and one frame's exchange of the direct link (false: the link
+  // failed and netplay mode is off).
+  void StartDirectLinkGame();
+  bool DirectLinkStep(NES& nes);
   void HandBuffers();
   bool ThrottleKeyDown() const;
   // The running game's expansion controller is a keyboard (only Alt
@@ -198,10 +206,13 @@ class EmulationThread {
   Locals local_;
   MachineLink movieLink_{*this};
   bool autoMovieDeclined_ = false;
+  std::string netStateFile_;
   std::deque<DirectLinkCommand> directLinkQueue_;
   AudioFrameSizer frameSizer_{0, 16, 60};
   FrameSoundQueue frameSound_;
   std::vector<uint8_t> frameSamples_;
+  // Reused each frame, so that a frame without chat allocates nothing.
+  std::vector<std::string> frameChat_;
   char fatalErrorText_[kFatalErrorTextSize] = {};
   char messageText_[128] = {};
   char infoText_[64] = {};

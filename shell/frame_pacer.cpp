@@ -92,6 +92,21 @@ PassPlan PlanPass(PacingClock& clock, const PacingInputs& in, uint32_t now) {
   return plan;
 }
 
+DirectLinkPass PlanDirectLinkPass(int syncState, PassPlan* plan, int* stallCount) {
+  DirectLinkPass pass;
+  if (syncState > 0) {
+    pass.catchUp = true;
+    plan->frames = plan->frames <= 1 ? 2 : plan->frames + 1;
+    *stallCount = 0;
+  } else if (syncState == 0) {
+    *stallCount = 0;
+  } else {
+    pass.skipRun = true;
+    if (++*stallCount > kDirectLinkStallLimit) pass.close = true;
+  }
+  return pass;
+}
+
 uint32_t SleepAfterPass(const PacingClock& clock, const PassPlan& plan, uint32_t now) {
   if (!plan.sleep) return 0;
   const double deadline = clock.accumulator + plan.period;

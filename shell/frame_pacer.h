@@ -60,6 +60,18 @@ constexpr int kMaxThrottleFps = 600;
 // 0..20, a netplay count above 19.
 PassPlan PlanPass(PacingClock& clock, const PacingInputs& in, uint32_t now);
 
+// The direct link's part of a pass, after the plan: the peer's blocks decide
+// whether the pass catches up, waits or gives up.
+constexpr int kDirectLinkStallLimit = 600;
+struct DirectLinkPass {
+  bool catchUp = false;  // the peer runs ahead: one frame more
+  bool skipRun = false;  // no peer block yet: run no frame this pass
+  bool close = false;    // too many passes without a peer block: close the link
+};
+// syncState: the link's GetSyncState (1 ahead, 0 in step, -1 nothing yet).
+// Adjusts the plan's frame count and the stall counter.
+DirectLinkPass PlanDirectLinkPass(int syncState, PassPlan* plan, int* stallCount);
+
 // Frames the pass runs for a plan (n below 1 still runs one).
 inline int FramesToRun(const PassPlan& plan) { return plan.frames > 1 ? plan.frames : 1; }
 

@@ -50,8 +50,8 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
-  // The embedded tool windows in reverse order of construction (the chat
-  // window joins them once it exists).
+  // The embedded tool windows in reverse order of construction.
+  chatDlg.Destroy();
   paletteEdit.Destroy();
   barcodeDlg.Destroy();
   memoryView.Destroy();
@@ -104,12 +104,8 @@ void CMainFrame::Destroy() {
   hWnd = nullptr;
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  // On-screen chat typing takes its keys here once the chat commands exist.
-  return FALSE;
-}
-
 void CMainFrame::DestroyGameWindows() {
+  chatDlg.Destroy();
   searchDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
@@ -217,9 +213,10 @@ void CMainFrame::OnClose() {
   DestroyWindow(window);
   hWnd = nullptr;
   // The tool windows in this order: search, launcher, chat, views, barcode,
-  // palette editor (the chat window once it exists).
+  // palette editor.
   searchDlg.Destroy();
   launcher.Destroy();
+  chatDlg.Destroy();
   patternView.Destroy();
   nameTableView.Destroy();
   paletteView.Destroy();
@@ -249,10 +246,11 @@ LRESULT CMainFrame::OnFatalError(const char* text) {
   // the thread goes.
   char message[kFatalErrorTextSize] = {};
   if (text != nullptr) std::snprintf(message, sizeof message, "%s", text);
-  // The windows that need the machine go first (the chat window joins them
-  // once it exists).
+  // The windows that need the machine go first.
   DestroyGameWindows();
   CloseRom();
+  // A direct link cannot outlive the game it kept in step.
+  netSocket.Close();
   // The game's picture goes with it, as on Close, before the box comes up:
   // in full screen the box can only be seen in dialog mode.
   ShowNoGame();
@@ -327,6 +325,12 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatNotices;
     case kQueryDisplayLines:
       return static_cast<LRESULT>(netplaySession.DisplayLinesWaiting());
+    case kQueryChatTyping:
+      return ChatTypingFlag.load() != 0 ? 1 : 0;
+    case kQueryChatLogLength:
+      return chatDlg.hWnd != nullptr
+                 ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
+                 : -1;
     case kQueryPeekMemory:
       if (nes == nullptr) return -1;
       return PeekCpuMemory(static_cast<uint16_t>(lParam));
@@ -425,6 +429,9 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
       }
       break;
+    case WM_CHAR:
+      if (OnChatChar(static_cast<int>(wParam))) return 0;
+      break;
     case WM_SYSCHAR:
       // Alt+Enter is the full-screen key, never a menu mnemonic: without
       // this the system would open (and at once close) a menu loop, which
@@ -498,12 +505,16 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       if (wParam == 0) directInput.LoseKeyboard();
       EnableShortcuts(wParam != 0 && enabled);
       return 0;
+    case MainFrameMessage::SocketEvent:
+      netSocket.OnSocketMessage(wParam, lParam);
+      return 0;
     case MainFrameMessage::LegacyClosed:
-      // The direct link's own close is added with the link.
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkClosed)));
       return 0;
     case MainFrameMessage::LegacyFailed:
+      netSocket.Close();
       PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
                    reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkFailed)));
       return 0;
@@ -511,18 +522,18 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       emulationThread.Resume();
       return 0;
     case MainFrameMessage::ChatLinesReady:
-      // The chat window takes the lines here once it exists.
       chatNotices++;
+      return OnChatLinesReady(static_cast<int>(wParam));
+    case MainFrameMessage::PlaceChatWindow:
+      if (netSocket.IsNetplayActive()) PlaceChatWindow();
+      return 0;
+    case MainFrameMessage::SendChatLine:
+      if (IsChatRouteActive()) SendChatText(reinterpret_cast<const char*>(lParam));
       return 0;
     case MainFrameMessage::KailleraStart:
       return OnKailleraStart();
     case MainFrameMessage::KailleraLoadRom:
       return OnKailleraLoadRom(reinterpret_cast<const char*>(lParam));
-    case MainFrameMessage::PlaceChatWindow:
-    case MainFrameMessage::SocketEvent:
-    case MainFrameMessage::SendChatLine:
-      // Served by the netplay and chat layers once they exist.
-      return 0;
     case MainFrameMessage::Query:
       return OnQuery(wParam, lParam);
   }

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/wnd_win.h"
+#include "shell/chat_route.h"
 #include "ui/barcode_dip_dlg_win.h"
+#include "ui/chat_dlg_win.h"
 #include "ui/launcher_dlg_win.h"
 #include "ui/memory_view_win.h"
 #include "ui/palette_edit_win.h"
@@ -68,6 +70,10 @@ enum MainFrameQuery : int {
   // waiting for the chat window.
   kQueryChatNotices = 15,
   kQueryDisplayLines = 16,
+  // 1 while on-screen chat typing runs (ChatTypingFlag).
+  kQueryChatTyping = 17,
+  // The length of the chat window's log, -1 without the window.
+  kQueryChatLogLength = 18,
   // The byte at CPU address lParam as memory holds it (PeekCpuMemory: RAM
   // and the mapped pages, never a register); -1 without a machine or for
   // the register range.
@@ -180,6 +186,31 @@ class CMainFrame : public CWnd {
   // fires, and that must go no further.
   bool IsShortcutKeyMessage(LPARAM keyData) const;
 
+  // Chat (shell/chat_commands_win.cpp). The state the chat rules read, and
+  // the rules themselves (shell/chat_route.h).
+  ChatRouteState ChatState() const;
+  bool IsChatRouteActive() const;
+  bool CanTypeChat() const;
+  // Command 32978 and the T key.
+  void OnChatCommand();
+  // WM_CHAR: 1 when on-screen typing took the character.
+  int OnChatChar(int character);
+  // The routed chat window, made when missing, with its caption and input
+  // state set for the route; false when it cannot be made.
+  bool EnsureChatWindow();
+  // Command 36594 (activate) and the start of a game that shows the window.
+  void ShowChatWindow(bool activate);
+  // A typed line along the route.
+  void SendChatText(const char* text);
+  // A received bridge line: into the recording movie, else to the window.
+  void RouteChatLine(const std::string& text);
+  LRESULT OnChatLinesReady(int ended);
+  // The direct link's chat window: shown beside or over the game.
+  void PlaceChatWindow();
+  // Ends on-screen typing and clears the line from the picture.
+  void EndChatTyping();
+  void ShowChatTypingLine();
+
   bool IsFullScreen() const;
   bool MenuVisible() const { return menuVisible; }
   NES* Machine() const { return nes; }
@@ -202,9 +233,10 @@ class CMainFrame : public CWnd {
   CMemoryView memoryView;
   CDatachBarcodeDlg barcodeDlg;
   CPaletteEdit paletteEdit;
+  CChatDlg chatDlg;
 
-  // Destroys the windows that show or change the running game: the cheat
-  // search, the debug views and the barcode window.
+  // Destroys the windows that show or change the running game: the chat
+  // window, the cheat search, the debug views and the barcode window.
   void DestroyGameWindows();
 
  private:

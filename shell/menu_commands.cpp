@@ -33,7 +33,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kFilters, true, "2x filters"},
     {Feature::kAviConvert, true, "AVI conversion"},
     {Feature::kNetplay, false, "netplay and direct link"},
-    {Feature::kChat, false, "chat and chat window"},
+    {Feature::kChat, true, "chat and chat window"},
     {Feature::kKaillera, false, "Kaillera"},
     {Feature::kChatBridge, false, "chat bridge"},
     {Feature::kLauncher, true, "launcher window"},
@@ -688,6 +688,10 @@ std::string SettingFolder(FolderSetting setting, const std::string& romFolder) {
   // folder is left as it is.
   if (FolderSettingUse(setting)) CreateFolder(folder);
   return folder;
+}
+
+std::string NetStateFile(const std::string& romFolder, const std::string& romBaseName) {
+  return MakePathInFolderExt(SettingFolder(FolderSetting::kState, romFolder), romBaseName, "stn");
 }
 
 const FileDialogSpec& FileDialogFor(FileKind kind) { return kFileDialogs[static_cast<int>(kind)]; }

@@ -161,6 +161,10 @@ std::string SettingFolder(FolderSetting setting, const std::string& romFolder);
 // The same folder without creating it: for reports that change nothing.
 std::string SettingFolderPath(FolderSetting setting, const std::string& romFolder);
 
+// The state file both sides of the direct link load and save: the game's base
+// name with "stn" in the state folder (created when missing).
+std::string NetStateFile(const std::string& romFolder, const std::string& romBaseName);
+
 struct FileDialogSpec {
   FileKind kind;
   FolderSetting folder;

@@ -374,6 +374,12 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kAviConvert:
         frame_.OnAviConvert();
         break;
+      case Special::kChat:
+        frame_.OnChatCommand();
+        break;
+      case Special::kChatWindow:
+        frame_.ShowChatWindow(true);
+        break;
       case Special::kKaillera:
         frame_.OnKailleraCommand();
         break;
@@ -427,9 +433,9 @@ MenuContext CurrentMenuContext(const CMainFrame& frame) {
   c.spectator = IsNetplaySpectator();
   c.linkWindow = netSocket.HasWindow();
   c.kailleraRunning = IsKailleraRunning();
-  // On-screen chat and the chat window come with netplay.
-  c.canTypeChat = false;
-  c.chatRouteActive = false;
+  const ChatRouteState chat = frame.ChatState();
+  c.canTypeChat = CanTypeChat(chat);
+  c.chatRouteActive = IsChatRouteActive(chat);
   if (frame.nes) ReadMachineIntoMenuContext(*frame.nes, c);
   c.waveRecording = waveWriter.IsRecording();
   c.stateSlot = frame.stateSlot;
@@ -543,14 +549,17 @@ void CMainFrame::RebuildMenu() {
 
 void CMainFrame::SwitchLanguagePlugin() {
   // The search window's template and menu come from the old plug-in; the
-  // launcher is made again from the new one's template. (The chat window is
-  // noted, destroyed and made again here once it exists.) The barcode
-  // window is closed.
-  searchDlg.Destroy();
-  barcodeDlg.Destroy();
+  // launcher and the chat window are made again from the new one's
+  // templates. The barcode window is closed.
   const bool launcherExisted = launcher.hWnd != nullptr;
   const bool launcherVisible = launcherExisted && IsWindowVisible(launcher.hWnd);
   launcher.Destroy();
+  const bool chatExisted = chatDlg.hWnd != nullptr;
+  const bool chatRouted = chatDlg.IsRoutedToMain();
+  const bool chatVisible = chatExisted && IsWindowVisible(chatDlg.hWnd);
+  chatDlg.Destroy();
+  searchDlg.Destroy();
+  barcodeDlg.Destroy();
   if (menuVisible) SetMenu(hWnd, nullptr);
   if (menu != nullptr) DestroyMenu(menu);
   menu = nullptr;
@@ -572,6 +581,8 @@ void CMainFrame::SwitchLanguagePlugin() {
   RebuildMenu();
   if (launcherExisted && launcher.Create(nullptr) && launcherVisible)
     ShowWindow(launcher.hWnd, SW_SHOW);
+  if (chatExisted && chatDlg.Create(hWnd, chatRouted) && chatVisible)
+    ShowWindow(chatDlg.hWnd, SW_SHOW);
   SetForegroundWindow(hWnd);
 }
 

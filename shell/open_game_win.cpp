@@ -204,7 +204,6 @@ void CMainFrame::DeleteMachine() {
 }
 
 void CMainFrame::OnCloseGame() {
-  // The chat window joins these once it exists.
   DestroyGameWindows();
   if (emulationThread.Exists() || nes != nullptr) CloseRom();
   ShowNoGame();

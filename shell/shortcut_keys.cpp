@@ -17,8 +17,6 @@ constexpr ShortcutRow R(int command, int nameString, int slot) {
 constexpr int kAltKeys[] = {0x38, 0xB8};
 constexpr int kCtrlKeys[] = {0x1D, 0x9D};
 constexpr int kShiftKeys[] = {0x2A, 0x36};
-// The bare T key of the chat command.
-constexpr uint16_t kBareT = 0x14;
 constexpr uint16_t kModifierBits = 0xF000;
 
 template <size_t N>
@@ -52,7 +50,7 @@ bool BindingAnswers(const ShortcutRow& row, uint16_t binding, int code, uint16_t
   // Plain keys belong to the emulated keyboard.
   if (keyboardMode) return (binding & kModifierBits) == kShortcutAlt;
   // The main window takes the bare T key of the chat command itself.
-  return !(row.slot == kChatShortcutSlot && binding == kBareT);
+  return !(row.slot == kChatShortcutSlot && binding == kChatBareKey);
 }
 
 }  // namespace

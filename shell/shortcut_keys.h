@@ -28,6 +28,8 @@ uint16_t PrimaryBinding(const ShortcutRow& row);
 // The slot of the chat command, whose bare T key the main window handles
 // itself.
 constexpr int kChatShortcutSlot = 5;
+// The binding of that bare T key: its scan code without modifiers.
+constexpr uint16_t kChatBareKey = 0x14;
 
 // Keyboard and the first eight controllers: the codes the poll watches.
 constexpr int kShortcutPollCodes = 768;

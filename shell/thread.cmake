@@ -5,7 +5,7 @@ qx_add_component(NAME mailbox SOURCES shell/mailbox.cpp DEPS thread_sync)
 qx_add_component(NAME frame_pacer SOURCES shell/frame_pacer.cpp DEPS config)
 
 qx_add_component(NAME emulation_thread SOURCES shell/emulation_thread.cpp
-  DEPS mailbox chat_typing frame_pacer nes sound messages config)
+  DEPS mailbox chat_typing frame_pacer nes sound messages config netplay_session)
 
 qx_add_test(NAME mailbox_test SOURCES tests/shell/mailbox_test.cpp DEPS mailbox WHERE both TSAN)
 qx_add_test(NAME frame_pacer_test SOURCES tests/shell/frame_pacer_test.cpp
@@ -17,7 +17,7 @@ qx_add_bench(NAME emulation_thread_bench SOURCES tests/shell/emulation_thread_be
 
 # The thread's parts bound to the renderer, input and sound objects.
 qx_add_component(NAME emulation_host WINDOWS_ONLY SOURCES shell/emulation_host_win.cpp
-  DEPS emulation_thread ddraw input sound netplay_status wnd LIBS user32)
+  DEPS emulation_thread ddraw input sound netplay_status menu_commands wnd LIBS user32)
 qx_add_test(NAME emulation_thread_win_test SOURCES tests/shell/emulation_thread_win_test.cpp
   DEPS emulation_host WHERE windows GUI TIMEOUT 300)
 if(TARGET emulation_thread_bench)

@@ -70,6 +70,7 @@
 #include "media/wave_writer.h"
 #include "media/blit.h"
 #include "media/palette.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -111,24 +112,6 @@ void Usage() {
                  "             [--movie-record FILE] [--movie-play FILE]\n");
 }
 
-bool ParseButtons(const char* text, uint8_t* bits) {
-    *bits = 0;
-    for (const char* p = text; *p; p++) {
-        switch (*p) {
-        case 'A': *bits |= kPadBitA; break;
-        case 'B': *bits |= kPadBitB; break;
-        case 's': *bits |= kPadBitSelect; break;
-        case 'S': *bits |= kPadBitStart; break;
-        case 'U': *bits |= kPadBitUp; break;
-        case 'D': *bits |= kPadBitDown; break;
-        case 'L': *bits |= kPadBitLeft; break;
-        case 'R': *bits |= kPadBitRight; break;
-        default: return false;
-        }
-    }
-    return true;
-}
-
 // A comma-separated list of expansion sound chips.
 bool ParseChips(const char* text, int* mask) {
     static const struct {
@@ -156,13 +139,7 @@ bool ParseChips(const char* text, int* mask) {
     return true;
 }
 
-bool ParseInt(const char* text, int* out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!end || *end || v < 0 || v > 100000000) return false;
-    *out = int(v);
-    return true;
-}
+using tool_options::ParseInt;
 
 // One option (and its value, which moves *index on): false when refused.
 bool ParseArg(int argc, char** argv, int* index, Options* o) {
@@ -227,14 +204,7 @@ bool ParseArg(int argc, char** argv, int* index, Options* o) {
     } else if (a == "--pal") {
         o->pal = true;
     } else if (a == "--press") {
-        if (!next(&v)) return false;
-        const char* colon = std::strchr(v, ':');
-        if (!colon) return false;
-        int frame = 0;
-        uint8_t bits = 0;
-        if (!ParseInt(std::string(v, colon).c_str(), &frame) || !ParseButtons(colon + 1, &bits))
-            return false;
-        o->presses[frame] |= bits;
+        if (!next(&v) || !tool_options::ParsePress(v, &o->presses)) return false;
     } else if (!a.empty() && a[0] == '-') {
         return false;
     } else if (o->rom.empty()) {

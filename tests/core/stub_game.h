@@ -56,12 +56,34 @@ inline std::vector<uint8_t> TrafficLoop() {
     return a.Bytes();
 }
 
+// The traffic loop for a four-player game: each pass first reads one more
+// bit of each controller port into $05, so after the NMI's strobe the loop
+// takes in the rest of pads 1 and 3 from $4016 and pads 2 and 4 from $4017,
+// and every pad moves what the loop writes (the battery RAM included).
+inline std::vector<uint8_t> FourPlayerLoop() {
+    ProgramAssembler a(kLoopAddress);
+    const uint16_t top = a.Here();
+    a.LdaAbs(0x4016);
+    a.Op(0x45, 0x05);  // EOR $05
+    a.Op(0x85, 0x05);  // STA $05
+    a.LdaAbs(0x4017);
+    a.Op(0x0A);        // ASL
+    a.Op(0x45, 0x05);  // EOR $05
+    a.Op(0x85, 0x05);  // STA $05
+    const std::vector<uint8_t> body = TrafficLoop();
+    // The traffic loop's body without its closing jump, then a jump back here.
+    for (size_t i = 0; i + 3 < body.size(); i++) a.Op(body[i]);
+    a.OpAbs(0x4C, top);
+    return a.Bytes();
+}
+
 // An iNES image of `prg16` x 16 KB PRG and `chr8` x 8 KB CHR for `board`
 // whose loop is `loop` (at most 256 bytes, assembled for $0300).
+// With `battery` the header says the cartridge RAM keeps its contents.
 inline std::vector<uint8_t> MakeGame(int board, const std::vector<uint8_t>& loop, int prg16 = 16,
-                                     int chr8 = 16) {
+                                     int chr8 = 16, bool battery = false) {
     if (loop.size() > 256) throw std::logic_error("loop too long");
-    const uint8_t flags6 = uint8_t(((board & 0x0F) << 4) | 0x01);
+    const uint8_t flags6 = uint8_t(((board & 0x0F) << 4) | 0x01 | (battery ? 0x02 : 0));
     std::vector<uint8_t> img = MakeInes(prg16, chr8, flags6, uint8_t(board & 0xF0));
 
     ProgramAssembler reset(kReset);

@@ -25,6 +25,7 @@
 #include "media/wave_writer.h"
 #include "netplay/game_message.h"
 #include "netplay/kaillera_records.h"
+#include "netplay/net_socket.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_program.h"
 #include "tests/mappers/disk_image.h"
@@ -518,6 +519,51 @@ void TunnelSeeds() {
                       0x00, 0, 1, 1});           // one byte off
 }
 
+// Direct link: a matching and a mismatching handshake from the peer, a
+// lockstep game, chat from the peer and from a stranger.
+void DirectLinkSeeds() {
+    const char* t = "direct_link_fuzz";
+    PrepareFolder(t);
+    const std::string v = DirectLinkVersionText();
+    Bytes hello(v.begin(), v.end());
+    for (uint8_t b : {0x78, 0x56, 0x34, 0x12}) hello.push_back(b);
+    Seed(t, "host", Cat({{0, 2}, hello, {0, 0}}));
+    Seed(t, "joiner", Cat({{1, 0}, hello, {3, 0}}));
+    Bytes other = hello;
+    other[20] = '8';
+    Seed(t, "other-version", Cat({{0, 0}, other, {0, 0}}));
+    // Latency 1: two zero blocks, then per frame the peer's block and an exchange.
+    Bytes game = {2, 1};
+    game.insert(game.end(), 16, 0);
+    for (uint8_t f = 0; f < 6; f++) {
+        const Bytes block = {uint8_t(f == 3 ? 0x88 : 0), uint8_t(f == 3 ? 2 : 0), 0, 0, f, 0, 0, 0};
+        game.push_back(8);
+        game.insert(game.end(), block.begin(), block.end());
+        game.push_back(uint8_t(128 + (f & 1)));
+        game.push_back(200);
+    }
+    Seed(t, "game", game);
+    Bytes chat = {3, 0, 5, 'h', 'e', 'l', 'l', 'o', 1, 3, 'b', 'a', 'd', 2, 128};
+    chat.insert(chat.end(), 256, 'x');
+    Seed(t, "chat", chat);
+}
+
+// Directory answers: byte 0 picks the list dialect (0-2) or a TCP (3) or UDP
+// (4) registration; the rest is what the directory sends.
+void DirectorySeeds() {
+    const char* t = "directory_fuzz";
+    PrepareFolder(t);
+    const std::string title = "5465747269730a", nick = "416e6e";
+    Seed(t, "listudp", Cat({{0}, Text("GAME\t10.0.0.1:10000\t2\t4\t" + title + "\t" + nick +
+                                      "\tudp\nGAME\th:1\t?\t2\t\t\ttcp\nEND\n")}));
+    Seed(t, "list3", Cat({{1}, Text("GAME\t10.0.0.1:10000\t1\t3\t" + title + "\t\nEND\n")}));
+    Seed(t, "list2", Cat({{2}, Text("GAME\t10.0.0.1:10000\t4\t" + title + "\t" + nick + "\nEND\n")}));
+    Seed(t, "host4", Cat({{3}, Text("VERIFY\t0123456789abcdef0123456789abcdef\nOK\n")}));
+    Seed(t, "host4-old", Cat({{3}, Text("OK\n")}));
+    Seed(t, "hostudp", Cat({{4}, Text("VERIFY\t0123456789abcdef0123456789abcdef\t"
+                                      "fedcba9876543210fedcba9876543210\nOK\n")}));
+}
+
 // Kaillera: a block sent whole through the library's records (two players,
 // start data), a few calls around it, and data to pack.
 void KailleraSeeds() {
@@ -568,12 +614,14 @@ int main(int argc, char** argv) {
         MachineSeeds();
         BoardSeeds();
         NetplaySeeds(cartridge);
+        DirectLinkSeeds();
         ApuSeeds();
         TextSeeds();
         FileSeeds();
         SoundSeeds();
         NetplaySeeds();
         TunnelSeeds();
+        DirectorySeeds();
         KailleraSeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {

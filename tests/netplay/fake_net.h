@@ -204,7 +204,8 @@ class FakeNet final : public SocketLayer {
         if (forWrite)
             ready = e.open && !e.sendStalls && (e.connectResult != kIoWouldBlock || e.connectReady);
         else
-            ready = !e.in.empty() || e.peerClosed || e.received >= e.closeAfter;
+            ready = !e.in.empty() || e.peerClosed || e.received >= e.closeAfter ||
+                    !e.pending.empty();
         if (ready) return 1;
         clock_.Advance(timeoutMs);
         if (onIdleWait) onIdleWait();
@@ -229,6 +230,14 @@ class FakeNet final : public SocketLayer {
         const SocketHandle s = l.pending.front();
         l.pending.pop_front();
         return s;
+    }
+    // The other end of a pair, on 127.0.0.1 and that end's port.
+    bool PeerAddress(SocketHandle s, NetAddress* address) override {
+        const FakeEnd& e = End(s);
+        if (e.peer < 0) return false;
+        address->ipv4 = LoopbackIpv4();
+        address->port = ends[size_t(e.peer)].port;
+        return true;
     }
     bool ResolveIpv4(const std::string& host, uint32_t* ipv4) override {
         auto it = names.find(host);
@@ -256,6 +265,8 @@ class FakeNet final : public SocketLayer {
     }
     int SendTo(SocketHandle s, const uint8_t* data, uint32_t length, const NetAddress& to) override {
         datagramsSent.push_back({s, to, std::vector<uint8_t>(data, data + length)});
+        // An unbound socket gets a port of its own with its first datagram.
+        if (End(s).udp && End(s).port == 0) End(s).port = nextPort++;
         for (FakeEnd& e : ends) {
             if (e.udp && e.open && e.port == to.port) {
                 NetAddress from;
@@ -283,7 +294,8 @@ class FakeNet final : public SocketLayer {
         lastSelectCount = count;
         for (uint32_t i = 0; i < count; i++) {
             const FakeEnd& e = End(sockets[i]);
-            if (!e.in.empty() || e.peerClosed || !e.datagrams.empty()) return 1;
+            if (!e.in.empty() || e.peerClosed || !e.datagrams.empty() || !e.pending.empty())
+                return 1;
         }
         clock_.Advance(timeoutMs);
         if (onIdleWait) onIdleWait();

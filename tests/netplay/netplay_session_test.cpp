@@ -185,15 +185,29 @@ TEST(NetplaySession, PollWorkerIsZeroWhileTheHandshakeRunsThenKeepsItsResult) {
   }
 }
 
-TEST(NetplaySession, WithoutHostingAndJoiningEveryHandshakeFails) {
-  for (bool host : {true, false}) {
-    NetplaySession session;
+TEST(NetplaySession, AFailedJoinKeepsTheTextOfItsStep) {
+  // A joiner whose host address names no host fails with the text of its
+  // step.
+  struct Case {
+    const char* address;
+    const char* text;
+  } cases[] = {
+      {"", "Could not resolve the game host."},
+      {":1", "Could not resolve the game host."},
+  };
+  // No ROM folder is scanned.
+  class NoCatalogue : public NetplaySession {
+   public:
+    ~NoCatalogue() override { Stop(); }
+    void LoadRomCatalogue(std::vector<RomListEntry>&) override {}
+  };
+  for (const Case& c : cases) {
+    NoCatalogue session;
     NetplaySettings s;
-    s.isHost = host;
+    s.hostAddress = c.address;
     ASSERT_TRUE(session.StartWorker(s));
     EXPECT_EQ(WaitForWorker(session), -1);
-    EXPECT_EQ(session.errorText,
-              "The peer disconnected, timed out, or uses an incompatible protocol.");
+    EXPECT_EQ(session.errorText, c.text) << c.address;
   }
 }
 

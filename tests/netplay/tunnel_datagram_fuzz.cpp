@@ -26,30 +26,12 @@
 
 #include "netplay/udp_tunnel.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/fuzz_input.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-class Reader {
- public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool More() const { return at_ < size_; }
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    const uint8_t* Take(size_t n, size_t* got) {
-        *got = std::min(n, size_ - at_);
-        const uint8_t* p = data_ + at_;
-        at_ += *got;
-        return p;
-    }
-
- private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using qxfuzz::Check;
+using qxfuzz::Reader;
 
 class Checker final : public DatagramSender {
  public:

@@ -10,6 +10,8 @@
 //   dlg-set CAPTION ID VALUE      set it as a user would, with the notification
 //   dlg-press CAPTION ID          click a button (also one on a child page)
 //   dlg-end CAPTION ID            click a button and wait until the dialog is gone
+//   dlg-length CAPTION ID         the length of a control's text
+//   dlg-fill CAPTION ID N         a control's text set to N letters "x"
 //   dlg-rect CAPTION ID           "x y w h" of a control on the screen
 //   dlg-cell CAPTION ID ROW COL   "x y" on the screen of a report list's cell
 //   dlg-count CAPTION ID          the items of a combo or list box
@@ -123,7 +125,7 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
     } else {
       // WM_GETTEXT crosses the process border; GetWindowTextA would not ask
       // an edit control of another process for its text.
-      char text[1024] = {};
+      static char text[65536];
       DWORD_PTR length = 0;
       SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
                           SMTO_ABORTIFHUNG, 5000, &length);
@@ -164,6 +166,17 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
         Sleep(50);
       }
     }
+    return true;
+  }
+  if (command == "dlg-length") {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::printf("%lu\n", static_cast<unsigned long>(length));
+    return true;
+  }
+  if (command == "dlg-fill") {
+    const std::string text(size_t(num(4) > 0 ? num(4) : 0), 'x');
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     return true;
   }
   if (command == "dlg-rect") {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,14 @@ class FakeVideo : public FrameSink {
     std::lock_guard<std::mutex> hold(lock);
     messages.push_back(text ? text : "(null)");
   }
+  void SetChatText(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    chatTexts.push_back(text ? text : "(null)");
+  }
+  std::vector<std::string> ChatTexts() {
+    std::lock_guard<std::mutex> hold(lock);
+    return chatTexts;
+  }
   int SetDialogMode(int on) override {
     if (throwText) throw throwText;
     if (throwOther) throw 42;
@@ -100,6 +109,12 @@ class FakeVideo : public FrameSink {
     std::lock_guard<std::mutex> hold(lock);
     return messages.size();
   }
+  bool HasMessage(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& m : messages)
+      if (m == text) return true;
+    return false;
+  }
   std::string Info() {
     std::lock_guard<std::mutex> hold(lock);
     return info;
@@ -117,6 +132,7 @@ class FakeVideo : public FrameSink {
  private:
   std::mutex lock;
   std::vector<std::string> messages;
+  std::vector<std::string> chatTexts;
   std::string info;
 };
 
@@ -224,12 +240,64 @@ class FakeLink : public LinkPort {
   int NetplayState() override { return netplayState; }
   bool IsLinkBusy() override { return busy; }
   void RaiseStopRequest() override { log_->Add("stop request"); }
-  void CloseDirectLink() override { log_->Add("link closed"); }
+  void CloseDirectLink() override {
+    log_->Add("link closed");
+    busy = false;
+  }
+  void PushDisplayLine(const char* text) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    displayLines.push_back(text);
+  }
+  void TakeFrameChat(std::vector<std::string>& lines) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    lines.swap(frameChat);
+  }
+  void QueueFrameChat(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock_);
+    frameChat.push_back(line);
+  }
+  size_t FrameChatWaiting() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return frameChat.size();
+  }
+  std::vector<std::string> DisplayLines() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return displayLines;
+  }
+  // The direct link's other side, scripted: the blocks it answers with (zero
+  // blocks once they run out), where it stands, whether it fails.
+  int DirectLinkSynchronize() override {
+    log_->Add("synchronize");
+    return 0;
+  }
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (exchangeFails) return -1;
+    sent.emplace_back(local, local + 8);
+    std::memset(peer, 0, 8);
+    if (!peerBlocks.empty()) {
+      std::memcpy(peer, peerBlocks.front().data(), 8);
+      peerBlocks.erase(peerBlocks.begin());
+    }
+    return 0;
+  }
+  bool DirectLinkReceive() override { return true; }
+  int DirectLinkSyncState() override { return syncState; }
+  bool DirectLinkHost() override { return true; }
+  std::string NetStateFile(NES&) override { return stateFile; }
   std::atomic<int> netplayState{0};
   std::atomic<bool> busy{false};
+  std::atomic<int> syncState{0};
+  std::atomic<bool> exchangeFails{false};
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> sent, peerBlocks;
+  std::string stateFile;
 
  private:
   EventLog* log_;
+  std::mutex lock_;
+  std::vector<std::string> frameChat;
+  std::vector<std::string> displayLines;
 };
 
 // Waits (bounded, so a broken thread fails instead of hanging) until the
@@ -390,7 +458,7 @@ TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
       {kEmuMovieStop, 0, nullptr},
       {kEmuSoftReset, 0, "Software reset."},
       {kEmuHardReset, 0, "Hardware reset."},
-      {kEmuDirectLinkStart, 0, nullptr},  // no link without netplay
+      {kEmuDirectLinkStart, 0, "Netplay start!"},  // the machine is set up, the link fails
       {kEmuNetplayStarted, 0, nullptr},
       {kEmuNetplayEnd, 0, nullptr},
       {99, 0, nullptr},  // unknown codes are acknowledged and ignored
@@ -710,6 +778,63 @@ TEST_F(EmulationThreadTest, AutomaticMovieFollowsTheFrameSteps) {
   thread.Resume();
   thread.Stop();
   SetProgramFolder(oldProgram.c_str());
+}
+
+// Offline, each frame takes the frame chat: every line goes to the movie's
+// chat log (which keeps it only while recording with RecordChat), over the
+// picture with LiveChat on unless a line is being typed, and to the chat
+// window while a recording with RecordChat runs.
+TEST_F(EmulationThreadTest, FrameChatReachesMovieScreenAndWindow) {
+  config.movie.ResetRec = 0;
+  config.movie.AutoOffline = 0;
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_thread_frame_chat.qmv";
+  struct Row {
+    const char* name;
+    bool record, recordChat, liveChat, typing;
+    bool screen, window, movie;
+  };
+  const Row rows[] = {
+      {"recording with chat, live chat", true, true, true, false, true, true, true},
+      {"live chat off", true, true, false, false, false, true, true},
+      {"a line being typed", true, true, true, true, false, true, true},
+      {"recording without chat", true, false, true, false, true, false, false},
+      {"no movie", false, true, true, false, true, false, false},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    thread.Pause();
+    if (r.record)
+      thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+    else
+      thread.SendCode(kEmuMovieStop);
+    config.movie.RecordChat = r.recordChat;
+    config.movie.LiveChat = r.liveChat;
+    ChatTypingFlag = r.typing ? 1 : 0;
+    const std::string line = "line " + std::to_string(++n);
+    link.QueueFrameChat(line);
+    thread.Resume();
+    ASSERT_TRUE(WaitFor([&] { return link.FrameChatWaiting() == 0; }));
+    Passes(2);
+    thread.Pause();
+    auto has = [&](const std::vector<std::string>& v) {
+      return std::find(v.begin(), v.end(), line) != v.end();
+    };
+    EXPECT_EQ(has(video.ChatTexts()), r.screen) << "over the picture";
+    EXPECT_EQ(has(link.DisplayLines()), r.window) << "in the chat window";
+    bool kept = false;
+    for (const ChatLog::Line& l : nes->chatLog.lines) kept = kept || l.text == line;
+    EXPECT_EQ(kept, r.movie) << "in the movie's chat log";
+    if (r.typing) {
+      EXPECT_EQ(nes->pad->GetSyncWord(), 0u) << "the pads read nothing while typing";
+    }
+    ChatTypingFlag = 0;
+    thread.Resume();
+  }
+  thread.SendCode(kEmuMovieStop);
+  std::remove(path.c_str());
+  std::remove((path + ".chat").c_str());
 }
 
 // Tape and barcode commands reach the machine: the recorded file appears,
@@ -1040,6 +1165,7 @@ TEST_F(EmulationThreadTest, ErrorInACommandIsReportedAndAcknowledged) {
 
 TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   link.busy = true;  // connected direct link: no netplay game
+  link.syncState = -1;  // the peer sends nothing: no frame runs, the queue stays
   StartLoop();
   const size_t before = video.MessageCount();
   const int refused[] = {kEmuUserPause,   kEmuOneFrame,    kEmuThrottle,   kEmuFrameSkipAuto,
@@ -1075,6 +1201,52 @@ TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
   EXPECT_EQ(video.MessageCount(), before);
 }
 
+// The direct link's game: the start, the blocks each frame sends, the pair's
+// command run on this side and the pads of both; a failed exchange ends it.
+TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
+  StartLoop();
+  link.stateFile = TestTempDir() + ImageName("link") + ".stn";
+  link.busy = true;
+  thread.SendCode(kEmuDirectLinkStart);
+  EXPECT_GE(log.IndexOf("synchronize"), 0);
+  EXPECT_EQ(video.LastMessage(), "Netplay start!");
+  Passes(3);
+  {
+    std::lock_guard<std::mutex> hold(link.lock);
+    ASSERT_FALSE(link.sent.empty());
+    EXPECT_EQ(link.sent.back()[0], 0) << "no command";
+    // The peer resets both sides; then asks for a state save of slot 10,
+    // which is refused; then plays pad 2 and 4.
+    link.peerBlocks = {{0x80, 0, 0, 0, 0, 0, 0, 0},
+                       {0xF1, 10, 0, 0, 0, 0, 0, 0},
+                       {0, 0, 0, 0, 0x12, 0x34, 0, 0}};
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    return link.peerBlocks.empty();
+  }));
+  thread.Pause();
+  EXPECT_TRUE(video.HasMessage("Hardware reset."));
+  EXPECT_FALSE(video.HasMessage("Net State Save."));
+  std::FILE* f = std::fopen(link.stateFile.c_str(), "rb");
+  EXPECT_EQ(f, nullptr) << "no state written";
+  if (f) std::fclose(f);
+  thread.Resume();
+
+  // A local reset travels in this side's block.
+  thread.SendCode(kEmuHardReset);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    for (const auto& b : link.sent)
+      if (b[0] == 0x80) return true;
+    return false;
+  }));
+
+  link.exchangeFails = true;
+  ASSERT_TRUE(WaitFor([&] { return log.IndexOf("link closed") >= 0; }));
+  EXPECT_FALSE(link.busy);
+}
+
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
   StartLoop();
   link.netplayState = 1;
@@ -1092,6 +1264,14 @@ TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {
   StartLoop();
   thread.Stop();
   EXPECT_EQ(log.All().size(), 5u) << "no stop request without a netplay game";
+
+  // A direct-link frame waiting for the peer is ended the same way.
+  link.busy = true;
+  link.syncState = -1;
+  StartLoop();
+  thread.Stop();
+  EXPECT_EQ(log.All().size(), 8u);
+  EXPECT_EQ(log.All()[5], "stop request");
 }
 
 TEST_F(EmulationThreadTest, PriorityIndexes) {

@@ -287,3 +287,33 @@ TEST(FrameRateMeterTest, RateOverThirtyTwoPasses) {
 }
 
 }  // namespace
+
+// The direct link's pass: a peer ahead adds a frame, a peer in step clears
+// the stall count, no peer block skips the pass, and the 601st stalled pass
+// in a row closes the link.
+TEST(FramePacerTest, DirectLinkPassFollowsThePeer) {
+  struct Case {
+    int sync;
+    int frames, stalls;
+    int wantFrames, wantStalls;
+    bool catchUp, skipRun, close;
+  };
+  const Case cases[] = {
+      {1, 0, 7, 2, 0, true, false, false},   {1, 1, 7, 2, 0, true, false, false},
+      {1, 3, 0, 4, 0, true, false, false},   {1, -1, 0, 2, 0, true, false, false},
+      {0, 3, 9, 3, 0, false, false, false},  {-1, 1, 0, 1, 1, false, true, false},
+      {-1, 5, 599, 5, 600, false, true, false}, {-1, 1, 600, 1, 601, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sync << " " << c.frames << " " << c.stalls);
+    PassPlan plan;
+    plan.frames = c.frames;
+    int stalls = c.stalls;
+    const DirectLinkPass pass = PlanDirectLinkPass(c.sync, &plan, &stalls);
+    EXPECT_EQ(plan.frames, c.wantFrames);
+    EXPECT_EQ(stalls, c.wantStalls);
+    EXPECT_EQ(pass.catchUp, c.catchUp);
+    EXPECT_EQ(pass.skipRun, c.skipRun);
+    EXPECT_EQ(pass.close, c.close);
+  }
+}

@@ -188,3 +188,27 @@ wait_running() {
   done
   return 1
 }
+
+# The height in pixels of what the timer cartridge's first screen shows
+# besides its backdrop (1 when nothing): the one line of a message, or the
+# wrapped lines of chat; 0 when the picture is not the first screen. The
+# outermost columns are left out: the window's edge may show there.
+text_height() { # name
+  local x y w h backdrop hgt
+  screenshot "$WORK/$1.ppm"
+  read -r x y w h <<<"$(drv client)"
+  backdrop=$(timer_first_color | tr ' ' ',')
+  hgt=$(convert "$WORK/$1.ppm" -crop "$((w - 16))x${h}+$((x + 8))+${y}" +repage \
+    -bordercolor "rgb($backdrop)" -border 1 -trim +repage -format '%h' info: 2>/dev/null)
+  [ -n "$hgt" ] && [ "$hgt" -lt "$h" ] && echo "$hgt" || echo 0
+}
+# The tallest text seen within about two seconds.
+tallest_text() { # name
+  local i hgt most=0
+  for ((i = 0; i < 8; i++)); do
+    hgt=$(text_height "$1$i")
+    [ "$hgt" -gt "$most" ] && most=$hgt
+    sleep 0.25
+  done
+  echo "$most"
+}

@@ -584,6 +584,7 @@ TEST_F(MenuCommands, FilesGoToTheirSettingsFolders) {
   EXPECT_EQ(StateSlotFile("/roms/", "My Game", 10, false), base + "state/My Game.stA");
   EXPECT_NE(stat((base + "state").c_str(), &st), 0);
   EXPECT_EQ(StateSlotFile("/roms/", "My Game", 10), base + "state/My Game.stA");
+  EXPECT_EQ(NetStateFile("/roms/", "My Game"), base + "state/My Game.stn");
   // The folders are made when missing.
   EXPECT_EQ(stat((base + "state").c_str(), &st), 0);
   EXPECT_EQ(Run(IDM_WAVE_RECORD),
@@ -595,6 +596,7 @@ TEST_F(MenuCommands, FilesGoToTheirSettingsFolders) {
   // Off: the ROM's own folder; one hexadecimal digit per slot.
   config.path.StatePathUse = 0;
   EXPECT_EQ(StateSlotFile("/roms/", "game", 0), "/roms/game.st0");
+  EXPECT_EQ(NetStateFile("/roms/", "game"), "/roms/game.stn") << "the direct link's state";
   EXPECT_EQ(StateSlotFile("/roms/", "game", 9), "/roms/game.st9");
   EXPECT_EQ(StateSlotFile("C:\\roms\\", "game", 15), "C:\\roms\\game.stF");
   SetProgramFolder("");

@@ -6,8 +6,9 @@
 #    program's ws2_32 calls);
 #  - a movie with a chat log plays its lines on screen over the picture,
 #    and they reach the session's chat display, which tells the main window
-#    (ChatLinesReady);
-#  - the netplay, chat, Kaillera and chat bridge items stay grayed.
+#    (ChatLinesReady), which hands them to the chat window;
+#  - without a movie the netplay, chat, Kaillera and chat bridge items are
+#    grayed.
 # Usage: netplay_seams_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -18,31 +19,6 @@ drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"
 # from power-on, so a short movie shows only the timer cartridge's
 # one-colour first screen.
 printf '[Movie]\r\nPlayChat=1\r\nResetRec=1\r\n' >"$APP/Quenatrix.ini"
-
-# The height in pixels of what the picture shows besides the backdrop (1
-# when nothing): the one line of a message, or the wrapped lines of chat; 0
-# when the picture is not the first screen (before the replay starts, after
-# it ends). The outermost columns are left out: the window's edge may show
-# there.
-text_height() { # name
-  local x y w h backdrop hgt
-  screenshot "$WORK/$1.ppm"
-  read -r x y w h <<<"$(drv client)"
-  backdrop=$(timer_first_color | tr ' ' ',')
-  hgt=$(convert "$WORK/$1.ppm" -crop "$((w - 16))x${h}+$((x + 8))+${y}" +repage \
-    -bordercolor "rgb($backdrop)" -border 1 -trim +repage -format '%h' info: 2>/dev/null)
-  [ -n "$hgt" ] && [ "$hgt" -lt "$h" ] && echo "$hgt" || echo 0
-}
-# The tallest text seen within about two seconds.
-tallest_text() { # name
-  local i hgt most=0
-  for ((i = 0; i < 8; i++)); do
-    hgt=$(text_height "$1$i")
-    [ "$hgt" -gt "$most" ] && most=$hgt
-    sleep 0.25
-  done
-  echo "$most"
-}
 
 # ---- the sockets layer with the main window -----------------------------------------------
 : >"$WORK/program.log"
@@ -57,14 +33,14 @@ done
 
 # ---- a movie with chat --------------------------------------------------------------------
 MOVIE=$WORK/chat.qmv
-keys alt+m r
+keys alt m r
 choose_file "Record Movie" "$MOVIE" "Movie > Record"
 sleep 1.5
-keys alt+m s
+keys alt m s
 wait_file "$MOVIE" && ok "the movie is recorded" || fail "no movie at $MOVIE"
 
 # Without a chat log only the one-line message "Movie replay." shows.
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 message=$(tallest_text quiet)
 [ "$message" -gt 1 ] && ok "the replay message is $message pixels tall" ||
@@ -79,13 +55,16 @@ long="HELLO FROM THE MOVIE CHAT, A LINE TOO LONG FOR ONE ROW OF THE PICTURE, SO 
   for f in 5 15 25 35 45 55 65 75; do printf '%d\t%s %d\n' $f "$long" $f; done
 } >"$MOVIE.chat"
 notices=$(query 15)
-keys alt+m p
+keys alt m p
 choose_file "Play Movie" "$MOVIE" "Movie > Play"
 chat=$(tallest_text chat)
 [ "$chat" -ge $((message * 2)) ] &&
   ok "the movie's chat lines show over the picture ($chat pixels tall)" ||
   fail "no chat over the picture: $chat pixels tall against the message's $message"
-check "all eight lines reach the chat display" drv wait-query 16 8 10000
+# The main window hands them to its chat window (made hidden for them).
+logged=0
+for f in 5 15 25 35 45 55 65 75; do logged=$((logged + ${#long} + 1 + ${#f} + 2)); done
+check "all eight lines reach the chat window's log" drv wait-query 18 $logged 10000
 after=$(query 15)
 [ "$after" -gt "$notices" ] && ok "the main window is told of them ($notices, then $after notices)" ||
   fail "no ChatLinesReady reached the main window ($notices, then $after)"
