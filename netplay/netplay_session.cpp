@@ -162,7 +162,7 @@ void NetplaySession::Stop() {
   spectators.clear();
   spectatorCount.exchange(0);
 
-  if (oldState == kNetplayKailleraGame && kailleraEndGame) kailleraEndGame();
+  if (oldState == kNetplayKailleraGame && kaillera.kailleraEndGame) kaillera.kailleraEndGame();
 
   for (PeerLink& link : links) link.Close();
 

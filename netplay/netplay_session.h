@@ -12,6 +12,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,13 @@
 #include "base/thread_sync.h"
 #include "netplay/game_link.h"
 #include "netplay/game_message.h"
+#include "netplay/kaillera_client.h"
 #include "netplay/netplay_frame.h"
 #include "netplay/peer_entry.h"
 #include "netplay/rom_catalogue.h"
 
 class NES;
+class KailleraHost;
 
 // The settings of one game: the dialog's copy and the session's copy.
 struct NetplaySettings {
@@ -265,13 +268,33 @@ class NetplaySession {
   std::array<std::string, 8> chatSlots;
   std::array<uint8_t, kInputRingSize> inputRing{};
 
-  // Kaillera: the main window, the Kaillera game's machine, its game names
-  // and the game-ended word; the client's end-of-game call when loaded.
+  // Runs the Kaillera client (netplay/kaillera_bridge.cpp): loads it from
+  // the program folder, hands it the game list and callbacks and runs its
+  // server dialog over `mainWindow` (games started meanwhile run inside the
+  // game-start callback, against `host`); then unloads it. False when the
+  // library or an entry point is missing.
+  bool OpenKaillera(KailleraHost& host, void* mainWindow, const char* runningRomPath);
+
+  // Kaillera (netplay/netplay_kaillera.cpp): one frame of a Kaillera game
+  // (false ends it); one block moved from player 1 to every player through
+  // the value records (false on any failure); the ready exchange before the
+  // start (false when it failed or ran out of time); the chat-received and
+  // client-dropped callbacks' work.
+  bool KailleraExchangeFrame(uint8_t input, NetplayFrame& frame,
+                             const std::vector<uint8_t>& pendingState);
+  bool KailleraTransfer(std::vector<uint8_t>& data, int kind, uint32_t limit);
+  bool KailleraReadyExchange(bool romMatched, bool wantsState, bool& allMatch, bool& allWant);
+  void KailleraChatReceived(const char* nickname, const char* text);
+  void KailleraPlayerDropped(int player);
+
+  // Kaillera: the main window, the Kaillera game's machine, the game map
+  // (title to ROM path), the game-ended word (set when a player dropped) and
+  // the client library's entry points while it is loaded.
   void* kailleraWindow = nullptr;
   NES* kailleraMachine = nullptr;
-  std::vector<std::string> kailleraGameNames;
+  std::map<std::string, std::string> kailleraGames;
   std::atomic<int> kailleraGameEnded{0};
-  void (*kailleraEndGame)() = nullptr;
+  KailleraClient kaillera;
 
  private:
   static void RunWorker(void* self);

@@ -13,5 +13,5 @@ bool IsNetplaySpectator() {
          netplaySession.ownIndex.load() == kSpectatorIndex;
 }
 
-// The Kaillera client is not built, so it never runs.
-bool IsKailleraRunning() { return false; }
+// The client library is loaded only while its server dialog runs.
+bool IsKailleraRunning() { return netplaySession.kaillera.module != nullptr; }

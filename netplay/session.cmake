@@ -10,10 +10,11 @@ qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
           netplay/direct_link_setup.cpp
           netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp netplay/netplay_exchange.cpp
+          netplay/netplay_kaillera.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
   DEPS netplay_wire directory_client state_image rom_catalogue rom_capture thread_sync chat_typing nes
-       config
+       config kaillera_records kaillera_client
   LIBS ${_qx_session_libs})
 
 # Tests over real loopback sockets start Winsock themselves under wine.
@@ -23,7 +24,7 @@ if(QX_WINDOWS)
 endif()
 qx_add_test(NAME netplay_session_test
   SOURCES tests/netplay/netplay_session_test.cpp tests/netplay/netplay_chat_test.cpp
-          tests/netplay/net_socket_test.cpp
+          tests/netplay/net_socket_test.cpp tests/netplay/netplay_kaillera_test.cpp
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_handshake_test
   SOURCES tests/netplay/netplay_handshake_test.cpp ${_qx_session_test_env}

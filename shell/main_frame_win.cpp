@@ -567,9 +567,9 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       if (IsChatRouteActive()) SendChatText(reinterpret_cast<const char*>(lParam));
       return 0;
     case MainFrameMessage::KailleraStart:
+      return OnKailleraStart();
     case MainFrameMessage::KailleraLoadRom:
-      // Served by the netplay layers once they exist.
-      return 0;
+      return OnKailleraLoadRom(reinterpret_cast<const char*>(lParam));
     case MainFrameMessage::Query:
       return OnQuery(wParam, lParam);
   }

@@ -137,6 +137,11 @@ class CMainFrame : public CWnd {
   void OnEndNetplay();
   // Command 36596: the running own game's encryption view.
   void OnNetplayEncryption();
+  // Command 36593 and the Kaillera game start's requests
+  // (shell/kaillera_win.cpp).
+  void OnKailleraCommand();
+  LRESULT OnKailleraLoadRom(const char* path);
+  LRESULT OnKailleraStart();
 
   // Screen modes (shell/screen_mode_win.cpp).
   int OnCreate();

@@ -392,6 +392,9 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kChatWindow:
         frame_.ShowChatWindow(true);
         break;
+      case Special::kKaillera:
+        frame_.OnKailleraCommand();
+        break;
       default:
         // Kaillera and the chat bridge arrive with their layers.
         break;

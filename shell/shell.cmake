@@ -13,12 +13,13 @@ qx_add_component(NAME main_window WINDOWS_ONLY
   SOURCES shell/main_frame_win.cpp shell/screen_mode_win.cpp shell/main_menu_win.cpp
           shell/chat_settings_dlg_win.cpp shell/media_objects_win.cpp shell/open_game_win.cpp
           shell/menu_commands_win.cpp shell/shortcut_thread_win.cpp shell/chat_commands_win.cpp
-          shell/netplay_commands_win.cpp
+          shell/netplay_commands_win.cpp shell/kaillera_win.cpp
   DEPS startup wnd messages language_plugin config profile paths ddraw input sound
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
        menu_machine
-       netplay_status netplay_dialog rom_capture cheat_windows tool_windows file_dialog
-       settings_dialogs launcher_window avi_dialog machine_dialogs memory_map chat_window chat_bridge
+       netplay_status netplay_dialog rom_capture kaillera_bridge cheat_windows tool_windows
+       file_dialog settings_dialogs launcher_window avi_dialog machine_dialogs memory_map
+       chat_window chat_bridge
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)
 
 qx_add_test(NAME startup_test SOURCES tests/shell/startup_test.cpp DEPS startup WHERE both)

@@ -3,7 +3,7 @@
 # the generator changes), so the short fuzz runs start inside the parsers.
 if(QX_FUZZ)
   add_executable(fuzz_seeds tests/fuzz/fuzz_seeds.cpp)
-  foreach(d nes cheat_tools launcher_data sound avi netplay_wire netplay_session chat_bridge)
+  foreach(d nes cheat_tools launcher_data sound avi netplay_wire netplay_session chat_bridge kaillera_records)
     target_link_libraries(fuzz_seeds PRIVATE qx_${d})
   endforeach()
   target_link_libraries(fuzz_seeds PRIVATE qx_minizip)

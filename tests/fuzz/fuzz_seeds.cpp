@@ -24,6 +24,7 @@
 #include "media/acm_converter.h"
 #include "media/wave_writer.h"
 #include "netplay/game_message.h"
+#include "netplay/kaillera_records.h"
 #include "netplay/net_socket.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_program.h"
@@ -575,6 +576,35 @@ void DirectorySeeds() {
                                       "fedcba9876543210fedcba9876543210\nOK\n")}));
 }
 
+// Kaillera: a block sent whole through the library's records (two players,
+// start data), a few calls around it, and data to pack.
+void KailleraSeeds() {
+    const char* k = "kaillera_fuzz";
+    PrepareFolder(k);
+    Bytes raw(120);
+    for (size_t i = 0; i < raw.size(); i++) raw[i] = uint8_t(i * 37 % 11);
+    Bytes packed;
+    PackKailleraBlock(raw, kKailleraStartDataLimit, packed);
+    KailleraBlockSender tx(kKailleraStartDataKind, packed);
+    Bytes calls = {0x02};  // start data, two players, calls
+    calls.push_back(0);    // a call that brought nothing
+    for (uint32_t c = 0; c <= tx.ChunkCount(); c++) {
+        const KailleraRecord r = tx.RecordFor(c);
+        calls.push_back(32);
+        calls.insert(calls.end(), r.begin(), r.end());
+        calls.insert(calls.end(), 16, 0);
+    }
+    Seed(k, "start-data", calls);
+    const KailleraRecord frame = MakeKailleraFrameRecord(0x41, true);
+    Bytes skipped = {0x07, 16};
+    skipped.insert(skipped.end(), frame.begin(), frame.end());
+    skipped.push_back(255);
+    Seed(k, "frame-then-failure", skipped);
+    Bytes pack = {0x19};
+    pack.insert(pack.end(), raw.begin(), raw.end());
+    Seed(k, "pack", pack);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -605,6 +635,7 @@ int main(int argc, char** argv) {
         TunnelSeeds();
         JsonSeeds();
         DirectorySeeds();
+        KailleraSeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());

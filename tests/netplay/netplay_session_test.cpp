@@ -383,7 +383,7 @@ TEST_F(StartGameTest, AKailleraMachineMakesItAKailleraGame) {
   int ended = 0;
   static int* endedCount;
   endedCount = &ended;
-  session_.kailleraEndGame = [] { ++*endedCount; };
+  session_.kaillera.kailleraEndGame = [] { ++*endedCount; return 0; };
   session_.Stop();
   EXPECT_EQ(ended, 1) << "the Kaillera client hears of the end";
   session_.Stop();
