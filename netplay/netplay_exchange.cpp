@@ -127,9 +127,8 @@ bool NetplaySession::BroadcastFrame(NetplayFrame& out, const NetBytes& image) {
 bool NetplaySession::ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBytes& image,
                                    NES* machine) {
   if (StopRaised(&stopRequest)) return false;
-  // The Kaillera exchange belongs to its bridge, which is not built: such a
-  // game cannot go on.
-  if (netplayState.load() == kNetplayKailleraGame) return false;
+  // A Kaillera game's frames travel through the client library.
+  if (netplayState.load() == kNetplayKailleraGame) return KailleraExchangeFrame(input, out, image);
 
   const std::string chat = TakeOutgoingChat();
   const int own = ownIndex.load();
