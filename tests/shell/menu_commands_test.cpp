@@ -440,8 +440,10 @@ TEST_F(MenuCommands, CommandsOfFeaturesNotBuiltDoNothing) {
     EXPECT_TRUE(CommandAvailable(id)) << id;
   // Identifiers the program does not know are not ours to gray.
   EXPECT_TRUE(CommandAvailable(1));
-  // Netplay stays unbuilt in this program for now.
-  EXPECT_FALSE(CommandAvailable(IDM_NETPLAY_START));
+  // The own netplay is played from the menu; Kaillera is not built yet.
+  for (int id : {IDM_NETPLAY_START, IDM_NETPLAY_END, IDM_NETPLAY_ENCRYPTION})
+    EXPECT_TRUE(CommandAvailable(id)) << id;
+  EXPECT_FALSE(CommandAvailable(IDM_KAILLERA));
   EXPECT_GT(unready, 0);
 }
 
