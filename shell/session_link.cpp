@@ -66,4 +66,3 @@ std::string SessionLink::NetStateFile(NES& machine) {
   return ::NetStateFile(machine.rom->folder, machine.rom->baseName);
 }
 
-void SessionLink::TakeFrameChat(std::vector<std::string>& lines) { session_.TakeFrameChat(lines); }

@@ -39,7 +39,6 @@ class SessionLink : public LinkPort {
   int DirectLinkSyncState() override;
   bool DirectLinkHost() override;
   std::string NetStateFile(NES& machine) override;
-  void TakeFrameChat(std::vector<std::string>& lines) override;
 
  private:
   NetplaySession& session_;
