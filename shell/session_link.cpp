@@ -71,6 +71,13 @@ bool SessionLink::StateTransferAllowed() { return session_.settings.allowStateTr
 int SessionLink::Players() { return session_.settings.players; }
 void SessionLink::EndGame() {
   session_.Stop();
+  EndFrameLog();
+}
+
+// A game stopped by the main window (Kaillera's end) never reached EndGame.
+void SessionLink::GameStarted() { EndFrameLog(); }
+
+void SessionLink::EndFrameLog() {
   if (frameLog_.IsOpen()) frameLog_.End("netplay ended");
   frameLogTried_ = false;
 }
