@@ -3,7 +3,8 @@
 // given. Its server dialog is scripted by its settings file, named by the
 // environment variable QX_KAILLERA_STANDIN (an ini file, section [standin]):
 //   Log=path        what the program handed over and what came back
-//   Game=title      start this game through the game-start callback
+//   Game=title      start this game through the game-start callback ("*":
+//                   the first title of the program's game list)
 //   Player=n        as player n (default 1)
 //   Players=n       of n players (default 1)
 //   Chat=text       deliver this chat line from "Peer" before the game
@@ -160,7 +161,8 @@ int QX_KAILLERA_CALL kailleraSelectServerDialog(void* parent) {
     Log(std::string("app ") + (infos.appName ? infos.appName : "(none)"));
     Log("games " + GameListText(infos.gameList));
     Log(std::string("more ") + (infos.moreInfosCallback ? "set" : "null"));
-    const std::string game = Setting(file, "Game");
+    std::string game = Setting(file, "Game");
+    if (game == "*") game = infos.gameList ? infos.gameList : "";
     if (game.empty() || !infos.gameCallback) return 0;
     const int player = GetPrivateProfileIntA("standin", "Player", 1, file);
     players = GetPrivateProfileIntA("standin", "Players", 1, file);
