@@ -9,6 +9,8 @@
 //   Players=n       of n players (default 1)
 //   Chat=text       deliver this chat line from "Peer" before the game
 //   RelayPort=n     play through the relay on 127.0.0.1:n (tools/kaillera_relay.h)
+//   Modal=1         keep the parent window disabled while the game runs, as
+//                   a modal dialog over it would
 // Without a relay, every other player's value record is a copy of the own
 // one (a mirror), so a game of any size runs in one process.
 // Which names it exports is up to the .def file it is linked with.
@@ -179,7 +181,11 @@ int QX_KAILLERA_CALL kailleraSelectServerDialog(void* parent) {
         return 0;
     }
     std::string name = game;
+    HWND owner = static_cast<HWND>(parent);
+    const bool modal = GetPrivateProfileIntA("standin", "Modal", 0, file) != 0;
+    const bool disabled = modal && owner && IsWindow(owner) && !EnableWindow(owner, FALSE);
     const int result = infos.gameCallback(&name[0], player, players);
+    if (disabled) EnableWindow(owner, TRUE);
     Log("game " + std::to_string(result));
     CloseRelay();
     return 0;

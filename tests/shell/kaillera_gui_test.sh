@@ -14,10 +14,12 @@
 #     ways (the chat key on one side, the chat command on the other); End
 #     netplay on player 1 drops it from the relay and ends player 2's game.
 #  2. Decorated exports, state transfer on for player 1 and off for player
-#     2: in step as above; player 1's state load is refused; player 2
-#     closes its program during the game, which ends player 1's game.
-#  3. Player 2 with another ROM of the same title: both show the
-#     synchronisation message and go on offline.
+#     2, the client's dialog modal over the main window (disabled, so the
+#     emulation thread was paused once more before the game): in step as
+#     above; player 1's state load is refused; player 2 closes its program
+#     during the game, which ends player 1's game.
+#  3. Player 2 with another ROM of the same title, the dialog modal: both
+#     show the synchronisation message and go on offline.
 # Usage: kaillera_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR RELAY STAND-IN-DIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4 RELAY=$5 STANDINS=$6
@@ -55,13 +57,13 @@ folder_of() { [ "$1" = 1 ] && echo "$APP" || echo "$APP2"; }
 # The program's settings and its stand-in's script for one side. The game
 # runs on while the window is not active (the other program's boxes take
 # the focus).
-prepare() { # side transfer-state relay-port
+prepare() { # side transfer-state relay-port [modal]
   local folder
   folder=$(folder_of "$1")
   printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nLiveChat=1\r\nAutoKaillera=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nKailleraTransferState=%d\r\n' \
     "$2" >"$folder/Quenatrix.ini"
-  printf '[standin]\r\nLog=%s\r\nGame=*\r\nPlayer=%d\r\nPlayers=2\r\nRelayPort=%d\r\n' \
-    "$(winpath "$WORK/standin$1.log")" "$1" "$3" >"$WORK/standin$1.ini"
+  printf '[standin]\r\nLog=%s\r\nGame=*\r\nPlayer=%d\r\nPlayers=2\r\nRelayPort=%d\r\nModal=%d\r\n' \
+    "$(winpath "$WORK/standin$1.log")" "$1" "$3" "${4:-0}" >"$WORK/standin$1.ini"
 }
 use_client() { # side plain|decorated
   cp "$STANDINS/$2/kailleraclient.dll" "$(folder_of "$1")/"
@@ -224,8 +226,8 @@ stop_side 1
 # ---- 2. decorated exports, state transfer off on player 2 --------------------------------------
 R=decorated
 start_relay $R || finish
-prepare 1 1 "$RELAY_PORT"
-prepare 2 0 "$RELAY_PORT"
+prepare 1 1 "$RELAY_PORT" 1
+prepare 2 0 "$RELAY_PORT" 1
 use_client 1 decorated
 use_client 2 decorated
 start_side 1 "$ROMS/timer.nes" || finish
@@ -254,8 +256,8 @@ stop_side 2
 # ---- 3. another ROM on player 2 -----------------------------------------------------------------
 R="another ROM"
 start_relay other || finish
-prepare 1 1 "$RELAY_PORT"
-prepare 2 1 "$RELAY_PORT"
+prepare 1 1 "$RELAY_PORT" 1
+prepare 2 1 "$RELAY_PORT" 1
 use_client 2 plain
 start_side 2 "$ROMS2/timer.nes" || finish
 on_1 command $KAILLERA
