@@ -134,6 +134,7 @@ public:
     void DrawFontText(int x, int y, const char* text);
     static void DrawTextToFrame24(uint8_t* frame, const char* text);
     bool IsMessageVisible() { return screenText.MessageVisible(); }
+    std::string LastScreenText() { return screenText.LastText(); }
 
     IDirectDraw7* Device() const { return ddraw; }
     IDirectDrawSurface7* RenderSurface() const { return renderSurface; }

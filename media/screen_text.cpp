@@ -49,6 +49,11 @@ bool ScreenText::MessageVisible() {
     return messageVisible != 0;
 }
 
+std::string ScreenText::LastText() {
+    std::lock_guard<std::mutex> hold(textLock);
+    return messageText;
+}
+
 void ScreenText::TakeMessageLines(uint32_t now, bool chatTyping, const TextLayout& layout,
                                   std::vector<OverlayLine>& lines) {
     lines.clear();

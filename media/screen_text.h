@@ -43,6 +43,9 @@ public:
                           std::vector<OverlayLine>& lines);
 
     bool MessageVisible();
+    // The message or chat text last set, shown or already expired (for
+    // tests that drive the program from outside).
+    std::string LastText();
 
 private:
     std::mutex textLock;

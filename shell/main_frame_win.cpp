@@ -367,6 +367,10 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return chatDlg.hWnd != nullptr
                  ? GetWindowTextLengthA(GetDlgItem(chatDlg.hWnd, IDC_CHAT_LOG))
                  : -1;
+    case kQueryScreenText: {
+      const std::string text = directDraw.LastScreenText();
+      return !text.empty() ? GlobalAddAtomA(text.c_str()) : 0;
+    }
     case kQueryPeekMemory:
       if (nes == nullptr) return -1;
       return PeekCpuMemory(static_cast<uint16_t>(lParam));

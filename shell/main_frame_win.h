@@ -83,6 +83,9 @@ enum MainFrameQuery : int {
   kQueryNetplayState = 21,
   kQueryNetplayIndex = 22,
   kQueryNetplayFrame = 23,
+  // The message or chat text last put over the picture, as a global atom
+  // that the asker deletes (0 when none).
+  kQueryScreenText = 24,
 };
 
 // The one-second timer of the main window.

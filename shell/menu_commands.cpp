@@ -34,7 +34,7 @@ constexpr FeatureRow kFeatures[] = {
     {Feature::kAviConvert, true, "AVI conversion"},
     {Feature::kNetplay, true, "netplay and direct link"},
     {Feature::kChat, true, "chat and chat window"},
-    {Feature::kKaillera, false, "Kaillera"},
+    {Feature::kKaillera, true, "Kaillera"},
     {Feature::kChatBridge, true, "chat bridge"},
     {Feature::kLauncher, true, "launcher window"},
     {Feature::kBarcodeWindow, true, "barcode window"},

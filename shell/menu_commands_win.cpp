@@ -395,9 +395,6 @@ class MainFrameCommandHost final : public CommandHost {
       case Special::kKaillera:
         frame_.OnKailleraCommand();
         break;
-      default:
-        // Kaillera and the chat bridge arrive with their layers.
-        break;
     }
   }
 

@@ -98,6 +98,7 @@ void KailleraRelay::Run() {
     }
     std::deque<std::vector<uint8_t>> waiting;
     bool failed = false;
+    uint32_t frameCalls = 0;
     for (uint32_t call = 0;; call++) {
         if (script_.dropPlayer >= 1 && script_.dropPlayer <= count && call == script_.dropAtCall)
             Drop(script_.dropPlayer - 1);
@@ -137,6 +138,8 @@ void KailleraRelay::Run() {
             SendAll(Reply(-1, {}));
             continue;
         }
+        if (records[0] == 0x91) frameCalls++;
+        if (script_.hold && script_.holdCalls.count(call)) script_.hold(call, frameCalls);
         waiting.push_back(records);
         if (script_.zeroCalls.count(call)) {
             SendAll(Reply(0, {}));

@@ -262,6 +262,7 @@ TEST(ScreenTextTest, MessageShowsFor1500Ms) {
     text.TakeMessageLines(1000 + 1501, false, kLayout, lines);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(text.MessageVisible());
+    EXPECT_EQ(text.LastText(), "Hello");  // expired, still the last text
     // The timer wraps around.
     text.ShowMessage("Wrap", 0xFFFFFF00u);
     text.TakeMessageLines(0x100, false, kLayout, lines);

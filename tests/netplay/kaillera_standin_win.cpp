@@ -3,11 +3,14 @@
 // given. Its server dialog is scripted by its settings file, named by the
 // environment variable QX_KAILLERA_STANDIN (an ini file, section [standin]):
 //   Log=path        what the program handed over and what came back
-//   Game=title      start this game through the game-start callback
+//   Game=title      start this game through the game-start callback ("*":
+//                   the first title of the program's game list)
 //   Player=n        as player n (default 1)
 //   Players=n       of n players (default 1)
 //   Chat=text       deliver this chat line from "Peer" before the game
 //   RelayPort=n     play through the relay on 127.0.0.1:n (tools/kaillera_relay.h)
+//   Modal=1         keep the parent window disabled while the game runs, as
+//                   a modal dialog over it would
 // Without a relay, every other player's value record is a copy of the own
 // one (a mirror), so a game of any size runs in one process.
 // Which names it exports is up to the .def file it is linked with.
@@ -160,7 +163,8 @@ int QX_KAILLERA_CALL kailleraSelectServerDialog(void* parent) {
     Log(std::string("app ") + (infos.appName ? infos.appName : "(none)"));
     Log("games " + GameListText(infos.gameList));
     Log(std::string("more ") + (infos.moreInfosCallback ? "set" : "null"));
-    const std::string game = Setting(file, "Game");
+    std::string game = Setting(file, "Game");
+    if (game == "*") game = infos.gameList ? infos.gameList : "";
     if (game.empty() || !infos.gameCallback) return 0;
     const int player = GetPrivateProfileIntA("standin", "Player", 1, file);
     players = GetPrivateProfileIntA("standin", "Players", 1, file);
@@ -177,7 +181,11 @@ int QX_KAILLERA_CALL kailleraSelectServerDialog(void* parent) {
         return 0;
     }
     std::string name = game;
+    HWND owner = static_cast<HWND>(parent);
+    const bool modal = GetPrivateProfileIntA("standin", "Modal", 0, file) != 0;
+    const bool disabled = modal && owner && IsWindow(owner) && !EnableWindow(owner, FALSE);
     const int result = infos.gameCallback(&name[0], player, players);
+    if (disabled) EnableWindow(owner, TRUE);
     Log("game " + std::to_string(result));
     CloseRelay();
     return 0;

@@ -417,15 +417,24 @@ TEST_F(MenuCommands, PatternConditions) {
 
 TEST_F(MenuCommands, CommandsOfFeaturesNotBuiltDoNothing) {
   ResetFeatureReadinessForTesting();
+  // Every feature is built: no item is grayed for want of its layer.
+  for (int i = 0; i < CommandTableSize(); i++) {
+    const CommandRow& row = CommandTable()[i];
+    EXPECT_TRUE(FeatureReady(row.feature)) << row.first << " (" << FeatureName(row.feature) << ")";
+    for (int id = row.first; id <= row.last; id++) EXPECT_TRUE(CommandAvailable(id)) << id;
+  }
+  // A feature marked unready grays its items, and its commands do nothing.
   int unready = 0;
   for (int i = 0; i < CommandTableSize(); i++) {
     const CommandRow& row = CommandTable()[i];
+    if (row.feature == Feature::kAlways) continue;
+    SetFeatureReadyForTesting(row.feature, false);
     for (int id = row.first; id <= row.last; id++) {
-      EXPECT_EQ(CommandAvailable(id), FeatureReady(row.feature)) << id;
-      if (FeatureReady(row.feature)) continue;
+      EXPECT_FALSE(CommandAvailable(id)) << id;
       unready++;
       EXPECT_EQ(Run(id), "") << id << " (" << FeatureName(row.feature) << ")";
     }
+    SetFeatureReadyForTesting(row.feature, true);
   }
   // What the window always offers: opening, closing, pausing and resetting.
   for (int id : {IDM_OPEN, IDM_CLOSE, IDM_EXIT, IDM_HW_RESET, IDM_SW_RESET, IDM_PAUSE, IDM_THROTTLE,
@@ -440,10 +449,9 @@ TEST_F(MenuCommands, CommandsOfFeaturesNotBuiltDoNothing) {
     EXPECT_TRUE(CommandAvailable(id)) << id;
   // Identifiers the program does not know are not ours to gray.
   EXPECT_TRUE(CommandAvailable(1));
-  // The own netplay is played from the menu; Kaillera is not built yet.
-  for (int id : {IDM_NETPLAY_START, IDM_NETPLAY_END, IDM_NETPLAY_ENCRYPTION})
+  // The own netplay and Kaillera are played from the menu.
+  for (int id : {IDM_NETPLAY_START, IDM_NETPLAY_END, IDM_NETPLAY_ENCRYPTION, IDM_KAILLERA})
     EXPECT_TRUE(CommandAvailable(id)) << id;
-  EXPECT_FALSE(CommandAvailable(IDM_KAILLERA));
   EXPECT_GT(unready, 0);
 }
 

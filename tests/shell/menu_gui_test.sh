@@ -228,14 +228,14 @@ choose_file "Open Game Genie File" "$WORK/port.gen" "Cheat > Load Game Genie Fil
 check "the code changes the game" shows "$PATCHED" patched
 stop_program
 
-# ---- items of features that are not built yet ---------------------------------------------
+# ---- items that wait for a game or a route, and items offered now -----------------------------
 start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the game runs again"
-for id in 32977 36596 32978 36594 36593; do  # offline: no game to end or chat in; Kaillera: not in this build
+for id in 32977 36596 32978 36594; do  # offline: no game to end or chat in
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
-for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 33152 33153 36595 32976; do  # reset, pause, wave, show FPS, states, movies, AVI, tape, chat bridge, netplay
+for id in 33024 33026 32808 36868 33027 33028 33090 33106 32992 32994 33000 33152 33153 36595 32976 36593; do  # reset, pause, wave, show FPS, states, movies, AVI, tape, chat bridge, netplay, Kaillera
   state=$(drv menu-state $id)
   [[ "$state" == enabled* ]] && ok "item $id is enabled" || fail "item $id is $state"
 done

@@ -7,8 +7,8 @@
 #  - a movie with a chat log plays its lines on screen over the picture,
 #    and they reach the session's chat display, which tells the main window
 #    (ChatLinesReady), which hands them to the chat window;
-#  - without a movie the netplay, chat, Kaillera and chat bridge items are
-#    grayed.
+#  - without a movie or a netplay game the netplay and chat items are grayed;
+#    Kaillera is offered.
 # Usage: netplay_seams_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -26,10 +26,12 @@ WINEDEBUG=trace+winsock start_program "$(winpath "$ROMS/timer.nes")" || exit 1
 expect_title "$TITLE - timer" "the test cartridge runs"
 [ "$(query 14)" = 1 ] && ok "the sockets layer is started with the main window" ||
   fail "sockets layer state $(query 14)"
-for id in 32977 36596 32978 36594 36593; do
+for id in 32977 36596 32978 36594; do
   state=$(drv menu-state $id)
   [[ "$state" == grayed* ]] && ok "item $id is grayed" || fail "item $id is $state"
 done
+state=$(drv menu-state 36593)
+[[ "$state" == enabled* ]] && ok "the Kaillera item is offered" || fail "item 36593 is $state"
 
 # ---- a movie with chat --------------------------------------------------------------------
 MOVIE=$WORK/chat.qmv

@@ -21,6 +21,10 @@
 //   wait-query N VALUE MS         wait until state value N is VALUE
 //   menu-state ID                 "enabled"/"grayed" and "checked"/"unchecked" of a menu item
 //   menu-caption ID               a menu item's caption (tabs as "\t")
+//   screen-text                   the message or chat text last put over the picture
+//   ram-crc                       CRC-32 of the CPU RAM ($0000-$07FF) as the window reads it
+//   chars TEXT                    WM_CHAR for each character of TEXT, then Enter
+//   key VK                        WM_KEYDOWN and WM_KEYUP of that virtual key, posted
 //   screen                        "width height bits" of the screen
 //   write-roms DIR                the generated cartridges
 //   compare SHOT.ppm DUMP.pgm X Y W H   client area against the frame dump
@@ -39,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
 #include "media/palette.h"
 #include "shell/main_frame_win.h"
 #include "shell/startup.h"
@@ -404,6 +409,45 @@ int Run(int argc, char** argv) {
     std::string text;
     for (const char* c = caption; *c; c++) text += *c == '\t' ? std::string("\\t") : std::string(1, *c);
     std::printf("%s\n", text.c_str());
+    return 0;
+  }
+  if (command == "screen-text") {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, MainFrameMessage::Query, kQueryScreenText, 0,
+                             SMTO_ABORTIFHUNG, 5000, &result))
+      return Fail("no answer");
+    char text[256] = {};
+    if (ATOM(result) != 0) {
+      GlobalGetAtomNameA(ATOM(result), text, sizeof text);
+      GlobalDeleteAtom(ATOM(result));
+    }
+    std::printf("%s\n", text);
+    return 0;
+  }
+  if (command == "ram-crc") {
+    // Meaningful while the machine stands still (a netplay game held by
+    // its peer): the bytes are read one query at a time.
+    std::vector<uint8_t> ram(0x800);
+    for (size_t a = 0; a < ram.size(); a++) {
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutA(window, MainFrameMessage::Query, kQueryPeekMemory, LPARAM(a),
+                               SMTO_ABORTIFHUNG, 5000, &result) ||
+          long(LONG_PTR(result)) < 0)
+        return Fail("no RAM byte");
+      ram[a] = uint8_t(result);
+    }
+    std::printf("%08lx\n", static_cast<unsigned long>(Crc32(int(ram.size()), ram.data())));
+    return 0;
+  }
+  if (command == "chars") {
+    for (const char* c = arg(2); *c; c++) PostMessageA(window, WM_CHAR, WPARAM(uint8_t(*c)), 1);
+    PostMessageA(window, WM_CHAR, WPARAM('\r'), 1);
+    return 0;
+  }
+  if (command == "key") {
+    const UINT scan = MapVirtualKeyA(UINT(num(2)), 0);
+    PostMessageA(window, WM_KEYDOWN, WPARAM(num(2)), LPARAM(1 | scan << 16));
+    PostMessageA(window, WM_KEYUP, WPARAM(num(2)), LPARAM(1 | scan << 16 | 0xC0000000u));
     return 0;
   }
   if (command == "copydata") {

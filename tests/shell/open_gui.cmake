@@ -6,6 +6,9 @@
 set(QX_QXRUN "${CMAKE_SOURCE_DIR}/build/native/bin/qxrun" CACHE FILEPATH
     "Headless runner (native build) whose frames the picture test compares against")
 
+set(QX_KAILLERA_RELAY "${CMAKE_SOURCE_DIR}/build/native/bin/kaillera_relay" CACHE FILEPATH
+    "Relay of the stand-in Kaillera clients (native build) that the Kaillera game test plays through")
+
 set(QX_TEST_DIRECTORY "${CMAKE_SOURCE_DIR}/build/native/bin/test_directory" CACHE FILEPATH
     "Test waiting-game directory (native build) that the netplay game test lists on")
 
@@ -14,7 +17,7 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
   add_executable(open_driver tests/shell/open_driver_win.cpp tests/shell/dialog_driver_win.cpp
     tests/shell/open_test_roms.cpp tests/shell/pnm_picture.cpp)
   target_include_directories(open_driver PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(open_driver PRIVATE qx_render qx_startup user32 comctl32)
+  target_link_libraries(open_driver PRIVATE qx_render qx_startup qx_crc32 user32 comctl32)
   add_test(NAME open_gui_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/open_gui_test.sh
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
@@ -64,6 +67,15 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             ${CMAKE_BINARY_DIR}/netplay-game-gui-test ${QX_TEST_DIRECTORY})
   set_tests_properties(netplay_game_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Two programs play Kaillera games through the stand-in client libraries.
+  if(DEFINED QX_TEST_KAILLERA_DIR)
+    add_test(NAME kaillera_gui_test
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/kaillera_gui_test.sh
+              $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+              ${CMAKE_BINARY_DIR}/kaillera-gui-test ${QX_KAILLERA_RELAY} ${QX_TEST_KAILLERA_DIR})
+    set_tests_properties(kaillera_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+      RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  endif()
   # The chat window, on-screen chat and movie chat.
   add_test(NAME chat_gui_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/chat_gui_test.sh
