@@ -271,6 +271,9 @@ class CMainFrame : public CWnd {
   // Opens and checks the agreed ROM and starts the game on it; false when
   // any step fails.
   bool StartAgreedGame();
+  // The older direct link, asked for from the netplay dialog: its own
+  // dialog, then the linked game started on the emulation thread.
+  void StartDirectLink();
 
   HMENU menu;
   bool menuVisible;
