@@ -312,6 +312,7 @@ void EmulationThread::StartDirectLinkGame() {
   }
   local_.throttle = false;
   directLinkQueue_.clear();
+  directLinkFrames_.store(0);
   host_.link->DirectLinkSynchronize();
 }
 
@@ -341,6 +342,7 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
     return false;
   }
   if (!directLinkQueue_.empty()) directLinkQueue_.pop_front();
+  directLinkFrames_.fetch_add(1);
   const DirectLinkBlock command = ChooseDirectLinkCommand(local, peer);
   switch (command.command) {
     case kBlockHardReset:

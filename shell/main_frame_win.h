@@ -83,6 +83,10 @@ enum MainFrameQuery : int {
   kQueryNetplayState = 21,
   kQueryNetplayIndex = 22,
   kQueryNetplayFrame = 23,
+  // The direct link: 0 not connected, 1 connected as the joiner, 2 as the
+  // host; and the frames its game has exchanged.
+  kQueryDirectLink = 24,
+  kQueryDirectLinkFrame = 25,
 };
 
 // The one-second timer of the main window.
