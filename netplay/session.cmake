@@ -17,6 +17,12 @@ qx_add_component(NAME netplay_session
        config kaillera_records kaillera_client
   LIBS ${_qx_session_libs})
 
+# The per-frame log of a netplay game (the harness's, and the program's when
+# its settings ask for one).
+qx_add_component(NAME netplay_frame_log SOURCES netplay/netplay_frame_log.cpp DEPS nes crc32)
+qx_add_test(NAME netplay_frame_log_test SOURCES tests/netplay/netplay_frame_log_test.cpp
+  DEPS netplay_frame_log WHERE both)
+
 # Tests over real loopback sockets start Winsock themselves under wine.
 set(_qx_session_test_env)
 if(QX_WINDOWS)

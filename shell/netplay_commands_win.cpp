@@ -114,6 +114,7 @@ bool CMainFrame::StartAgreedGame() {
   if (!netplaySession.StartGame(nes)) return false;
   searchDlg.Destroy();
   barcodeDlg.Destroy();
+  UpdateChatBridgeMode();
   emulationThread.SendCode(kEmuNetplayStarted);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/messages_win.h"
 #include "base/paths.h"
+#include "base/profile.h"
 #include "lang/resource_ids.h"
 #include "netplay/chat_bridge.h"
 #include "netplay/netplay_session.h"
@@ -22,6 +23,7 @@
 #include "shell/media_objects_win.h"
 #include "shell/screen_mode.h"
 #include "shell/shortcut_thread_win.h"
+#include "shell/startup.h"
 
 namespace {
 // How the netplay frames reach the chat bridge while the main window lives.
@@ -29,6 +31,17 @@ ChatBridgeFrames bridgeFrames(chatBridge);
 }  // namespace
 
 namespace {
+
+// A test tool kept out of the menus and of the saved settings: with
+// "[Test] NetplayFrameLog=FILE" in the settings file every own netplay
+// game logs its confirmed frames to FILE (in the program folder unless the
+// path is absolute), for comparing the logs of the peers.
+std::string NetplayFrameLogSetting() {
+  char text[kMaxPathChars + 1] = {};
+  Profile::SetFile(kSettingsFileName);
+  if (!Profile::GetString("Test", "NetplayFrameLog", text, sizeof text)) return std::string();
+  return MakeFullPath(GetProgramFolder(), text);
+}
 
 // The Graphics settings the renderer keeps copies of (the device options
 // UseHEL and SystemMemory are copied before the device exists).
@@ -89,6 +102,7 @@ int CMainFrame::OnCreate() {
   directDraw.BuildColorTables();
   // Games run on these devices, and the thread reports to this window.
   static WindowsEmulationHost emulationHost(directDraw, directInput, directSound, waveWriter);
+  emulationHost.SetNetplayFrameLog(NetplayFrameLogSetting());
   static ShortcutKeyPoller shortcutPoller;
   EmulationHost host = emulationHost.Host();
   host.shortcuts = &shortcutPoller;

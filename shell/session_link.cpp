@@ -26,15 +26,35 @@ void SessionLink::PushDisplayLine(const char* text) { session_.PushDisplayLine(t
 void SessionLink::ClearDisplay() { session_.ClearDisplay(); }
 void SessionLink::TakeFrameChat(std::vector<std::string>& lines) { session_.TakeFrameChat(lines); }
 
+NetplayFrameLog* SessionLink::GameFrameLog() {
+  if (frameLogPath_.empty()) return nullptr;
+  if (!frameLogTried_) {
+    frameLogTried_ = true;
+    // A log that cannot be made leaves the game as it is.
+    if (frameLog_.Open(frameLogPath_, false))
+      frameLog_.Start(session_.ownIndex.load(), session_.frameNumber);
+  }
+  return frameLog_.IsOpen() ? &frameLog_ : nullptr;
+}
+
+// A confirmed frame is logged at the next call, once the machine has run it.
 bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
                                 const std::vector<uint8_t>& image, NES* machine) {
-  return session_.ExchangeFrame(input, out, image, machine);
+  NetplayFrameLog* log = frameLogPath_.empty() ? nullptr : GameFrameLog();
+  if (log && machine) log->WriteConfirmed(*machine);
+  if (!session_.ExchangeFrame(input, out, image, machine)) return false;
+  if (log) log->Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
+  return true;
 }
 
 bool SessionLink::QueueLocalInput(uint8_t input) { return session_.QueueLocalInput(input); }
 
 int SessionLink::PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) {
-  return session_.PollFrame(out, image, machine);
+  NetplayFrameLog* log = frameLogPath_.empty() ? nullptr : GameFrameLog();
+  if (log && machine) log->WriteConfirmed(*machine);
+  const int r = session_.PollFrame(out, image, machine);
+  if (log && r == 1) log->Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
+  return r;
 }
 
 uint32_t SessionLink::PredictInput(uint32_t word, int k) { return session_.PredictInput(word, k); }
@@ -49,7 +69,11 @@ int SessionLink::OwnDelay() {
 
 bool SessionLink::StateTransferAllowed() { return session_.settings.allowStateTransfer; }
 int SessionLink::Players() { return session_.settings.players; }
-void SessionLink::EndGame() { session_.Stop(); }
+void SessionLink::EndGame() {
+  session_.Stop();
+  if (frameLog_.IsOpen()) frameLog_.End("netplay ended");
+  frameLogTried_ = false;
+}
 
 int SessionLink::DirectLinkSynchronize() { return directLink_ ? directLink_->Synchronize() : -1; }
 

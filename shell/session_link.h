@@ -2,6 +2,9 @@
 // program, to the direct link's object): the program and the netplay
 // harness run the thread against the same code.
 #pragma once
+#include <string>
+
+#include "netplay/netplay_frame_log.h"
 #include "shell/emulation_host.h"
 
 class NetplaySession;
@@ -40,7 +43,20 @@ class SessionLink : public LinkPort {
   bool DirectLinkHost() override;
   std::string NetStateFile(NES& machine) override;
 
+  // A test tool: every own netplay game writes its confirmed frames to this
+  // file (made anew at the game's first frame, closed at its end); empty,
+  // the default, logs nothing. Set before the thread starts.
+  void SetFrameLogPath(const std::string& path) { frameLogPath_ = path; }
+
+ protected:
+  // The running game's frame log, opened at its first frame; null when no
+  // log is asked for or its file could not be made.
+  NetplayFrameLog* GameFrameLog();
+
  private:
   NetplaySession& session_;
   NetSocket* directLink_;
+  std::string frameLogPath_;
+  NetplayFrameLog frameLog_;
+  bool frameLogTried_ = false;  // this game's log was opened or refused
 };

@@ -18,7 +18,7 @@ qx_add_bench(NAME emulation_thread_bench SOURCES tests/shell/emulation_thread_be
 # The thread's link port bound to a netplay session (the program and the
 # netplay harness).
 qx_add_component(NAME session_link SOURCES shell/session_link.cpp
-  DEPS emulation_thread netplay_session menu_commands)
+  DEPS emulation_thread netplay_session netplay_frame_log menu_commands)
 qx_add_test(NAME emulation_thread_netplay_test
   SOURCES tests/shell/emulation_thread_netplay_test.cpp DEPS session_link WHERE both)
 

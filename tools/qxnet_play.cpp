@@ -10,18 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "base/crc32.h"
-#include "core/memory_map.h"
 #include "core/nes.h"
 #include "core/ppu.h"
+#include "netplay/netplay_frame_log.h"
 #include "netplay/netplay_session.h"
 #include "shell/emulation_thread.h"
 #include "shell/session_link.h"
 
 namespace {
-
-// A full state image is checked every this many frames.
-constexpr int kStateEvery = 600;
 
 class Picture final : public FrameSink {
  public:
@@ -72,14 +68,13 @@ class Window final : public MainWindowPort {
   void PostChatLinesReady(void*, int) override {}
 };
 
-uint32_t Crc(const void* data, size_t size) { return Crc32(int(size), data); }
-
 // The session as the thread sees it, with the peer's scripted hands, its
 // chat, the log of every confirmed frame (written once the machine has run
 // it: at the next call) and the end after the last frame.
 class LoggedLink final : public SessionLink {
  public:
-  LoggedLink(NetplaySession& session, NES& machine, const PlayOptions& options, FILE* log)
+  LoggedLink(NetplaySession& session, NES& machine, const PlayOptions& options,
+             NetplayFrameLog& log)
       : SessionLink(session), session_(session), machine_(machine), options_(options), log_(log) {}
 
   bool ExchangeFrame(uint8_t, NetplayFrame& out, const std::vector<uint8_t>& image,
@@ -100,7 +95,8 @@ class LoggedLink final : public SessionLink {
       Confirmed(out);
       // How many own frames the picture ran ahead of this confirmed one:
       // the frames a press of a peer takes to show here.
-      std::fprintf(log_, "ahead %d %d\n", pendingFrame_, session_.UnconfirmedInputs());
+      log_.WriteLine("ahead " + std::to_string(session_.frameNumber - 1) + " " +
+                     std::to_string(session_.UnconfirmedInputs()));
     }
     return r;
   }
@@ -115,13 +111,8 @@ class LoggedLink final : public SessionLink {
   // Logs the frame the machine has just finished; false once the game has
   // had its frames.
   bool Step() {
-    if (pending_) {
-      pending_ = false;
-      const int frame = pendingFrame_;
-      std::string line = FrameLogLine(frame, pendingWord_, machine_, (frame + 1) % kStateEvery == 0);
-      for (const std::string& chat : pendingChat_) line += " chat=[" + chat + "]";
-      std::fprintf(log_, "%s\n", line.c_str());
-      std::fflush(log_);
+    const int frame = log_.WriteConfirmed(machine_);
+    if (frame >= 0) {
       logged.fetch_add(1);
       if (options_.frames > 0 && frame + 1 >= options_.frames) done.store(true);
     }
@@ -133,10 +124,7 @@ class LoggedLink final : public SessionLink {
     return false;
   }
   void Confirmed(const NetplayFrame& out) {
-    pending_ = true;
-    pendingFrame_ = session_.frameNumber - 1;
-    pendingWord_ = out.padSyncWord;
-    pendingChat_ = out.chatLines;
+    log_.Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
   }
   // The peer's hands: a pseudo-random byte per local frame, and its chat.
   uint8_t Hands() {
@@ -152,44 +140,17 @@ class LoggedLink final : public SessionLink {
   NetplaySession& session_;
   NES& machine_;
   const PlayOptions& options_;
-  FILE* log_;
-  bool pending_ = false;
-  int pendingFrame_ = 0;
-  uint32_t pendingWord_ = 0;
-  std::vector<std::string> pendingChat_;
+  NetplayFrameLog& log_;
   int localCount_ = 0;
 };
 
 }  // namespace
 
-std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState) {
-  uint8_t palette[32];
-  std::memcpy(palette, MemoryMap::bgPalette, 16);
-  std::memcpy(palette + 16, MemoryMap::spritePalette, 16);
-  char text[200];
-  std::snprintf(text, sizeof text, "frame %d word %08x ram %08x cart %08x nt %08x pal %08x", frame,
-                word, Crc(MemoryMap::ram, MemoryMap::kCpuRamBytes),
-                Crc(MemoryMap::workRam, 8192), Crc(MemoryMap::nameTableRam,
-                                                   sizeof MemoryMap::nameTableRam),
-                Crc(palette, sizeof palette));
-  std::string line = text;
-  if (withState) {
-    std::vector<uint8_t> image;
-    machine.WriteStateImage(image);
-    std::snprintf(text, sizeof text, " state %08x", Crc(image.data(), image.size()));
-    line += text;
-  }
-  return line;
-}
-
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options) {
-  FILE* log = stdout;
-  if (!options.logPath.empty() && options.logPath != "-") {
-    log = std::fopen(options.logPath.c_str(), "w");
-    if (!log) {
-      std::fprintf(stderr, "qxnet: cannot write %s\n", options.logPath.c_str());
-      return 1;
-    }
+  NetplayFrameLog log;
+  if (!log.Open(options.logPath, true)) {
+    std::fprintf(stderr, "qxnet: cannot write %s\n", options.logPath.c_str());
+    return 1;
   }
   Picture picture;
   SteppedClock clock;
@@ -211,8 +172,7 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
     thread.Pause();
     if (!session.StartGame(&machine)) reason = "the game did not start";
     else thread.SendCode(kEmuNetplayStarted);
-    std::fprintf(log, "start: index %d frame %d\n", session.ownIndex.load(), session.frameNumber);
-    std::fflush(log);
+    log.Start(session.ownIndex.load(), session.frameNumber);
     thread.Resume();
   }
 
@@ -235,8 +195,6 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   thread.Stop();
   session.Stop();
   if (played) reason = "frames " + std::to_string(options.frames);
-  std::fprintf(log, "end: %s\n", reason.c_str());
-  std::fflush(log);
-  if (log != stdout) std::fclose(log);
+  log.End(reason);
   return played ? 0 : 1;
 }

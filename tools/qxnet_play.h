@@ -25,6 +25,3 @@ struct PlayOptions {
 // until the frames are played, the game ends or the limit passes. The log
 // ends with "end: REASON". 0 when the frames were played, 1 otherwise.
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options);
-
-// One log line's fields for the machine after a confirmed frame.
-std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState);

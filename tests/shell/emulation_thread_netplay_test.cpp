@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,40 @@ class NetplayThreadTest : public ::testing::Test {
       thread.Resume();
       return holds;
     });
+  }
+  // The host's frames for a Back Buffer player: frame f carries 0x40 + f.
+  void PeerBackBufferFrames(int count) {
+    for (int f = 0; f < count; f++) {
+      NetplayFrame out;
+      ASSERT_TRUE(peer.QueueLocalInput(uint8_t(0x40 + f)));
+      int r = 0;
+      for (int k = 0; k < 100000 && r == 0; k++) r = peer.PollFrame(out, {}, nullptr);
+      ASSERT_EQ(r, 1) << f;
+    }
+  }
+  // The frame log's frame lines, checked to run 0, 1, 2... between its
+  // start and end lines; each line's word goes to `words`.
+  std::vector<std::string> FrameLines(const std::string& path, std::vector<uint32_t>* words) {
+    std::vector<std::string> lines, frames;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return frames;
+    EXPECT_EQ(lines.front(), "start: index 1 frame 0");
+    EXPECT_EQ(lines.back(), "end: netplay ended");
+    const std::regex frame("frame ([0-9]+) word ([0-9a-f]{8}) ram [0-9a-f]{8} cart [0-9a-f]{8} "
+                           "nt [0-9a-f]{8} pal [0-9a-f]{8}( chat=\\[.*\\])*");
+    for (size_t i = 1; i + 1 < lines.size(); i++) {
+      std::smatch m;
+      if (!std::regex_match(lines[i], m, frame)) {
+        ADD_FAILURE() << "not a frame line: " << lines[i];
+        continue;
+      }
+      EXPECT_EQ(std::stoi(m[1].str()), int(frames.size())) << lines[i];
+      words->push_back(uint32_t(std::stoul(m[2].str(), nullptr, 16)));
+      frames.push_back(lines[i]);
+    }
+    return frames;
   }
   std::string StateFile(const char* name) {
     files.push_back(TestTempDir() + "/qx_" + TestName() + name);
@@ -358,6 +393,54 @@ TEST_F(NetplayThreadTest, EndCommandAndExitEndTheGame) {
   EXPECT_EQ(window.ChatLinesReady(), (std::vector<int>{1, 1}));
 }
 
+TEST_F(NetplayThreadTest, TheFrameLogOfALockstepGameHasEveryConfirmedFrame) {
+  const std::string path = StateFile("frames.log");
+  link.SetFrameLogPath(path);
+  GameShape shape;
+  Link(1, shape);
+  Start();
+  ASSERT_TRUE(PeerFrame());
+  peer.QueueChat("hi there");
+  for (int f = 1; f < 21; f++) ASSERT_TRUE(PeerFrame()) << f;
+  // A frame is written at the next exchange, once the machine has run it:
+  // frame 19 is, 20 may be.
+  ASSERT_TRUE(WhilePausedFor([&] { return session.frameNumber == 21; }));
+  thread.Stop();
+  std::vector<uint32_t> words;
+  const std::vector<std::string> frames = FrameLines(path, &words);
+  ASSERT_GE(frames.size(), 20u);
+  for (uint32_t word : words) EXPECT_EQ(word & 0xFF, 0x5Au) << "the host's byte";
+  EXPECT_EQ(frames[0].find("chat="), std::string::npos);
+  EXPECT_NE(frames[1].find(" chat=[host: hi there]"), std::string::npos) << frames[1];
+}
+
+TEST_F(NetplayThreadTest, TheFrameLogOfABackBufferGameHasEveryConfirmedFrame) {
+  const std::string path = StateFile("frames.log");
+  link.SetFrameLogPath(path);
+  GameShape shape;
+  shape.backBuffer = true;
+  Link(1, shape);
+  Start();
+  PeerBackBufferFrames(21);
+  ASSERT_TRUE(WhilePausedFor([&] {
+    return session.frameNumber == 21 && thread.LastConfirmedWord() == 0x40 + 20;
+  }));
+  thread.Stop();
+  std::vector<uint32_t> words;
+  ASSERT_GE(FrameLines(path, &words).size(), 20u);
+  for (size_t f = 0; f < words.size(); f++) EXPECT_EQ(words[f] & 0xFF, 0x40 + f) << f;
+}
+
+TEST_F(NetplayThreadTest, AFrameLogThatCannotBeMadeLeavesTheGameAlone) {
+  link.SetFrameLogPath(TestTempDir() + "no-such-folder/frames.log");
+  GameShape shape;
+  Link(1, shape);
+  Start();
+  for (int f = 0; f < 20; f++) ASSERT_TRUE(PeerFrame()) << f;
+  EXPECT_TRUE(WhilePausedFor([&] { return session.frameNumber == 20; }));
+  EXPECT_EQ(session.netplayState.load(), kNetplayOwnGame);
+}
+
 TEST_F(NetplayThreadTest, ABackBufferPlayerRunsAheadAndConfirmsTheHostsFrames) {
   GameShape shape;
   shape.backBuffer = true;
@@ -367,13 +450,7 @@ TEST_F(NetplayThreadTest, ABackBufferPlayerRunsAheadAndConfirmsTheHostsFrames) {
   EXPECT_TRUE(WhilePausedFor([&] { return session.UnconfirmedInputs() == 8; }));
   const uint64_t cyclesAhead = video.cycles;
   // Then the host's frames confirm them one by one.
-  for (int f = 0; f < 30; f++) {
-    NetplayFrame out;
-    ASSERT_TRUE(peer.QueueLocalInput(uint8_t(0x40 + f)));
-    int r = 0;
-    for (int k = 0; k < 100000 && r == 0; k++) r = peer.PollFrame(out, {}, nullptr);
-    ASSERT_EQ(r, 1) << f;
-  }
+  PeerBackBufferFrames(30);
   EXPECT_TRUE(WhilePausedFor([&] {
     return session.frameNumber == 30 && thread.LastConfirmedWord() == 0x40 + 29;
   }));

@@ -8,14 +8,18 @@
 # Each round: the host starts the game, both run it as players 1 and 2 for
 # 300 frames and chat one line each way through their chat windows, the
 # standalone encryption view shows the plaintext game and closes when the
-# game ends, End netplay returns both to offline play. The driver waits on
-# the netplay state, the own index and the frame number, never on pictures.
+# game ends, End netplay returns both to offline play, and the two
+# programs' logs of every confirmed frame (their "[Test] NetplayFrameLog"
+# setting) agree from frame 0 through 300 and carry the chat. The driver
+# waits on the netplay state, the own index and the frame number, never on
+# pictures.
 # Pictures of the dialogs in their states are kept in WORKDIR/review.
 # Usage: netplay_game_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR TEST_DIRECTORY
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4 DIRECTORY_TOOL=${5:-}
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
 
+COMPARE=$(dirname "${BASH_SOURCE[0]}")/../../tools/compare_netplay_logs.py
 NP="Quenatrix-T Netplay"
 WG="Waiting Games"
 REVIEW=$WORK/review
@@ -67,11 +71,35 @@ chat_line() { # from text to
   fail "chat from $1 did not reach $3"
 }
 
+# The two programs' frame logs agree on every frame both have, frames 0 to
+# 300 among them, and both logs carry the round's chat.
+compare_frame_logs() { # name
+  local name=$1 f out
+  for f in "$APP/frames.log" "$APP2/frames.log"; do
+    grep -q '^frame 0 ' "$f" 2>/dev/null && grep -q '^frame 300 ' "$f" &&
+      grep -qF "chat=[Hosting: hello from the host $name]" "$f" &&
+      grep -qF "chat=[Joining: hello from the joiner $name]" "$f" ||
+      { fail "$name: $f lacks frames 0 to 300 or the chat"; return; }
+  done
+  cp "$APP/frames.log" "$WORK/frames-host-$name.log"
+  cp "$APP2/frames.log" "$WORK/frames-joiner-$name.log"
+  if out=$(python3 "$COMPARE" "$APP/frames.log" "$APP2/frames.log" 2>&1); then
+    ok "$name: the frame logs agree ($out)"
+  else
+    fail "$name: the frame logs differ: $out"
+  fi
+  # The comparison notices one changed checksum.
+  sed 's/^\(frame 150 word [0-9a-f]* ram \)[0-9a-f]*/\1deadbeef/' "$APP2/frames.log" >"$WORK/frames-changed.log"
+  python3 "$COMPARE" "$APP/frames.log" "$WORK/frames-changed.log" >/dev/null 2>&1 &&
+    fail "$name: a changed frame line went unnoticed"
+}
+
 HOST_PID= GUEST_PID=
 start_both() { # port
-  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n' \
+  rm -f "$APP/frames.log" "$APP2/frames.log"
+  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Hosting\r\nSameInputDelay=1\r\nInputDelay1=2\r\n[Test]\r\nNetplayFrameLog=frames.log\r\n' \
     >"$APP/Quenatrix.ini"
-  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n' \
+  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nChatWindow=1\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\n[Test]\r\nNetplayFrameLog=frames.log\r\n' \
     "$1" >"$APP2/Quenatrix.ini"
   start_program "$(winpath "$ROMS/host.nes")" || return 1
   expect_title "$HOST" "the host's game runs"
@@ -233,6 +261,8 @@ play_round() { # port directory-address-or-empty name
     fail "$name: End netplay left states $(on_host query 21) and $(on_guest query 21)"
   fi
   stop_both
+  # Written whole once the programs have ended.
+  compare_frame_logs "$name"
 }
 
 PORT=$((20000 + $$ % 20000))
