@@ -335,7 +335,7 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
   const uint32_t pads = nes.pad->GetSyncWord();
   for (int i = 0; i < 4; i++) local[4 + i] = uint8_t(pads >> (8 * i));
   uint8_t peer[8] = {};
-  if (host_.link->DirectLinkExchange(local, peer) < 0) {
+  if (host_.link->DirectLinkExchange(local, peer, &nes) < 0) {
     StopAutomaticMovie();
     nes.SetNetplayMode(0, 2);
     host_.link->CloseDirectLink();

@@ -77,7 +77,7 @@ class FakeLink : public LinkPort {
     log_->Add("synchronize");
     return 0;
   }
-  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override {
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES*) override {
     std::lock_guard<std::mutex> hold(lock);
     if (exchangeFails) return -1;
     sent.emplace_back(local, local + 8);
