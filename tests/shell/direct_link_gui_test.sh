@@ -72,7 +72,9 @@ chat_line() { # from text shown-as to
 }
 
 PORT=$((20000 + $$ % 20000))
-printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Hosting\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
+# The host plays on in the background once the link has ended (the joiner's
+# box takes the focus then); the joiner keeps the default.
+printf '[General]\r\nDoubleExecute=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nNickName=Hosting\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
   "$PORT" "$(winpath "$HOST_LOG")" >"$APP/Quenatrix.ini"
 printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
   "$PORT" "$(winpath "$GUEST_LOG")" >"$APP2/Quenatrix.ini"
@@ -130,16 +132,18 @@ wait_frames host 300 && wait_frames guest 300 && ok "both play 300 frames togeth
 [ "$(on_host query 0)" = 1 ] && [ "$(on_guest query 0)" = 1 ] && ok "both games run" ||
   fail "thread states $(on_host query 0) and $(on_guest query 0)"
 
-# A key held on the host is pad 1 on both machines (the frame log's word).
-if wid=$(timeout 10 xdotool search --name "^$TITLE - host\$" | head -1) && [ -n "$wid" ] &&
-  timeout 10 xdotool windowfocus --sync "$wid"; then
-  sleep 0.3
-  timeout 10 xdotool keydown x
+# A key held on the host is pad 1 on both machines (the frame log's word,
+# checked at the end). The link's chat windows took the focus: a click
+# gives it back to the game. A few presses: a focus change may swallow one.
+wid=$(timeout 10 xdotool search --name "^$TITLE - host\$" | head -1)
+for ((i = 0; i < 3; i++)); do
+  [ -n "$wid" ] && timeout 10 xdotool windowfocus --sync "$wid" || { fail "the host's window cannot take the focus"; break; }
+  timeout 10 xdotool mousemove --window "$wid" 20 20 click 1
   sleep 0.5
+  timeout 10 xdotool keydown x
+  sleep 0.4
   timeout 10 xdotool keyup x
-else
-  fail "the host's window cannot take the focus"
-fi
+done
 
 # The timer cartridge sets $02 once its first screen is over (after 240
 # frames) and clears it on a reset. The joiner asks for the reset; it
@@ -153,6 +157,46 @@ wait_byte host 2 0 && wait_byte guest 2 0 && ok "the joiner's reset reaches both
 AT_RESET=$(on_host query 25)
 wait_frames host $((AT_RESET + 60)) && wait_frames guest $((AT_RESET + 60)) &&
   ok "both play on after the reset" || fail "frames $(on_host query 25) and $(on_guest query 25)"
+
+# A state save asked for by the host: both save their link's state file in
+# the same frame, so the two files are the same bytes.
+on_host command 33028
+for ((i = 0; i < 25; i++)); do
+  HOST_STATE=$(find "$APP" -name 'host.stn' 2>/dev/null | head -1)
+  GUEST_STATE=$(find "$APP2" -name 'guest.stn' 2>/dev/null | head -1)
+  [ -s "$HOST_STATE" ] && [ -s "$GUEST_STATE" ] && break
+  sleep 0.2
+done
+sleep 0.5
+if [ -s "$HOST_STATE" ] && [ -s "$GUEST_STATE" ]; then
+  if out=$(python3 - "$HOST_STATE" "$GUEST_STATE" <<'PY'
+import sys
+# The blocks of both files, by tag. The sound unit's render side (its lead,
+# filters and queued writes: "REG DATA" bytes 36-95, and "SND DATA") follows
+# each program's sound output, not the game, and is left out.
+def blocks(path):
+    d = open(path, "rb").read()
+    out, i = {}, 0x20
+    while i + 16 <= len(d):
+        tag, size = d[i:i + 8], int.from_bytes(d[i + 12:i + 16], "little")
+        out[tag] = d[i + 16:i + 16 + size]
+        i += 16 + size
+    return out
+a, b = blocks(sys.argv[1]), blocks(sys.argv[2])
+a[b"REG DATA"], b[b"REG DATA"] = a[b"REG DATA"][:36], b[b"REG DATA"][:36]
+a.pop(b"SND DATA", None), b.pop(b"SND DATA", None)
+diff = sorted(t.decode() for t in set(a) | set(b) if a.get(t) != b.get(t))
+print(", ".join(diff) if diff else "%d blocks" % len(a))
+sys.exit(1 if diff else 0)
+PY
+  ); then
+    ok "the host's state save gives both sides the same machine ($out)"
+  else
+    fail "the saved machines differ in $out"
+  fi
+else
+  fail "no state files after the host's save: \"$HOST_STATE\" \"$GUEST_STATE\""
+fi
 
 # ---- chat both ways ------------------------------------------------------------------------------
 chat_line host "hello from the host" "(Hosting) hello from the host" guest &&
@@ -171,7 +215,8 @@ chat_line guest "$LONG" "$SEEN" host && ok "a full 256-byte datagram reaches the
 on_host command 32977
 on_host wait-query 24 0 10000 && on_guest wait-query 24 0 15000 && ok "End netplay ends the link on both sides" ||
   fail "link states $(on_host query 24) and $(on_guest query 24)"
-on_host wait-query 0 1 5000 && ok "the host's game runs on alone" || fail "host thread state $(on_host query 0)"
+on_host wait-query 0 1 5000 && [ "$(on_host query 1)" = 0 ] && ok "the host's game runs on alone" ||
+  fail "host thread state $(on_host query 0), pauses $(on_host query 1)"
 [[ "$(on_host menu-state 32976)" == enabled* ]] && ok "Netplay is offered again" ||
   fail "Netplay is $(on_host menu-state 32976)"
 # The joiner learns it from the closed connection: a box, or a game that
@@ -187,8 +232,12 @@ wait_pid "$GUEST_PID" 30 || { fail "the joining program did not end"; kill "$GUE
 stop_program
 
 # ---- the two logs ------------------------------------------------------------------------------
+# Written under wine with CR LF line ends.
+sed -i 's/\r$//' "$HOST_LOG" "$GUEST_LOG" 2>/dev/null
 if [ -s "$HOST_LOG" ] && [ -s "$GUEST_LOG" ]; then
-  if out=$(python3 "$COMPARE" "$HOST_LOG" "$GUEST_LOG" 2>&1); then
+  # The whole state's checksum includes the sound unit's render side (see
+  # the state files above): every other field is compared.
+  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal,chat "$HOST_LOG" "$GUEST_LOG" 2>&1); then
     ok "the frame logs agree: $out"
   else
     fail "the frame logs differ: $out"
