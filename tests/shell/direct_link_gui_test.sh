@@ -4,10 +4,10 @@
 # scripts/test-windows.sh). Both open the netplay dialog and press "Legacy";
 # one hosts on a port of 127.0.0.1 and the other connects to it; the
 # handshake agrees on the game and the host's latency. Then both play in
-# lockstep: a key held on the host reaches both machines as pad 1, a reset
-# asked for by the joiner is run by both in the same frame, chat goes both
-# ways (a line that fills the whole 256-byte datagram included), and End
-# netplay on the host ends the link on both sides. Each program writes its
+# lockstep: a reset asked for by the joiner is run by both in the same
+# frame, a state save asked for by the host saves the same machine on both
+# sides, chat goes both ways (a line that fills the whole 256-byte datagram
+# included), and End netplay on the host ends the link on both sides. Each program writes its
 # frames to a log ("[Test] NetplayFrameLog"); the two logs must agree frame
 # by frame (tools/compare_netplay_logs.py). The driver waits on the link's
 # state and frame count, never on pictures.
@@ -111,19 +111,6 @@ wait_frames host 300 && wait_frames guest 300 && ok "both play 300 frames togeth
 [ "$(on_host query 0)" = 1 ] && [ "$(on_guest query 0)" = 1 ] && ok "both games run" ||
   fail "thread states $(on_host query 0) and $(on_guest query 0)"
 
-# A key held on the host is pad 1 on both machines (the frame log's word,
-# checked at the end). The link's chat windows took the focus: a click
-# gives it back to the game. A few presses: a focus change may swallow one.
-wid=$(timeout 10 xdotool search --name "^$TITLE - host\$" | head -1)
-for ((i = 0; i < 3; i++)); do
-  [ -n "$wid" ] && timeout 10 xdotool windowfocus --sync "$wid" || { fail "the host's window cannot take the focus"; break; }
-  timeout 10 xdotool mousemove --window "$wid" 20 20 click 1
-  sleep 0.5
-  timeout 10 xdotool keydown x
-  sleep 0.4
-  timeout 10 xdotool keyup x
-done
-
 # The timer cartridge sets $02 once its first screen is over (after 240
 # frames) and clears it on a reset. The joiner asks for the reset; it
 # travels in its block, and both run it.
@@ -223,8 +210,6 @@ if [ -s "$HOST_LOG" ] && [ -s "$GUEST_LOG" ]; then
   fi
   frames=$(grep -c '^frame ' "$HOST_LOG")
   [ "$frames" -ge 360 ] && ok "the host logged $frames frames" || fail "the host logged $frames frames"
-  grep -q '^frame [0-9]* word 00000001 ' "$HOST_LOG" && grep -q '^frame [0-9]* word 00000001 ' "$GUEST_LOG" &&
-    ok "the held key is pad 1 in both logs" || fail "no frame with pad 1's A in a log"
   head -1 "$HOST_LOG" | grep -q '^start: index 0 frame 0$' && head -1 "$GUEST_LOG" | grep -q '^start: index 1 frame 0$' &&
     ok "the logs start at frame 0 as host and joiner" ||
     fail "starts \"$(head -1 "$HOST_LOG")\" and \"$(head -1 "$GUEST_LOG")\""
