@@ -153,6 +153,8 @@ class LinkPort {
   virtual int Players() { return 2; }
   // Ends the netplay game (the session's Stop).
   virtual void EndGame() {}
+  // A netplay game has begun (an earlier one may have ended without EndGame).
+  virtual void GameStarted() {}
 };
 
 // The shortcut keys, polled once per pass (every 20 ms while paused).

@@ -861,6 +861,7 @@ void EmulationThread::ClearBackBuffer() {
 
 void EmulationThread::NetplayStarted() {
   LinkPort& link = *host_.link;
+  link.GameStarted();
   local_.throttle = false;
   local_.userPause = false;
   autoMovieDeclined_ = false;

@@ -74,8 +74,16 @@ bool SessionLink::StateTransferAllowed() { return session_.settings.allowStateTr
 int SessionLink::Players() { return session_.settings.players; }
 void SessionLink::EndGame() {
   session_.Stop();
-  if (frameLog_.IsOpen()) frameLog_.End("netplay ended");
+  EndFrameLog();
+}
+
+// A game stopped by the main window (Kaillera's end) never reached EndGame.
+void SessionLink::GameStarted() { EndFrameLog(); }
+
+void SessionLink::EndFrameLog() {
+  if (frameLog_.IsOpen()) frameLog_.End(directLinkLog_ ? "link closed" : "netplay ended");
   frameLogTried_ = false;
+  directLinkLog_ = false;
 }
 
 void SessionLink::EndDirectLinkLog() {
@@ -86,7 +94,7 @@ void SessionLink::EndDirectLinkLog() {
 
 int SessionLink::DirectLinkSynchronize() {
   if (!directLink_) return -1;
-  EndDirectLinkLog();
+  EndFrameLog();
   directLinkFrame_ = 0;
   if (!frameLogPath_.empty() && frameLog_.Open(frameLogPath_, false)) {
     frameLog_.Start(directLink_->IsHost() ? 0 : 1, 0);

@@ -36,6 +36,7 @@ class SessionLink : public LinkPort {
   bool StateTransferAllowed() override;
   int Players() override;
   void EndGame() override;
+  void GameStarted() override;
   int DirectLinkSynchronize() override;
   int DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES* machine) override;
   bool DirectLinkReceive() override;
@@ -43,7 +44,7 @@ class SessionLink : public LinkPort {
   bool DirectLinkHost() override;
   std::string NetStateFile(NES& machine) override;
 
-  // A test tool: every own netplay game writes its confirmed frames to this
+  // A test tool: every netplay game writes its confirmed frames to this
   // file (made anew at the game's first frame, closed at its end), and so
   // does every direct-link game (made anew at its start, closed with the
   // link: the thread's failed step, its stop or the next game's start);
@@ -54,6 +55,7 @@ class SessionLink : public LinkPort {
   // The running game's frame log, opened at its first frame; null when no
   // log is asked for or its file could not be made.
   NetplayFrameLog* GameFrameLog();
+  void EndFrameLog();
   void EndDirectLinkLog();
 
  private:

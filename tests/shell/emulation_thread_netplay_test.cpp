@@ -431,6 +431,36 @@ TEST_F(NetplayThreadTest, TheFrameLogOfABackBufferGameHasEveryConfirmedFrame) {
   for (size_t f = 0; f < words.size(); f++) EXPECT_EQ(words[f] & 0xFF, 0x40 + f) << f;
 }
 
+// A game the thread never ended (stopped by the main window) leaves the
+// next game a log of its own.
+TEST_F(NetplayThreadTest, EachGameHasAFrameLogOfItsOwn) {
+  const std::string path = StateFile("frames.log");
+  link.SetFrameLogPath(path);
+  GameShape shape;
+  // A host without connected players runs freely.
+  BeginGame(session, 0, shape);
+  nes->SetNetplayMode(1, 2);
+  Start();
+  ASSERT_TRUE(WhilePausedFor([&] { return session.frameNumber > 5; }));
+  thread.Pause();
+  session.netplayState.exchange(kNetplayNone);
+  thread.Resume();
+  thread.Pause();
+  const int next = session.frameNumber;
+  session.netplayState.exchange(kNetplayOwnGame);
+  thread.SendCode(kEmuNetplayStarted);
+  thread.Resume();
+  ASSERT_TRUE(WhilePausedFor([&] { return session.frameNumber > next + 5; }));
+  thread.Stop();
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines.front(), "start: index 0 frame " + std::to_string(next));
+  EXPECT_EQ(lines[1].rfind("frame " + std::to_string(next) + " ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines.back(), "end: netplay ended");
+}
+
 TEST_F(NetplayThreadTest, AFrameLogThatCannotBeMadeLeavesTheGameAlone) {
   link.SetFrameLogPath(TestTempDir() + "no-such-folder/frames.log");
   GameShape shape;
