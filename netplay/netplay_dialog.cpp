@@ -62,7 +62,7 @@ NetplayDialogControls NetplayDialog::UpdateControls(const NetplayDialogInputs& i
   set(IDC_NP_HOST_ADDRESS, idle && !host);
   set(IDC_NP_JOIN_SPECTATOR, idle && !host);
   set(IDC_NP_FROM_STATE, idle && host && in.machineRunning && in.stateTransferChecked);
-  set(IDC_NP_LEGACY, idle && in.machineRunning && in.legacyAvailable);
+  set(IDC_NP_LEGACY, idle && in.machineRunning);
   set(IDC_NP_JOIN_LISTED, idle && in.listHasSelection);
   for (int i = 0; i < kEncryptionControlCount; i++) set(kEncryptionControls[i], false);
 

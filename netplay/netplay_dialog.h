@@ -46,7 +46,6 @@ struct NetplayDialogInputs {
   bool machineRunning = false;
   bool stateTransferChecked = false;
   bool listHasSelection = false;
-  bool legacyAvailable = true;   // the older direct-link dialog is built
   int maxPlayersIndex = 2;       // 8104's selection: 0 is "2"
   bool sameInputDelay = true;    // Config SameInputDelay
   // Session words.

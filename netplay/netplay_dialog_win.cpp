@@ -41,11 +41,6 @@ NetplayDialogState* StateOf(HWND dialog) {
 
 }  // namespace
 
-NetplayDialogLinks& NetplayDialogServices() {
-  static NetplayDialogLinks links;
-  return links;
-}
-
 namespace NetplayDialog {
 
 // The dialog and its panes are one id space: the dialog first, then the
@@ -133,7 +128,6 @@ void UpdateControls(HWND dialog) {
   in.machineRunning = state.machine != nullptr;
   in.stateTransferChecked = Checked(dialog, IDC_NP_TRANSFER_STATE);
   in.listHasSelection = ListSelection(dialog) >= 0;
-  in.legacyAvailable = NetplayDialogServices().legacyDialog;
   in.maxPlayersIndex = ComboSelection(dialog, IDC_NP_MAX_PLAYERS);
   in.sameInputDelay = config.netplay.SameInputDelay != 0;
   in.startFlag = netplaySession.startFlag.load() != 0;

@@ -14,10 +14,3 @@ INT_PTR ShowNetplayDialog(HWND parent, NES* machine, const char* linkHost, int l
 // The standalone view of the running game's encryption (all plaintext); it
 // closes itself once the game has ended.
 INT_PTR ShowEncryptionDialog(HWND parent);
-
-// Whether the older direct-link dialog exists: until it does, the legacy
-// button stays disabled.
-struct NetplayDialogLinks {
-  bool legacyDialog = false;
-};
-NetplayDialogLinks& NetplayDialogServices();

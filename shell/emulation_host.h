@@ -111,10 +111,11 @@ class LinkPort {
   virtual void PushDisplayLine(const char* text) {}
   virtual void ClearDisplay() {}
   // The direct link (each fails without one): the start of a game, one
-  // exchange of 8-byte blocks per frame, a poll of the peer's bytes, where
-  // the peer stands (1 ahead, 0 in step, -1 nothing yet) and this side's role.
+  // exchange of 8-byte blocks per frame (`machine` runs the frame next), a
+  // poll of the peer's bytes, where the peer stands (1 ahead, 0 in step, -1
+  // nothing yet) and this side's role.
   virtual int DirectLinkSynchronize() { return -1; }
-  virtual int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) { return -1; }
+  virtual int DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES* machine) { return -1; }
   virtual bool DirectLinkReceive() { return false; }
   virtual int DirectLinkSyncState() { return 0; }
   virtual bool DirectLinkHost() { return false; }

@@ -312,6 +312,7 @@ void EmulationThread::StartDirectLinkGame() {
   }
   local_.throttle = false;
   directLinkQueue_.clear();
+  directLinkFrames_.store(0);
   host_.link->DirectLinkSynchronize();
 }
 
@@ -334,13 +335,14 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
   const uint32_t pads = nes.pad->GetSyncWord();
   for (int i = 0; i < 4; i++) local[4 + i] = uint8_t(pads >> (8 * i));
   uint8_t peer[8] = {};
-  if (host_.link->DirectLinkExchange(local, peer) < 0) {
+  if (host_.link->DirectLinkExchange(local, peer, &nes) < 0) {
     StopAutomaticMovie();
     nes.SetNetplayMode(0, 2);
     host_.link->CloseDirectLink();
     return false;
   }
   if (!directLinkQueue_.empty()) directLinkQueue_.pop_front();
+  directLinkFrames_.fetch_add(1);
   const DirectLinkBlock command = ChooseDirectLinkCommand(local, peer);
   switch (command.command) {
     case kBlockHardReset:

@@ -130,6 +130,8 @@ class EmulationThread {
   const char* FatalErrorText() const { return fatalErrorText_; }
   // Commands waiting to travel over the direct link (read by its step).
   std::deque<DirectLinkCommand>& DirectLinkCommandQueue() { return directLinkQueue_; }
+  // Frames the direct link's game has exchanged since its start (any thread).
+  int DirectLinkFrames() const { return directLinkFrames_.load(); }
   // The host's state image waiting to go out with the next netplay frame.
   const std::vector<uint8_t>& PendingStateImage() const { return pendingStateImage_; }
   uint32_t LastConfirmedWord() const { return lastConfirmedWord_; }
@@ -223,6 +225,7 @@ class EmulationThread {
   bool autoMovieDeclined_ = false;
   std::string netStateFile_;
   std::deque<DirectLinkCommand> directLinkQueue_;
+  std::atomic<int> directLinkFrames_{0};
   AudioFrameSizer frameSizer_{0, 16, 60};
   FrameSoundQueue frameSound_;
   std::vector<uint8_t> frameSamples_;

@@ -361,6 +361,11 @@ LRESULT CMainFrame::OnQuery(WPARAM item, LPARAM lParam) {
       return netplaySession.ownIndex.load();
     case kQueryNetplayFrame:
       return netplaySession.frameNumber;
+    case kQueryDirectLink:
+      if (!netSocket.IsConnected()) return 0;
+      return netSocket.IsHost() ? 2 : 1;
+    case kQueryDirectLinkFrame:
+      return emulationThread.DirectLinkFrames();
     case kQueryChatTyping:
       return ChatTypingFlag.load() != 0 ? 1 : 0;
     case kQueryChatLogLength:

@@ -86,6 +86,10 @@ enum MainFrameQuery : int {
   // The message or chat text last put over the picture, as a global atom
   // that the asker deletes (0 when none).
   kQueryScreenText = 24,
+  // The direct link: 0 not connected, 1 connected as the joiner, 2 as the
+  // host; and the frames its game has exchanged.
+  kQueryDirectLink = 25,
+  kQueryDirectLinkFrame = 26,
 };
 
 // The one-second timer of the main window.
@@ -274,6 +278,9 @@ class CMainFrame : public CWnd {
   // Opens and checks the agreed ROM and starts the game on it; false when
   // any step fails.
   bool StartAgreedGame();
+  // The older direct link, asked for from the netplay dialog: its own
+  // dialog, then the linked game started on the emulation thread.
+  void StartDirectLink();
 
   HMENU menu;
   bool menuVisible;

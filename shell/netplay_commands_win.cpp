@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "core/nes.h"
 #include "core/rom.h"
+#include "netplay/net_play_dlg_win.h"
 #include "netplay/netplay_dialog_win.h"
 #include "netplay/netplay_status.h"
 #include "netplay/rom_identity.h"
@@ -44,10 +45,9 @@ void CMainFrame::StartNetplay(const char* address, int udp) {
   const INT_PTR result = ShowNetplayDialog(hWnd, nes, address, udp);
 
   if (result == kNetplayDialogLegacy) {
-    // The older direct-link dialog's button is enabled only once that
-    // dialog exists; until then this cannot be reached.
     if (!MenuVisible()) SetDialogModeIfFullscreen(0);
     emulationThread.Resume();
+    StartDirectLink();
     return;
   }
   if (result == kNetplayDialogAgreed && !StartAgreedGame()) {
@@ -63,6 +63,31 @@ void CMainFrame::StartNetplay(const char* address, int udp) {
   } else {
     emulationThread.Resume();
   }
+}
+
+void CMainFrame::StartDirectLink() {
+  // The running game may have changed while the netplay dialog was up.
+  NES* machine = emulationThread.Machine();
+  if (!emulationThread.Exists() || machine == nullptr || MovieBlocksNetplay(machine) ||
+      machine->IsCheatActive() || netSocket.IsNetplayActive())
+    return;
+  emulationThread.Pause();
+  if (!MenuVisible()) SetDialogModeIfFullscreen(1);
+  CNetPlayDlg dialog(machine);
+  if (dialog.DoModal(hWnd) == IDOK) {
+    // The link's chat window sends by itself; a routed one is made again.
+    if (chatDlg.hWnd == nullptr || chatDlg.IsRoutedToMain()) {
+      chatDlg.Destroy();
+      chatDlg.Create(nullptr, false);
+    }
+    if (chatDlg.hWnd != nullptr) ShowWindow(chatDlg.hWnd, SW_SHOWNOACTIVATE);
+    emulationThread.SendCode(kEmuDirectLinkStart);
+    // Once the link is up the main window no longer pauses and resumes
+    // with the focus: a pause its losing the focus took is given back here.
+    if (config.emulation.Background == 0) emulationThread.Resume();
+  }
+  if (!MenuVisible()) SetDialogModeIfFullscreen(0);
+  emulationThread.Resume();
 }
 
 bool CMainFrame::StartAgreedGame() {

@@ -20,6 +20,7 @@ void SessionLink::RaiseStopRequest() {
 
 void SessionLink::CloseDirectLink() {
   if (directLink_) directLink_->Close();
+  EndDirectLinkLog();
 }
 
 void SessionLink::PushDisplayLine(const char* text) { session_.PushDisplayLine(text ? text : ""); }
@@ -30,6 +31,8 @@ NetplayFrameLog* SessionLink::GameFrameLog() {
   if (frameLogPath_.empty()) return nullptr;
   if (!frameLogTried_) {
     frameLogTried_ = true;
+    // A direct-link game ended by the main window still holds the file.
+    EndDirectLinkLog();
     // A log that cannot be made leaves the game as it is.
     if (frameLog_.Open(frameLogPath_, false))
       frameLog_.Start(session_.ownIndex.load(), session_.frameNumber);
@@ -78,14 +81,40 @@ void SessionLink::EndGame() {
 void SessionLink::GameStarted() { EndFrameLog(); }
 
 void SessionLink::EndFrameLog() {
-  if (frameLog_.IsOpen()) frameLog_.End("netplay ended");
+  if (frameLog_.IsOpen()) frameLog_.End(directLinkLog_ ? "link closed" : "netplay ended");
   frameLogTried_ = false;
+  directLinkLog_ = false;
 }
 
-int SessionLink::DirectLinkSynchronize() { return directLink_ ? directLink_->Synchronize() : -1; }
+void SessionLink::EndDirectLinkLog() {
+  if (!directLinkLog_) return;
+  directLinkLog_ = false;
+  frameLog_.End("link closed");
+}
 
-int SessionLink::DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) {
-  return directLink_ ? directLink_->ExchangeInput(local, peer) : -1;
+int SessionLink::DirectLinkSynchronize() {
+  if (!directLink_) return -1;
+  EndFrameLog();
+  directLinkFrame_ = 0;
+  if (!frameLogPath_.empty() && frameLog_.Open(frameLogPath_, false)) {
+    frameLog_.Start(directLink_->IsHost() ? 0 : 1, 0);
+    directLinkLog_ = true;
+  }
+  return directLink_->Synchronize();
+}
+
+// As in an own game: the pair is logged at the next exchange, once the
+// machine has run the frame it decided.
+int SessionLink::DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES* machine) {
+  if (!directLink_) return -1;
+  if (directLinkLog_ && machine) frameLog_.WriteConfirmed(*machine);
+  const int r = directLink_->ExchangeInput(local, peer);
+  if (r < 0) return r;
+  if (directLinkLog_)
+    frameLog_.Confirmed(directLinkFrame_, MergeDirectLinkPads(directLink_->IsHost(), local, peer),
+                        {});
+  directLinkFrame_++;
+  return r;
 }
 
 bool SessionLink::DirectLinkReceive() { return directLink_ && directLink_->Receive() != 0; }

@@ -38,15 +38,17 @@ class SessionLink : public LinkPort {
   void EndGame() override;
   void GameStarted() override;
   int DirectLinkSynchronize() override;
-  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override;
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES* machine) override;
   bool DirectLinkReceive() override;
   int DirectLinkSyncState() override;
   bool DirectLinkHost() override;
   std::string NetStateFile(NES& machine) override;
 
   // A test tool: every netplay game writes its confirmed frames to this
-  // file (made anew at the game's first frame, closed at its end); empty,
-  // the default, logs nothing. Set before the thread starts.
+  // file (made anew at the game's first frame, closed at its end), and so
+  // does every direct-link game (made anew at its start, closed with the
+  // link: the thread's failed step, its stop or the next game's start);
+  // empty, the default, logs nothing. Set before the thread starts.
   void SetFrameLogPath(const std::string& path) { frameLogPath_ = path; }
 
  protected:
@@ -54,6 +56,7 @@ class SessionLink : public LinkPort {
   // log is asked for or its file could not be made.
   NetplayFrameLog* GameFrameLog();
   void EndFrameLog();
+  void EndDirectLinkLog();
 
  private:
   NetplaySession& session_;
@@ -61,4 +64,6 @@ class SessionLink : public LinkPort {
   std::string frameLogPath_;
   NetplayFrameLog frameLog_;
   bool frameLogTried_ = false;  // this game's log was opened or refused
+  bool directLinkLog_ = false;  // the log is the direct-link game's
+  int directLinkFrame_ = 0;     // frames of the direct-link game exchanged
 };

@@ -17,7 +17,8 @@ qx_add_component(NAME main_window WINDOWS_ONLY
   DEPS startup wnd messages language_plugin config profile paths ddraw input sound
        emulation_thread emulation_host recent_list nes open_game link_parser menu_commands
        menu_machine
-       netplay_status netplay_dialog rom_capture kaillera_bridge cheat_windows tool_windows
+       netplay_status netplay_dialog direct_link_dialog rom_capture kaillera_bridge cheat_windows
+       tool_windows
        file_dialog settings_dialogs launcher_window avi_dialog machine_dialogs memory_map
        chat_window chat_bridge
   LIBS imm32 shell32 comctl32 winmm gdi32 user32)

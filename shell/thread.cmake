@@ -21,6 +21,8 @@ qx_add_component(NAME session_link SOURCES shell/session_link.cpp
   DEPS emulation_thread netplay_session netplay_frame_log menu_commands)
 qx_add_test(NAME emulation_thread_netplay_test
   SOURCES tests/shell/emulation_thread_netplay_test.cpp DEPS session_link WHERE both)
+qx_add_test(NAME session_link_test SOURCES tests/shell/session_link_test.cpp
+  DEPS session_link WHERE both)
 
 # The thread's parts bound to the renderer, input and sound objects.
 qx_add_component(NAME emulation_host WINDOWS_ONLY SOURCES shell/emulation_host_win.cpp

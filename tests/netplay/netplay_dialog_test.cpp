@@ -81,8 +81,6 @@ TEST(NetplayDialogControls, EnabledStatesFollowTheDialogAndTheSession) {
   noMachine.machineRunning = false;
   NetplayDialogInputs noStateTransfer = IdleHost(2, false);
   noStateTransfer.stateTransferChecked = false;
-  NetplayDialogInputs noLegacy = IdleHost(2, false);
-  noLegacy.legacyAvailable = false;
   NetplayDialogInputs picked = Joiner(false, -1, false, false);
   picked.listHasSelection = true;
   const ControlsRow rows[] = {
@@ -98,9 +96,6 @@ TEST(NetplayDialogControls, EnabledStatesFollowTheDialogAndTheSession) {
        Join(Join(kIdleCommon, kHostOnly), {IDC_NP_SAME_DELAY}), 0, "Your delay"},
       {"idle host without state transfer", noStateTransfer,
        Join(Join(kIdleCommon, kHostOnly), {IDC_NP_LEGACY, IDC_NP_SAME_DELAY}), 0, "Your delay"},
-      {"idle host while the direct-link dialog is missing", noLegacy,
-       Join(Join(kIdleCommon, kHostOnly), {IDC_NP_FROM_STATE, IDC_NP_SAME_DELAY}), 0,
-       "Your delay"},
       {"idle joiner", Joiner(false, -1, false, false),
        Join(kIdleCommon, {IDC_NP_HOST_ADDRESS, IDC_NP_JOIN_SPECTATOR, IDC_NP_LEGACY}), -1,
        "Your delay"},

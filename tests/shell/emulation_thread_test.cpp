@@ -77,7 +77,7 @@ class FakeLink : public LinkPort {
     log_->Add("synchronize");
     return 0;
   }
-  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8]) override {
+  int DirectLinkExchange(uint8_t local[8], uint8_t peer[8], NES*) override {
     std::lock_guard<std::mutex> hold(lock);
     if (exchangeFails) return -1;
     sent.emplace_back(local, local + 8);
@@ -995,10 +995,13 @@ TEST_F(EmulationThreadTest, DirectLinkQueuesCommandsForBothSides) {
 TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   StartLoop();
   link.stateFile = TestTempDir() + ImageName("link") + ".stn";
+  // Paused, so that no frame is exchanged before the game starts.
+  thread.Pause();
   link.busy = true;
   thread.SendCode(kEmuDirectLinkStart);
   EXPECT_GE(log.IndexOf("synchronize"), 0);
   EXPECT_EQ(video.LastMessage(), "Netplay start!");
+  thread.Resume();
   Passes(3);
   {
     std::lock_guard<std::mutex> hold(link.lock);
@@ -1015,6 +1018,11 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
     return link.peerBlocks.empty();
   }));
   thread.Pause();
+  {
+    // Every exchanged frame counts, from the start of the game.
+    std::lock_guard<std::mutex> hold(link.lock);
+    EXPECT_EQ(thread.DirectLinkFrames(), int(link.sent.size()));
+  }
   EXPECT_TRUE(video.HasMessage("Hardware reset."));
   EXPECT_FALSE(video.HasMessage("Net State Save."));
   std::FILE* f = std::fopen(link.stateFile.c_str(), "rb");
@@ -1034,6 +1042,19 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   link.exchangeFails = true;
   ASSERT_TRUE(WaitFor([&] { return log.IndexOf("link closed") >= 0; }));
   EXPECT_FALSE(link.busy);
+  {
+    // A failed exchange is no frame (the thread has paused itself).
+    std::lock_guard<std::mutex> hold(link.lock);
+    EXPECT_GT(thread.DirectLinkFrames(), 3);
+    EXPECT_EQ(thread.DirectLinkFrames(), int(link.sent.size()));
+  }
+  // A new game counts from zero.
+  link.exchangeFails = false;
+  link.busy = true;
+  thread.Pause();
+  thread.SendCode(kEmuDirectLinkStart);
+  EXPECT_EQ(thread.DirectLinkFrames(), 0);
+  thread.Resume();
 }
 
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {

@@ -41,6 +41,32 @@ rect_hex() { # left top right bottom
   struct_hex "${bytes[@]}"
 }
 
+# Two programs at once (the netplay tests): the second runs from a folder of
+# its own, APP2; each driver command goes to the side named.
+APP2=$WORK/app2
+second_program_folder() { mkdir -p "$APP2" && cp "$PROGRAM" "$PLUGIN" "$APP2/"; }
+on_host() { QX_DRIVER_EXE=$(winpath "$EXE") drv "$@"; }
+on_guest() { QX_DRIVER_EXE=$(winpath "$APP2/$(basename "$EXE")") drv "$@"; }
+# Waits until the control of that side's dialog reads the text (10 s).
+wait_text() { # host|guest caption id text
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ "$(on_$1 dlg-get "$2" "$3")" = "$4" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Waits until the side's state value N is at least the value.
+wait_at_least() { # host|guest N value seconds
+  local i v
+  for ((i = 0; i < $4 * 5; i++)); do
+    v=$(on_$1 query "$2")
+    [ -n "$v" ] && [ "$v" -ge "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # The path as the program sees it (wine's Z: drive is the Linux root).
 winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
 

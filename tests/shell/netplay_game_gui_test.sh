@@ -28,33 +28,11 @@ drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"
 # The same game under two names: the host's picture is told by its title.
 cp "$ROMS/timer.nes" "$ROMS/host.nes"
 cp "$ROMS/timer.nes" "$ROMS/guest.nes"
-APP2=$WORK/app2
-mkdir -p "$APP2"
-cp "$PROGRAM" "$PLUGIN" "$APP2/"
+second_program_folder
 
 HOST="$TITLE - host"
-on_host() { QX_DRIVER_EXE=$(winpath "$EXE") drv "$@"; }
-on_guest() { QX_DRIVER_EXE=$(winpath "$APP2/$(basename "$EXE")") drv "$@"; }
-# Waits until the control of that dialog reads the text (10 s).
-wait_text() { # host|guest caption id text
-  local i
-  for ((i = 0; i < 50; i++)); do
-    [ "$(on_$1 dlg-get "$2" "$3")" = "$4" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 # Waits until the side's netplay game has played that many frames (60 s).
-wait_frames() { # host|guest frames
-  local i f
-  for ((i = 0; i < 300; i++)); do
-    f=$(on_$1 query 23)
-    [ -n "$f" ] && [ "$f" -ge "$2" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
+wait_frames() { wait_at_least "$1" 23 "$2" 60; }
 
 # A line sent in one side's "Netplay chat" window reaches the other's log.
 chat_line() { # from text to

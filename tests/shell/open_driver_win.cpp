@@ -6,7 +6,8 @@
 // to stdout, and the exit code is 0 on success.
 //
 //   find MS                       wait for the main window
-//   title | client | query N      its title; "x y w h" of the client area; a state value
+//   title | client | query N [L]  its title; "x y w h" of the client area; a state value
+//                                 (L: the query's lParam, such as an address to peek)
 //   program                       the program file its process runs
 //   copydata TEXT                 WM_COPYDATA, as a second instance sends it
 //   command ID | close            WM_COMMAND ID; WM_CLOSE
@@ -366,8 +367,9 @@ int Run(int argc, char** argv) {
   }
   if (command == "query") {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, MainFrameMessage::Query, WPARAM(num(2)), 0, SMTO_ABORTIFHUNG,
-                             5000, &result))
+    if (!SendMessageTimeoutA(window, MainFrameMessage::Query, WPARAM(num(2)),
+                             LPARAM(std::strtol(arg(3), nullptr, 0)), SMTO_ABORTIFHUNG, 5000,
+                             &result))
       return Fail("no answer");
     std::printf("%ld\n", long(LONG_PTR(result)));
     return 0;
