@@ -29,7 +29,7 @@ second_program_folder
 HOST_LOG=$WORK/host-frames.log GUEST_LOG=$WORK/guest-frames.log
 
 # Waits until the side's direct-link game has exchanged that many frames (30 s).
-wait_frames() { wait_at_least "$1" 25 "$2" 30; }
+wait_frames() { wait_at_least "$1" 26 "$2" 30; }
 # Waits until the byte at that CPU address reads the value on the side (5 s).
 wait_byte() { # host|guest address value
   local i
