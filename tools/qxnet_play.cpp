@@ -15,6 +15,7 @@
 #include "core/nes.h"
 #include "core/ppu.h"
 #include "netplay/netplay_session.h"
+#include "netplay/socket_layer.h"
 #include "shell/emulation_thread.h"
 #include "shell/session_link.h"
 
@@ -182,6 +183,23 @@ std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState)
   return line;
 }
 
+void WaitForPeersToClose(NetplaySession& session, int limitSeconds) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  std::vector<PeerLink*> links;
+  for (PeerLink& link : session.links) links.push_back(&link);
+  for (PeerEntry& entry : session.spectators) links.push_back(&entry.link);
+  for (PeerLink* each : links) {
+    PeerLink& link = *each;
+    while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
+      const int r = Sockets().Peek(link.mainSocket);
+      if (r == 0 || r == kIoError) break;
+      uint8_t dropped[256];
+      if (r == 1 && Sockets().Recv(link.mainSocket, dropped, sizeof dropped) > 0) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options) {
   FILE* log = stdout;
   if (!options.logPath.empty() && options.logPath != "-") {
@@ -231,7 +249,8 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   }
   const bool played = reason.empty();
   // The others may still be reading the last frames.
-  if (played) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (played && options.lingerForPeers) WaitForPeersToClose(session, options.limitSeconds);
+  else if (played) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   thread.Stop();
   session.Stop();
   if (played) reason = "frames " + std::to_string(options.frames);
