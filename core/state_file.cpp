@@ -55,6 +55,8 @@ constexpr size_t kMmuFixedBytes = 68;
 constexpr size_t kPageBytes = 8192;
 constexpr size_t kChrBlockBytes = 4096;
 constexpr size_t kCtrBytes = 32;
+// "CTR DATA": the latched pad bytes 1-4 and the latched microphone byte.
+constexpr size_t kCtrLatched = 17;
 // More than the console's and every expansion chip's records together.
 constexpr size_t kMaxSoundBytes = 8192;
 
@@ -238,6 +240,10 @@ void WriteController(ImageWriter& w, const PAD& pad) {
     PutLe32(p + 8, pad.pad3Reg);
     PutLe32(p + 12, pad.pad4Reg);
     p[16] = pad.strobe ? 0xFF : 0x00;
+    // The bytes latched in the last vertical blank: a strobe before the next
+    // one reads them, so a state without them does not go on as it was.
+    std::memcpy(p + kCtrLatched, pad.latched, 4);
+    p[kCtrLatched + 4] = pad.latchedMicrophone;
 }
 
 void WriteDisk(ImageWriter& w, const ROM& rom) {
@@ -295,6 +301,8 @@ struct MmuBlock {
 struct CtrBlock {
     uint32_t shift[4] = {};
     uint8_t strobe = 0;
+    uint8_t latched[4] = {};
+    uint8_t latchedMicrophone = 0;
 };
 
 struct ParsedState {
@@ -553,6 +561,9 @@ int Parser::Parse(ParsedState& st) {
             ReadExactly(b, sizeof b);
             for (int i = 0; i < 4; i++) st.ctr.shift[i] = GetLe32(b + 4 * i);
             st.ctr.strobe = b[16] ? 1 : 0;
+            std::memcpy(st.ctr.latched, b + kCtrLatched, 4);
+            // Only the microphone bit can be latched.
+            st.ctr.latchedMicrophone = b[kCtrLatched + 4] & kMicrophoneBit;
             st.hasCtr = true;
         } else if (is(kTagSnd)) {
             ParseSound(v, size, st.sound);
@@ -664,6 +675,8 @@ void Apply(NES& nes, const ParsedState& st) {
         pad.pad3Reg = st.ctr.shift[2];
         pad.pad4Reg = st.ctr.shift[3];
         pad.strobe = st.ctr.strobe;
+        std::memcpy(pad.latched, st.ctr.latched, 4);
+        pad.latchedMicrophone = st.ctr.latchedMicrophone;
     }
     if (st.hasSound) {
         const ApuRenderTiming* timing = st.hasReg && st.reg.hasTiming ? &st.reg.timing : nullptr;

@@ -136,6 +136,10 @@ public:
         b.bytes[5] = r.shiftValue;
         b.bytes[6] = r.wramSelectSum;
         b.bytes[7] = r.wramSelectCount;
+        // Whether the next write restarts the bit sequence depends on it: a
+        // state without it may load a register one bit off.
+        b.bytes[8] = uint8_t(r.lastAddress);
+        b.bytes[9] = uint8_t(r.lastAddress >> 8);
     }
 
     void LoadState(const MapperStateBlock& b) override {
@@ -148,6 +152,7 @@ public:
         r.wramSelectSum = b.bytes[6];
         r.wramSelectCount = b.bytes[7];
         if (r.wramSelectCount > 4) r.wramSelectSum = r.wramSelectCount = 0;
+        r.lastAddress = uint16_t(b.bytes[8] | b.bytes[9] << 8);
     }
 
 private:

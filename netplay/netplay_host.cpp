@@ -331,7 +331,8 @@ bool NetplaySession::Host() {
 
     if (startFlag.load() != 0) {
       // Asked while the last other party was leaving: the host is alone.
-      startFlag.exchange(0);
+      // Asked while the pings above ran: the next pass starts.
+      if (count < 2 && spectators.empty()) startFlag.exchange(0);
       continue;
     }
     PeerLink fresh;

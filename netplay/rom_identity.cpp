@@ -70,7 +70,11 @@ bool VerifyRomFile(const std::string& path, const uint8_t expected[kSha256Bytes]
     return VerifyRomImage(image, expected);
 }
 
-std::string ReceivedRomFolder() { return MakePathInFolder(GetProgramFolder(), "received\\"); }
+// With the program folder's own separator: the machine opens the path as it
+// is, and the native build's C library takes no backslash.
+std::string ReceivedRomFolder() {
+    return AsFolder(MakePathInFolder(GetProgramFolder(), "received"));
+}
 
 std::string ReceivedRomPath(const uint8_t digest[kSha256Bytes]) {
     return ReceivedRomFolder() + Sha256Hex(digest) + ".nes";

@@ -6,10 +6,14 @@
 # 4 MiB above the first). Then the same with one player killed at a frame
 # drawn from the seed: with late joins on the others play on to the end;
 # without them the game ends for everyone with "Netplay disconnected.".
-# The UDP tunnel run waits for the tunnel to reach the session.
-#   tools/check_netplay_soak.sh BUILD_BIN ROM [FRAMES] [SEED]
+# Over UDP every joiner and spectator reaches the host's tunnel through
+# udp_lossy_proxy (10 % loss, 5 % duplicates, a reorder window of 8).
+# MODE: tcp, udp or both (one after the other).
+#   tools/check_netplay_soak.sh BUILD_BIN ROM [FRAMES] [SEED] [MODE]
 set -u
-bin=$1 rom=$2 frames=${3:-36000} seed=${4:-1}
+bin=$1 rom=$2 frames=${3:-36000} seed=${4:-1} mode=${5:-both}
+case "$mode" in tcp | udp | both) ;; *) echo "MODE is tcp, udp or both" >&2; exit 2 ;; esac
+rom=$(cd "$(dirname "$rom")" && pwd)/$(basename "$rom")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -62,12 +66,21 @@ game() { # tag kill(0/1) late(0/1) host-args...
   shift 3
   local names="${tag}h" lateArgs=()
   [ "$late" = 1 ] && lateArgs=(--late-join --state-transfer)
+  [ "$udp" = 1 ] && lateArgs+=(--udp)
   rm -f "$tag.port"
   start "${tag}h" host "$rom" --port 0 --port-file "$tag.port" --max-players 4 --wait-players 4 \
     --wait-spectators 8 --spectators --seed 1 "${lateArgs[@]}" "$@"
   wait_line "${tag}h.out" '^port: ' || return
   local port
   port=$(sed -n 's/^port: //p' "${tag}h.out" | head -1)
+  if [ "$udp" = 1 ]; then
+    "$bin/udp_lossy_proxy" --listen 0 --host "127.0.0.1:$port" --seed "$seed" --drop 10% \
+      --duplicate 5% --reorder 8 >"$tag.proxy" 2>&1 &
+    local proxy=$!
+    pids+=($proxy)
+    wait_line "$tag.proxy" '^listening on UDP port ' || return
+    port=$(sed -n 's/^listening on UDP port //p' "$tag.proxy" | head -1)
+  fi
   local k
   for k in 1 2 3; do
     start "${tag}p$k" join "127.0.0.1:$port" --rom "$rom" --seed $((k + 1)) "${lateArgs[@]}"
@@ -87,6 +100,7 @@ game() { # tag kill(0/1) late(0/1) host-args...
   fi
   local n p
   for n in $names; do eval "p=\${${n}_pid}"; wait "$p" 2>/dev/null; done
+  [ "$udp" = 1 ] && kill "$proxy" 2>/dev/null
   wait
   local logs=""
   for n in $names; do
@@ -109,11 +123,18 @@ game() { # tag kill(0/1) late(0/1) host-args...
   fi
 }
 
-game ls 0 0
-game bs 0 0 --back-buffer
-game lk 1 1
-game lx 1 0
-game bk 1 1 --back-buffer
-echo "UDP through the lossy proxy: not run (the tunnel does not reach the session yet)"
+# Each mode's games; over UDP the tags begin with "u".
+games() { # prefix
+  local t=$1 began=$SECONDS name=TCP
+  [ "$udp" = 1 ] && name=UDP
+  game "${t}ls" 0 0
+  game "${t}bs" 0 0 --back-buffer
+  game "${t}lk" 1 1
+  game "${t}lx" 1 0
+  game "${t}bk" 1 1 --back-buffer
+  echo "$name: 5 games of $frames frames in $((SECONDS - began)) s"
+}
+if [ "$mode" != udp ]; then udp=0; games ""; fi
+if [ "$mode" != tcp ]; then udp=1; games u; fi
 [ $fail = 0 ] && echo "soak: ok"
 exit $fail

@@ -346,26 +346,6 @@ struct Machine {
     }
 };
 
-void WaitForJoinersToClose(NetplaySession& s, const Options& o) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
-    std::vector<PeerLink*> links;
-    for (PeerLink& link : s.links) links.push_back(&link);
-    for (PeerEntry& entry : s.spectators) links.push_back(&entry.link);
-    for (PeerLink* each : links) {
-        PeerLink& link = *each;
-        while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
-            const int r = Sockets().Peek(link.mainSocket);
-            if (r == 0 || r == kIoError) break;
-            // Whatever a joiner still sends is of no use here.
-            if (r == 1) {
-                uint8_t byte;
-                Sockets().Recv(link.mainSocket, &byte, 1);
-            }
-            Sleep10();
-        }
-    }
-}
-
 int RunHost(const Options& o) {
     Machine m;
     if (!m.Open(o.target)) return 2;
@@ -445,7 +425,8 @@ int RunHost(const Options& o) {
     std::fflush(stdout);
     // A tunnel closed at once would cut off what it has not delivered yet:
     // the host lingers until each joiner has closed its side.
-    if (o.udp && o.lateJoins == 0) WaitForJoinersToClose(s, o);
+    // (A game played lingers so at its end.)
+    if (o.udp && o.lateJoins == 0 && o.play.frames == 0) WaitForPeersToClose(s, o.limitSeconds);
     if (o.lateJoins > 0) {
         if (!s.StartGame(m.nes.get())) {
             std::printf("late: the game did not start\n");
@@ -471,6 +452,7 @@ int RunHost(const Options& o) {
     if (o.play.frames > 0 && o.lateJoins == 0) {
         PlayOptions play = o.play;
         play.limitSeconds = o.limitSeconds;
+        play.lingerForPeers = o.udp;
         return PlayNetplayGame(s, *m.nes, play);
     }
     s.Stop();

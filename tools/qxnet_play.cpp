@@ -14,6 +14,7 @@
 #include "core/ppu.h"
 #include "netplay/netplay_frame_log.h"
 #include "netplay/netplay_session.h"
+#include "netplay/socket_layer.h"
 #include "shell/emulation_thread.h"
 #include "shell/session_link.h"
 
@@ -146,6 +147,23 @@ class LoggedLink final : public SessionLink {
 
 }  // namespace
 
+void WaitForPeersToClose(NetplaySession& session, int limitSeconds) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  std::vector<PeerLink*> links;
+  for (PeerLink& link : session.links) links.push_back(&link);
+  for (PeerEntry& entry : session.spectators) links.push_back(&entry.link);
+  for (PeerLink* each : links) {
+    PeerLink& link = *each;
+    while (link.IsOpen() && std::chrono::steady_clock::now() < limit) {
+      const int r = Sockets().Peek(link.mainSocket);
+      if (r == 0 || r == kIoError) break;
+      uint8_t dropped[256];
+      if (r == 1 && Sockets().Recv(link.mainSocket, dropped, sizeof dropped) > 0) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options) {
   NetplayFrameLog log;
   if (!log.Open(options.logPath, true)) {
@@ -191,7 +209,8 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   }
   const bool played = reason.empty();
   // The others may still be reading the last frames.
-  if (played) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (played && options.lingerForPeers) WaitForPeersToClose(session, options.limitSeconds);
+  else if (played) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   thread.Stop();
   session.Stop();
   if (played) reason = "frames " + std::to_string(options.frames);

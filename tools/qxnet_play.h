@@ -19,9 +19,17 @@ struct PlayOptions {
   std::map<int, std::string> chat;  // local frame count -> a line to say
   int limitSeconds = 60;
   bool realTime = false;     // pace the frames by the system clock (60 Hz)
+  // After the last frame, hold the game until every joiner has closed its
+  // link (a host's UDP tunnel closed at once would cut off the frames it has
+  // not delivered yet); otherwise a short while.
+  bool lingerForPeers = false;
 };
 
 // Runs the game the session has agreed on `machine` (StartGame included)
 // until the frames are played, the game ends or the limit passes. The log
 // ends with "end: REASON". 0 when the frames were played, 1 otherwise.
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options);
+
+// Until every joiner and spectator link of the host has closed (what they
+// still send is read and dropped) or the limit has passed.
+void WaitForPeersToClose(NetplaySession& session, int limitSeconds);

@@ -17,12 +17,17 @@ if(TARGET udp_lossy_proxy AND NOT QX_SANITIZE)
     TIMEOUT 300)
 endif()
 
-# Hosting and joining through the tunnel and this proxy, between qxnet
+# Hosting, joining and playing through the tunnel and this proxy, between qxnet
 # processes.
 if(TARGET udp_lossy_proxy AND TARGET qxnet AND TARGET write_test_rom)
   qx_add_command_test(NAME qxnet_udp_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_udp_test.sh $<TARGET_FILE:qxnet>
             $<TARGET_FILE:write_test_rom> $<TARGET_FILE:udp_lossy_proxy>
             ${CMAKE_BINARY_DIR}/qxnet-udp-test
+    TIMEOUT 180 LABELS netplay)
+  qx_add_command_test(NAME qxnet_udp_game_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_udp_game_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> $<TARGET_FILE:udp_lossy_proxy>
+            ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py ${CMAKE_BINARY_DIR}/qxnet-udp-game-test
     TIMEOUT 180 LABELS netplay)
 endif()

@@ -260,6 +260,8 @@ TEST_F(StateTest, RegisterAndControllerFieldsSitAtTheirOffsets) {
         pad.pad3Reg = 0x99AABBCCu + k;
         pad.pad4Reg = 0xDDEEFF01u + k;
         pad.strobe = uint8_t(1 - k);
+        for (int i = 0; i < 4; i++) pad.latched[i] = uint8_t(0xA1 + 0x11 * i + k);
+        pad.latchedMicrophone = uint8_t(kMicrophoneBit * (1 - k));
     };
     set(0);
     std::vector<uint8_t> state;
@@ -282,7 +284,8 @@ TEST_F(StateTest, RegisterAndControllerFieldsSitAtTheirOffsets) {
         {"REG DATA", 70, 2, 0x2345}, {"REG DATA", 72, 2, 0x1234}, {"REG DATA", 74, 2, 5},
         {"CTR DATA", 0, 4, 0x11223344}, {"CTR DATA", 4, 4, 0x55667788},
         {"CTR DATA", 8, 4, 0x99AABBCC}, {"CTR DATA", 12, 4, 0xDDEEFF01},
-        {"CTR DATA", 16, 1, 0xFF},  {"CTR DATA", 17, 15, 0},
+        {"CTR DATA", 16, 1, 0xFF},  {"CTR DATA", 17, 4, 0xD4C3B2A1},
+        {"CTR DATA", 21, 1, kMicrophoneBit}, {"CTR DATA", 22, 10, 0},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(std::string(f.tag) + " offset " + std::to_string(f.offset));
@@ -321,6 +324,8 @@ TEST_F(StateTest, RegisterAndControllerFieldsSitAtTheirOffsets) {
     EXPECT_EQ(pad.pad3Reg, 0x99AABBCCu);
     EXPECT_EQ(pad.pad4Reg, 0xDDEEFF01u);
     EXPECT_EQ(pad.strobe, 1);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(pad.latched[i], 0xA1 + 0x11 * i) << "pad " << i;
+    EXPECT_EQ(pad.latchedMicrophone, kMicrophoneBit);
 }
 
 // A light gun in the expansion port: its word is its aim and trigger.

@@ -244,14 +244,15 @@ TEST(Mapper001Test, StateBlockRoundTrip) {
                   {{0xBFFF, 1}, {0xBFFF, 1}, {0xE000, 1}, {0xE000, 0}}}));
     // The two $BFFF bits were dropped when the writes moved to $E000.
     const MapperStateBlock b = Saved(m);
-    const uint8_t expected[8] = {0x1A, 0x11, 0x13, 0x07, 2, 0x01, 2, 2};
-    for (int i = 0; i < 8; i++) EXPECT_EQ(b.bytes[i], expected[i]) << "byte " << i;
-    for (int i = 8; i < MapperStateBlock::kSize; i++) ASSERT_EQ(b.bytes[i], 0) << "byte " << i;
+    // Bytes 8-9: the last address, $E000.
+    const uint8_t expected[10] = {0x1A, 0x11, 0x13, 0x07, 2, 0x01, 2, 2, 0x00, 0xE0};
+    for (int i = 0; i < 10; i++) EXPECT_EQ(b.bytes[i], expected[i]) << "byte " << i;
+    for (int i = 10; i < MapperStateBlock::kSize; i++) ASSERT_EQ(b.bytes[i], 0) << "byte " << i;
 
-    // Loading restores the fields and maps nothing. The last address is not
-    // part of the block, so the new board is given $E000 first.
+    // Loading restores the fields and maps nothing, the last address
+    // included: the new board's last write went to another range.
     BoardMachine other(Game(k256, 0xB8747ABF));
-    other.Write(0xE000, 0x80);
+    other.Write(0x8000, 0x80);
     const PrgView before = ReadPrg(other);
     LoadMapperState(*other.board, b);
     EXPECT_EQ(ReadPrg(other), before);
@@ -293,10 +294,11 @@ TEST(Mapper001Test, LoadStateTamesOutOfRangeCounts) {
     Play(m, {{0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0}});
     EXPECT_EQ(m.PrgAt(0x6000), kWorkRam + 0);
 
-    // Four bits held, with junk above them: the fifth completes a 5-bit value.
+    // Four bits held, with junk above them, the last of them written to
+    // $E000: the fifth completes a 5-bit value.
     b.bytes[4] = 4;
     b.bytes[5] = 0xE5;
-    m.Write(0xE000, 0x80);
+    b.bytes[9] = 0xE0;
     LoadMapperState(*m.board, b);
     m.Write(0xE000, 0);
     EXPECT_EQ(Saved(m).bytes[3], 0x05);

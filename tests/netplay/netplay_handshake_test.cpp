@@ -306,6 +306,42 @@ TEST(HostLobby, TheStartIsIgnoredWhileTheHostIsAlone) {
   EXPECT_EQ(lobby.session.PollWorker(), 0) << "the lobby goes on";
 }
 
+// A start asked while the host waits on a player (here for its DELAY INFO
+// reply) is there when the lobby comes round to it: the host starts.
+TEST(HostLobby, AStartAskedWhileThePlayerIsBusyIsKept) {
+  HostedLobby lobby{NetplaySettings()};
+  PeerLink player = lobby.Connect();
+  ASSERT_TRUE(player.IsOpen());
+  Send(player, Framed(GameMessageType::Hello, BuildHello(R | S | L | B, kGameDigest, "p")));
+  NetplaySettings record;
+  bool asked = false, started = false;
+  for (int infos = 0; infos < 10 && !started;) {
+    NetBytes payload;
+    GameMessageType type = GameMessageType::Any;
+    ASSERT_TRUE(
+        ReceiveMessage(player, GameMessageType::Any, &payload, 64, 5000, nullptr, &type));
+    if (type == GameMessageType::Ping) {
+      Send(player, Framed(GameMessageType::Ping, payload));
+      continue;
+    }
+    ASSERT_EQ(type, GameMessageType::DelayInfo);
+    DelayInfoMessage info;
+    ASSERT_TRUE(ParseDelayInfo(payload, &info));
+    started = info.starting;
+    if (!asked) {
+      ASSERT_EQ(lobby.session.playerCount.load(), 2);
+      lobby.session.RequestStart(&record);
+      ASSERT_EQ(lobby.session.startFlag.load(), 1);
+      asked = true;
+    }
+    Send(player, Framed(GameMessageType::DelayInfo, {255}));
+    infos++;
+  }
+  EXPECT_TRUE(started) << "the start was lost";
+  lobby.session.Stop();
+  player.Close();
+}
+
 // --- Late joiners. ------------------------------------------------------
 
 TEST(LateJoiner, AJoinerWhileAnotherIsPendingGetsNoRoomAndThePendingOneIsTakenIn) {

@@ -78,11 +78,9 @@ wait_for lh.log '^frame 200 '
 joiner ll join --rom game.nes --state-transfer $(play 600 ll 13)
 finish lh lp ll
 gone lh lp ll
-agree lh.log lp.log
-# The late joiner's machine restarts from the host's state image; its
-# cartridge RAM does not yet follow the host's exactly (noted), so its
-# frames must carry the same words and chat.
-agree --fields word,chat lh.log ll.log
+# The late joiner's machine restarts from the host's state image and runs
+# on exactly as the others.
+agree lh.log lp.log ll.log
 expect ll.log '^start: index 2 frame 2[0-9][0-9]$'
 ends_with ll.log "frames 600"
 
@@ -100,8 +98,7 @@ wait_for kh.log '^frame 300 '
 joiner kc join --rom game.nes --state-transfer $(play 900 kc 17)
 finish kh ka kc
 gone kh ka kc
-agree kh.log ka.log
-agree --fields word,chat kh.log kc.log
+agree kh.log ka.log kc.log
 ends_with kh.log "frames 900"
 ends_with kc.log "frames 900"
 expect kc.log '^start: index 2 '

@@ -268,7 +268,9 @@ protected:
 TEST_F(ReceivedRomTest, WrittenWholeUnderItsDigest) {
     std::string kept;
     ASSERT_TRUE(KeepReceivedRom(image, digest.data(), &kept));
-    EXPECT_TRUE(fs::equivalent(PlatformPath(kept), path));
+    // The very path, with the program folder's separator throughout (the
+    // machine opens it as it is).
+    EXPECT_EQ(kept, path);
     EXPECT_EQ(qxtest::ReadFile(path), image);
     EXPECT_EQ(FilesInReceived(), 1u);
     // Received again: the file is used as it is.

@@ -404,4 +404,35 @@ TEST_F(StateImageTest, RestoredStateRunsTheSameFrames) {
     }
 }
 
+// A late joiner may come in before any frame: a state taken before each of
+// a few hundred frames of the four-player game, restored as netplay restores
+// it, runs that frame exactly as the host ran it. The game's loop reads the
+// latched microphone bit all through the frame and writes the board's serial
+// port from any register range, so both must come back with the state.
+TEST_F(StateImageTest, StateBeforeEveryFrameRunsItTheSame) {
+    BuildImage("qx_state_image_four.nes",
+               stub_game::MakeGame(1, stub_game::FourPlayerLoop(), 8, 2, true));
+    auto word = [](int f) {
+        uint32_t x = uint32_t(f + 1) * 2654435761u;
+        x ^= x >> 13;
+        x *= 0x5bd1e995u;
+        return PadSyncWord(x ^ (x >> 15));
+    };
+    int differing = 0;
+    for (int f = 0; f < 300; f++) {
+        Bytes before;
+        nes->WriteStateImage(before);
+        FrameWith(word(f));
+        Bytes straight;
+        nes->WriteStateImage(straight);
+        nes->ExecuteCommand(kCmdHardReset);
+        ASSERT_TRUE(RestoreTransferredState(*nes, before)) << "frame " << f;
+        FrameWith(word(f));
+        Bytes again;
+        nes->WriteStateImage(again);
+        if (again != straight && differing++ < 3) ADD_FAILURE() << "frame " << f << " ran apart";
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
