@@ -500,6 +500,28 @@ TEST_F(NetplayThreadTest, TheFrameLogOfAKailleraGameCountsItsFrames) {
   EXPECT_EQ(chats, 1);
 }
 
+// A game the main window stopped between two frames, with the program
+// closed before another game: the log still says it ended.
+TEST_F(NetplayThreadTest, AFrameLogLeftOpenEndsWithTheLink) {
+  const std::string path = StateFile("frames.log");
+  kailleraFramesServed = 0;
+  session.kaillera.kailleraModifyPlayValues = ServeKailleraFrame;
+  BeginGame(session, 1, GameShape());
+  session.netplayState.exchange(kNetplayKailleraGame);
+  {
+    SessionLink closing(session);
+    closing.SetFrameLogPath(path);
+    for (int f = 0; f < 3; f++) {
+      NetplayFrame frame;
+      ASSERT_TRUE(closing.ExchangeFrame(0, frame, {}, nes.get())) << f;
+    }
+    session.netplayState.exchange(kNetplayNone);
+  }
+  session.kaillera = KailleraClient{};
+  std::vector<uint32_t> words;
+  EXPECT_EQ(FrameLines(path, &words).size(), 2u);
+}
+
 TEST_F(NetplayThreadTest, AFrameLogThatCannotBeMadeLeavesTheGameAlone) {
   link.SetFrameLogPath(TestTempDir() + "no-such-folder/frames.log");
   GameShape shape;
