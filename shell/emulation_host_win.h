@@ -35,8 +35,9 @@ class WindowsEmulationHost {
   using ErrorCallback = void (*)(const char* text);
   void SetErrorCallback(ErrorCallback callback) { poster_.callback = callback; }
 
-  // A test tool: own netplay games log their confirmed frames to this file
-  // (see SessionLink::SetFrameLogPath); empty logs nothing.
+  // A test tool: netplay games (own or Kaillera) log their confirmed
+  // frames to this file (see SessionLink::SetFrameLogPath); empty logs
+  // nothing.
   void SetNetplayFrameLog(const std::string& path) { link_.SetFrameLogPath(path); }
 
  private:

@@ -33,9 +33,9 @@ ChatBridgeFrames bridgeFrames(chatBridge);
 namespace {
 
 // A test tool kept out of the menus and of the saved settings: with
-// "[Test] NetplayFrameLog=FILE" in the settings file every own netplay
-// game logs its confirmed frames to FILE (in the program folder unless the
-// path is absolute), for comparing the logs of the peers.
+// "[Test] NetplayFrameLog=FILE" in the settings file every netplay game
+// (own or Kaillera) logs its confirmed frames to FILE (in the program
+// folder unless the path is absolute), for comparing the logs of the peers.
 std::string NetplayFrameLogSetting() {
   char text[kMaxPathChars + 1] = {};
   Profile::SetFile(kSettingsFileName);

@@ -36,17 +36,23 @@ NetplayFrameLog* SessionLink::GameFrameLog() {
     // A log that cannot be made leaves the game as it is.
     if (frameLog_.Open(frameLogPath_, false))
       frameLog_.Start(session_.ownIndex.load(), session_.frameNumber);
+    kailleraFrames_ = 0;
   }
   return frameLog_.IsOpen() ? &frameLog_ : nullptr;
 }
 
 // A confirmed frame is logged at the next call, once the machine has run it.
+// The session numbers only its own game's frames: a Kaillera game's are
+// counted here.
 bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
                                 const std::vector<uint8_t>& image, NES* machine) {
   NetplayFrameLog* log = frameLogPath_.empty() ? nullptr : GameFrameLog();
   if (log && machine) log->WriteConfirmed(*machine);
+  const bool kaillera = log && session_.netplayState.load() == kNetplayKailleraGame;
   if (!session_.ExchangeFrame(input, out, image, machine)) return false;
-  if (log) log->Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
+  if (log)
+    log->Confirmed(kaillera ? kailleraFrames_++ : session_.frameNumber - 1, out.padSyncWord,
+                   out.chatLines);
   return true;
 }
 
@@ -79,6 +85,9 @@ void SessionLink::EndGame() {
 
 // A game stopped by the main window (Kaillera's end) never reached EndGame.
 void SessionLink::GameStarted() { EndFrameLog(); }
+
+// Nor did one whose program was closed during the game.
+SessionLink::~SessionLink() { EndFrameLog(); }
 
 void SessionLink::EndFrameLog() {
   if (frameLog_.IsOpen()) frameLog_.End(directLinkLog_ ? "link closed" : "netplay ended");

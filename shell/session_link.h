@@ -15,6 +15,7 @@ class SessionLink : public LinkPort {
   // Without a direct link the link is busy exactly while a game runs.
   explicit SessionLink(NetplaySession& session, NetSocket* directLink = nullptr)
       : session_(session), directLink_(directLink) {}
+  ~SessionLink() override;
 
   int NetplayState() override;
   bool IsLinkBusy() override;
@@ -44,11 +45,11 @@ class SessionLink : public LinkPort {
   bool DirectLinkHost() override;
   std::string NetStateFile(NES& machine) override;
 
-  // A test tool: every netplay game writes its confirmed frames to this
-  // file (made anew at the game's first frame, closed at its end), and so
-  // does every direct-link game (made anew at its start, closed with the
-  // link: the thread's failed step, its stop or the next game's start);
-  // empty, the default, logs nothing. Set before the thread starts.
+  // A test tool: every netplay game (own or Kaillera) writes its confirmed
+  // frames to this file (made anew at the game's first frame, closed at its
+  // end), and so does every direct-link game (made anew at its start, closed
+  // with the link: the thread's failed step, its stop or the next game's
+  // start); empty, the default, logs nothing. Set before the thread starts.
   void SetFrameLogPath(const std::string& path) { frameLogPath_ = path; }
 
  protected:
@@ -66,4 +67,5 @@ class SessionLink : public LinkPort {
   bool frameLogTried_ = false;  // this game's log was opened or refused
   bool directLinkLog_ = false;  // the log is the direct-link game's
   int directLinkFrame_ = 0;     // frames of the direct-link game exchanged
+  int kailleraFrames_ = 0;      // frames of a Kaillera game exchanged
 };

@@ -4,7 +4,9 @@
 // frame. What ends a game, the game's commands and the exit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -17,6 +19,7 @@
 #include "core/nes.h"
 #include "core/pad.h"
 #include "netplay/game_io.h"
+#include "netplay/kaillera_records.h"
 #include "netplay/netplay_session.h"
 #include "shell/emulation_thread.h"
 #include "shell/session_link.h"
@@ -459,6 +462,64 @@ TEST_F(NetplayThreadTest, EachGameHasAFrameLogOfItsOwn) {
   EXPECT_EQ(lines.front(), "start: index 0 frame " + std::to_string(next));
   EXPECT_EQ(lines[1].rfind("frame " + std::to_string(next) + " ", 0), 0u) << lines[1];
   EXPECT_EQ(lines.back(), "end: netplay ended");
+}
+
+// The client library of a two-player Kaillera game: player 1's input on
+// its n-th frame is 0x40 + n.
+std::atomic<int> kailleraFramesServed{0};
+int QX_KAILLERA_CALL ServeKailleraFrame(void* values, int size) {
+  auto* bytes = static_cast<uint8_t*>(values);
+  std::memcpy(bytes + kKailleraRecordBytes, bytes, size_t(size));
+  const KailleraRecord first =
+      MakeKailleraFrameRecord(uint8_t(0x40 + kailleraFramesServed++), false);
+  std::memcpy(bytes, first.data(), first.size());
+  return int(2 * kKailleraRecordBytes);
+}
+
+TEST_F(NetplayThreadTest, TheFrameLogOfAKailleraGameCountsItsFrames) {
+  const std::string path = StateFile("frames.log");
+  link.SetFrameLogPath(path);
+  kailleraFramesServed = 0;
+  session.kaillera.kailleraModifyPlayValues = ServeKailleraFrame;
+  GameShape shape;
+  BeginGame(session, 1, shape);
+  session.netplayState.exchange(kNetplayKailleraGame);
+  nes->SetNetplayMode(1, 2);
+  Start();
+  ASSERT_TRUE(WhilePausedFor([&] { return kailleraFramesServed > 5; }));
+  session.KailleraChatReceived("ann", "hi");
+  ASSERT_TRUE(WhilePausedFor([&] { return kailleraFramesServed > 30; }));
+  thread.Stop();
+  session.kaillera = KailleraClient{};
+  std::vector<uint32_t> words;
+  const std::vector<std::string> frames = FrameLines(path, &words);
+  ASSERT_GE(frames.size(), 30u);
+  for (size_t f = 0; f < words.size(); f++) EXPECT_EQ(words[f] & 0xFF, (0x40 + f) & 0xFF) << f;
+  int chats = 0;
+  for (const std::string& line : frames) chats += line.find(" chat=[ann: hi]") != std::string::npos;
+  EXPECT_EQ(chats, 1);
+}
+
+// A game the main window stopped between two frames, with the program
+// closed before another game: the log still says it ended.
+TEST_F(NetplayThreadTest, AFrameLogLeftOpenEndsWithTheLink) {
+  const std::string path = StateFile("frames.log");
+  kailleraFramesServed = 0;
+  session.kaillera.kailleraModifyPlayValues = ServeKailleraFrame;
+  BeginGame(session, 1, GameShape());
+  session.netplayState.exchange(kNetplayKailleraGame);
+  {
+    SessionLink closing(session);
+    closing.SetFrameLogPath(path);
+    for (int f = 0; f < 3; f++) {
+      NetplayFrame frame;
+      ASSERT_TRUE(closing.ExchangeFrame(0, frame, {}, nes.get())) << f;
+    }
+    session.netplayState.exchange(kNetplayNone);
+  }
+  session.kaillera = KailleraClient{};
+  std::vector<uint32_t> words;
+  EXPECT_EQ(FrameLines(path, &words).size(), 2u);
 }
 
 TEST_F(NetplayThreadTest, AFrameLogThatCannotBeMadeLeavesTheGameAlone) {

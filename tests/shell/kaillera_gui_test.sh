@@ -13,17 +13,20 @@
 #     call after more than 300 frames, have the same CPU RAM; chat both
 #     ways (the chat key on one side, the chat command on the other); End
 #     netplay on player 1 drops it from the relay and ends player 2's game.
+#     The programs' logs of every confirmed frame (their "[Test]
+#     NetplayFrameLog") agree on at least 300 frames.
 #  2. Decorated exports, state transfer on for player 1 and off for player
 #     2, the client's dialog modal over the main window (disabled, so the
 #     emulation thread was paused once more before the game): in step as
 #     above; player 1's state load is refused; player 2 closes its program
-#     during the game, which ends player 1's game.
+#     during the game, which ends player 1's game; the frame logs agree.
 #  3. Player 2 with another ROM of the same title, the dialog modal: both
 #     show the synchronisation message and go on offline.
 # Usage: kaillera_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR RELAY STAND-IN-DIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4 RELAY=$5 STANDINS=$6
 source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+COMPARE=$(dirname "${BASH_SOURCE[0]}")/../../tools/compare_netplay_logs.py
 
 [ -x "$RELAY" ] || { echo "SKIP: no relay at $RELAY (build the native configuration)"; exit 77; }
 for kind in plain decorated; do
@@ -56,11 +59,12 @@ folder_of() { [ "$1" = 1 ] && echo "$APP" || echo "$APP2"; }
 
 # The program's settings and its stand-in's script for one side. The game
 # runs on while the window is not active (the other program's boxes take
-# the focus).
+# the focus). Each game logs its confirmed frames to frames.log.
 prepare() { # side transfer-state relay-port [modal]
   local folder
   folder=$(folder_of "$1")
-  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nLiveChat=1\r\nAutoKaillera=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nKailleraTransferState=%d\r\n' \
+  rm -f "$folder/frames.log"
+  printf '[General]\r\nDoubleExecute=0\r\n[Movie]\r\nLiveChat=1\r\nAutoKaillera=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nKailleraTransferState=%d\r\n[Test]\r\nNetplayFrameLog=frames.log\r\n' \
     "$2" >"$folder/Quenatrix.ini"
   printf '[standin]\r\nLog=%s\r\nGame=*\r\nPlayer=%d\r\nPlayers=2\r\nRelayPort=%d\r\nModal=%d\r\n' \
     "$(winpath "$WORK/standin$1.log")" "$1" "$3" "${4:-0}" >"$WORK/standin$1.ini"
@@ -173,6 +177,36 @@ back_offline() { # side what
     fail "$2: netplay state $(on_$1 query 21), thread $(on_$1 query 0) paused $(on_$1 query 1), item $(on_$1 menu-state $KAILLERA)"
 }
 
+# The two programs' frame logs, once both games ended, agree on at least
+# 300 frames. Chat comes through the client's own channel, not with the
+# frames, so each side logs a line at a frame of its own: it is left out of
+# the comparison.
+compare_frame_logs() { # round name
+  local side f i out frames
+  for side in 1 2; do
+    f=$(folder_of $side)/frames.log
+    for ((i = 0; i < 50; i++)); do
+      [[ "$(tail -1 "$f" 2>/dev/null)" == "end: "* ]] && break
+      sleep 0.2
+    done
+    cp "$f" "$WORK/frames-$side-$2.log" 2>/dev/null ||
+      { fail "$1: player $side wrote no frame log"; return; }
+  done
+  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal,state "$WORK/frames-1-$2.log" \
+    "$WORK/frames-2-$2.log" 2>&1); then
+    frames=$(echo "$out" | sed -n 's/^ok: 2 logs agree on \([0-9]*\) frames$/\1/p')
+    [ "${frames:-0}" -ge 300 ] && ok "$1: the frame logs agree ($out)" ||
+      fail "$1: the frame logs agree on too few frames ($out)"
+  else
+    fail "$1: the frame logs differ: $out"
+  fi
+  # The comparison notices one changed checksum.
+  sed 's/^\(frame 150 word [0-9a-f]* ram \)[0-9a-f]*/\1deadbeef/' "$WORK/frames-2-$2.log" \
+    >"$WORK/frames-changed.log"
+  python3 "$COMPARE" --fields word,ram,cart,nt,pal,state "$WORK/frames-1-$2.log" \
+    "$WORK/frames-changed.log" >/dev/null 2>&1 && fail "$1: a changed frame line went unnoticed"
+}
+
 PROGRAM_PID=  # the library's clean-up: both programs are EXTRA_PIDS here
 
 # ---- 0. no client library ----------------------------------------------------------------------
@@ -218,6 +252,10 @@ if open_kaillera $R; then
   back_offline 2 "$R: player 2's game ends"
   grep -q '^dropped 1$' "$WORK/standin2.log" && ok "$R: the relay told player 2 of the drop" ||
     fail "$R: no drop in player 2's client log"
+  compare_frame_logs "$R" plain
+  grep -qF 'chat=[Peer1: hello from 1]' "$WORK/frames-2-plain.log" &&
+    grep -qF 'chat=[Peer2: hello from 2]' "$WORK/frames-1-plain.log" &&
+    ok "$R: each frame log has the chat that came in" || fail "$R: chat missing from a frame log"
 fi
 stop_relay
 stop_side 2
@@ -249,6 +287,7 @@ if open_kaillera $R; then
   wait_screen_text 1 "Netplay disconnected." && ok "$R: player 1 sees player 2 gone" ||
     fail "$R: player 1 shows \"$(on_1 screen-text)\""
   back_offline 1 "$R: player 1's game ends"
+  compare_frame_logs "$R" decorated
 fi
 stop_relay
 stop_side 2
