@@ -13,15 +13,9 @@
 
 #include "core/memory_map.h"
 #include "tests/core/machine_fixture.h"
+#include "tests/netplay/log_lines.h"
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class FrameLogTest : public MachineTest {
  protected:
@@ -68,7 +62,7 @@ TEST_F(FrameLogTest, LinesOfAGame) {
   const std::vector<std::string> expected = {
       "start: index 1 frame 0", ran, second + " chat=[Ann: hello there] chat=[Bob: hi]",
       "ahead 1 3", "end: frames 2"};
-  EXPECT_EQ(ReadLines(path), expected);
+  EXPECT_EQ(qxtest::ReadLogLines(path), expected);
 }
 
 TEST_F(FrameLogTest, EverySixHundredthFrameChecksTheWholeState) {
@@ -80,7 +74,7 @@ TEST_F(FrameLogTest, EverySixHundredthFrameChecksTheWholeState) {
   } cases[] = {{0, false}, {598, false}, {599, true}, {600, false}, {1199, true}};
   for (const auto& c : cases) log.Write(c.frame, 0, *nes, {});
   log.End("x");
-  const std::vector<std::string> lines = ReadLines(path);
+  const std::vector<std::string> lines = qxtest::ReadLogLines(path);
   ASSERT_EQ(lines.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); i++)
     EXPECT_EQ(lines[i].find(" state ") != std::string::npos, cases[i].state) << lines[i];
@@ -94,9 +88,9 @@ TEST_F(FrameLogTest, LinesReachTheFileAtOnceOrAtTheEnd) {
     ASSERT_TRUE(log.Open(path, eachLine));
     log.Start(0, 0);
     log.Write(0, 0, *nes, {});
-    EXPECT_EQ(ReadLines(path).size(), eachLine ? 2u : 0u);
+    EXPECT_EQ(qxtest::ReadLogLines(path).size(), eachLine ? 2u : 0u);
     log.End("x");
-    EXPECT_EQ(ReadLines(path).size(), 3u);
+    EXPECT_EQ(qxtest::ReadLogLines(path).size(), 3u);
   }
 }
 

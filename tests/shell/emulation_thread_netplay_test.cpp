@@ -24,6 +24,7 @@
 #include "shell/emulation_thread.h"
 #include "shell/session_link.h"
 #include "tests/core/test_images.h"
+#include "tests/netplay/log_lines.h"
 #include "tests/netplay/netplay_game.h"
 #include "tests/shell/emulation_fakes.h"
 
@@ -134,9 +135,8 @@ class NetplayThreadTest : public ::testing::Test {
   // The frame log's frame lines, checked to run 0, 1, 2... between its
   // start and end lines; each line's word goes to `words`.
   std::vector<std::string> FrameLines(const std::string& path, std::vector<uint32_t>* words) {
-    std::vector<std::string> lines, frames;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = qxtest::ReadLogLines(path);
+    std::vector<std::string> frames;
     EXPECT_GE(lines.size(), 2u);
     if (lines.size() < 2) return frames;
     EXPECT_EQ(lines.front(), "start: index 1 frame 0");
@@ -455,9 +455,7 @@ TEST_F(NetplayThreadTest, EachGameHasAFrameLogOfItsOwn) {
   thread.Resume();
   ASSERT_TRUE(WhilePausedFor([&] { return session.frameNumber > next + 5; }));
   thread.Stop();
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = qxtest::ReadLogLines(path);
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines.front(), "start: index 0 frame " + std::to_string(next));
   EXPECT_EQ(lines[1].rfind("frame " + std::to_string(next) + " ", 0), 0u) << lines[1];

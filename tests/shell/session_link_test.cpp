@@ -16,17 +16,11 @@
 #include "netplay/netplay_frame_log.h"
 #include "netplay/netplay_session.h"
 #include "tests/core/machine_fixture.h"
+#include "tests/netplay/log_lines.h"
 #include "tests/netplay/fake_net.h"
 #include "tests/netplay/link_events.h"
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<uint8_t> Block(uint32_t pads) {
   DirectLinkBlock b;
@@ -108,7 +102,7 @@ TEST_F(DirectLinkLogTest, EveryExchangedFrameOnceTheMachineHasRunIt) {
   want.pop_back();
   link.CloseDirectLink();
 
-  const std::vector<std::string> lines = ReadLines(path);
+  const std::vector<std::string> lines = qxtest::ReadLogLines(path);
   ASSERT_EQ(lines.size(), want.size() + 2) << "start, four frames, end";
   EXPECT_EQ(lines.front(), "start: index 1 frame 0");
   for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(lines[i + 1], want[i]);
@@ -129,7 +123,7 @@ TEST_F(DirectLinkLogTest, ANewGameStartsItsLogAnewFromFrameZero) {
   ASSERT_EQ(link.DirectLinkSynchronize(), 0);
   for (int f = 0; f < 3; f++) Frame(f, 0, 0);
   link.CloseDirectLink();
-  const std::vector<std::string> lines = ReadLines(path);
+  const std::vector<std::string> lines = qxtest::ReadLogLines(path);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "start: index 1 frame 0");
   EXPECT_EQ(lines[1].rfind("frame 0 ", 0), 0u) << lines[1];
