@@ -33,8 +33,8 @@ start() { # name mode target args...
   pids+=($!)
   eval "${name}_pid=$!"
 }
-wait_line() { # file pattern
-  for _ in $(seq 600); do grep -qE "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+wait_line() { # file pattern [seconds, default 60]
+  for _ in $(seq $(( ${3:-60} * 10 ))); do grep -qE "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
   bad "no '$2' in $1"
   return 1
 }
@@ -96,7 +96,8 @@ game() { # tag kill(0/1) late(0/1) host-args...
   if [ "$kill" = 1 ]; then
     local at=$(( (seed * 7919) % (frames / 2) + 60 ))
     echo "$tag: player 2 is killed at frame $at"
-    wait_line "${tag}p2.log" "^frame $at " && eval "kill -9 \${${tag}p2_pid}" 2>/dev/null
+    # The frame comes at 60 Hz after the start: wait for it that long and a minute more.
+    wait_line "${tag}p2.log" "^frame $at " $(( at / 60 + 60 )) && eval "kill -9 \${${tag}p2_pid}" 2>/dev/null
   fi
   local n p
   for n in $names; do eval "p=\${${n}_pid}"; wait "$p" 2>/dev/null; done
