@@ -198,6 +198,9 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   while (reason.empty()) {
     if (link.done.load()) break;
     if (session.netplayState.load() == kNetplayNone) {
+      // The game ends before the thread's pass shows why: the pause waits
+      // for that pass, so the message read is the last one.
+      thread.Pause();
       reason = picture.LastMessage();
       break;
     }
