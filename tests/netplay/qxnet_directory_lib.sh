@@ -13,6 +13,20 @@ directory() {
   DIRECTORY=127.0.0.1:$(sed -n 's/^port //p' "$name.port")
 }
 
+# transport_settings tcp|udp: the harness options of that transport
+# (options), the list line's suffix as a pattern (suffix) and the probe the
+# directory logs (probe).
+transport_settings() {
+  options=()
+  suffix=''
+  probe=TCP
+  if [ "$1" = udp ]; then
+    options=(--udp)
+    suffix=' \[UDP\]'
+    probe=UDP
+  fi
+}
+
 # listed_joiner NAME HARNESS: joins the first game the directory lists.
 listed_joiner() {
   local name=$1 harness=$2

@@ -13,14 +13,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 mkdir -p empty
 
 for transport in tcp udp; do
-  options=()
-  suffix=''
-  probe=TCP
-  if [ $transport = udp ]; then
-    options=(--udp)
-    suffix=' \[UDP\]'
-    probe=UDP
-  fi
+  transport_settings $transport
   directory d_$transport
   host h_$transport game.nes --rom-transfer --directory "$DIRECTORY" --nickname Lister "${options[@]}"
   listed_joiner j_$transport "$QXNET"

@@ -19,14 +19,7 @@ source "$(dirname "$0")/qxnet_directory_lib.sh"
 mkdir -p empty
 
 for transport in tcp udp; do
-  options=()
-  suffix=''
-  probe=TCP
-  if [ $transport = udp ]; then
-    options=(--udp)
-    suffix=' \[UDP\]'
-    probe=UDP
-  fi
+  transport_settings $transport
   # A Windows host, a native joiner.
   QXNET=$PWD/wine-qxnet
   directory dw_$transport
