@@ -13,6 +13,7 @@
 #include "netplay/rom_identity.h"
 #include "netplay/transport.h"
 #include "netplay/udp_tunnel.h"
+#include "tests/netplay/rom_like.h"
 #include "tools/lossy_proxy.h"
 
 namespace {
@@ -26,16 +27,7 @@ NetAddress Loopback(uint16_t port) {
     return a;
 }
 
-// Pseudo-random bytes the size of a ROM image.
-NetBytes RomLike(size_t size, uint32_t seed) {
-    NetBytes bytes(size);
-    uint32_t x = seed;
-    for (uint8_t& b : bytes) {
-        x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
-    }
-    return bytes;
-}
+using qxtest::RomLike;
 
 // A host tunnel, a joiner linked to it (through `via` when given) and the
 // hosting side's accepted link.

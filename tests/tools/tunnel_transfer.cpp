@@ -15,20 +15,13 @@
 #include "netplay/game_link.h"
 #include "netplay/transport.h"
 #include "netplay/udp_tunnel.h"
+#include "tests/netplay/rom_like.h"
 
 namespace {
 
 constexpr uint32_t kWaitMs = 60000;
 
-NetBytes RomLike(size_t size, uint32_t seed) {
-    NetBytes bytes(size);
-    uint32_t x = seed;
-    for (uint8_t& b : bytes) {
-        x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
-    }
-    return bytes;
-}
+using qxtest::RomLike;
 
 int Fail(const char* what) {
     std::fprintf(stderr, "tunnel_transfer: %s\n", what);
