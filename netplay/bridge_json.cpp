@@ -183,26 +183,8 @@ bool JsonReader::ReadObject(BridgeMessage* message, int depth) {
         }
         if (field != nullptr) {
             if (!ReadString(field)) return false;
-        } else {
-            if (depth <= 1) return false;
-            SkipBlanks();
-            if (*p_ == '{') {
-                if (!ReadObject(nullptr, depth - 1)) return false;
-            } else if (*p_ == '[') {
-                p_++;
-                if (!Expect(']')) {
-                    for (;;) {
-                        if (!SkipValue(depth - 2)) return false;
-                        if (Expect(']')) break;
-                        if (!Expect(',')) return false;
-                    }
-                }
-            } else if (*p_ == '"') {
-                std::string scratch;
-                if (!ReadString(&scratch)) return false;
-            } else if (!SkipScalar()) {
-                return false;
-            }
+        } else if (!SkipValue(depth - 1)) {
+            return false;
         }
         if (Expect('}')) return true;
         if (!Expect(',')) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "netplay/direct_link_setup.h"
 #include "netplay/netplay_dialog_ids.h"
 
 const char kStatusBadPort[] = "Enter a port between 1024 and 65535.";
@@ -101,18 +102,6 @@ std::string DelayComboText(int index) {
   return text;
 }
 
-bool ParseGamePort(const std::string& text, uint16_t* port) {
-  if (text.empty() || text.size() > 5) return false;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + uint32_t(c - '0');
-  }
-  if (value < kMinGamePort || value > 65535) return false;
-  *port = uint16_t(value);
-  return true;
-}
-
 bool WaitingGameList::Valid(int index) const {
   return index >= 0 && size_t(index) < addresses.size() && size_t(index) < fingerprints.size() &&
          size_t(index) < transports.size();
@@ -183,7 +172,7 @@ ConnectOutcome NetplayDialog::ConnectOrHost(const NetplayConnectForm& form,
   if (s.isHost) {
     s.certificatePath = netplay.NetplayCertificate;
     s.keyPath = netplay.NetplayPrivateKey;
-    if (!ParseGamePort(form.port, &s.port)) return refuse(kStatusBadPort);
+    if (!ParseLinkPort(form.port, &s.port)) return refuse(kStatusBadPort);
     if (form.listMyGame) {
       s.directoryAddress = netplay.WaitingGameDirectory;
       if (s.directoryAddress.empty()) return refuse(kStatusNoDirectory);

@@ -22,7 +22,6 @@ constexpr int kEncryptionViewTickMs = 500; // the standalone view's refresh
 constexpr int kNicknameChars = 32;
 constexpr int kDirectoryChars = 127;
 constexpr int kMaxDelayFrames = 20;
-constexpr uint16_t kMinGamePort = 1024;
 
 extern const char kStatusBadPort[];        // "Enter a port between 1024 and 65535."
 extern const char kStatusNoDirectory[];    // "Enter the waiting-game directory address."
@@ -81,9 +80,6 @@ extern const int kEncryptionControlCount;
 int DelayFromComboIndex(int index);  // -1 for "Auto", no selection or past the box
 int ComboIndexForDelay(int delay);   // "Auto" for a delay outside 0..20
 std::string DelayComboText(int index);
-
-// The game port as typed: decimal digits only, within 1024..65535.
-bool ParseGamePort(const std::string& text, uint16_t* port);
 
 // The waiting games of the last Refresh, in list order.
 struct WaitingGameList {

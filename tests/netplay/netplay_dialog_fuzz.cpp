@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "netplay/direct_link_setup.h"
 #include "netplay/netplay_dialog.h"
 
 namespace {
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   games.transports = {uint8_t(flags & 4 ? 1 : 0), 0};
 
   uint16_t port = 0;
-  if (ParseGamePort(form.port, &port)) Check(port >= 1024);
+  if (ParseLinkPort(form.port, &port)) Check(port >= 1024);
 
   ConfigNetplay config{};
   NetplayConnectSteps steps;

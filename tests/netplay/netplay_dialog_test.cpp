@@ -1,6 +1,7 @@
 // The netplay dialog's rules without its windows: enabled controls, the
 // Connect checks in their order, what reaches the settings and Config, the
 // poll's status texts and the encryption views.
+#include "netplay/direct_link_setup.h"
 #include "netplay/netplay_dialog.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(NetplayDialogText, GamePortMustBeANumberWithinTheRange) {
               {"01024", true, 1024}, {"4294968320", false, 0}, {"0", false, 0}};
   for (const auto& row : rows) {
     uint16_t port = 7;
-    EXPECT_EQ(ParseGamePort(row.text, &port), row.ok) << row.text;
+    EXPECT_EQ(ParseLinkPort(row.text, &port), row.ok) << row.text;
     EXPECT_EQ(port, row.ok ? row.port : 7) << row.text;
   }
 }
