@@ -131,6 +131,7 @@ bool NetplaySession::KailleraReadyExchange(bool romMatched, bool wantsState, boo
     ValueBuffer buffer;
     const uint32_t start = NetTick();
     while (NetTick() - start < kReadyWaitMs && !kailleraGameEnded.load()) {
+        if (stopRequest.load()) return false;
         const int r = buffer.Exchange(kaillera, MakeKailleraReadyRecord(romMatched, wantsState));
         if (r < 0) return false;
         if (r == 0 || buffer.bytes[0] != kKailleraReadyTag) continue;

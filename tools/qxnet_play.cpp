@@ -101,10 +101,6 @@ class LoggedLink final : public SessionLink {
     }
     return r;
   }
-  void PushDisplayLine(const char* text) override {
-    SessionLink::PushDisplayLine(text);
-  }
-
   std::atomic<bool> done{false};
   std::atomic<int> logged{0};
 

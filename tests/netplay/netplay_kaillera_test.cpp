@@ -275,6 +275,11 @@ TEST_F(KailleraSessionTest, ReadyExchange) {
     bool m, w;
     EXPECT_FALSE(session_.KailleraReadyExchange(true, true, m, w));
     EXPECT_EQ(calls, 16);
+    // A raised stop request ends it at once.
+    calls = 0;
+    session_.RaiseStopRequest();
+    EXPECT_FALSE(session_.KailleraReadyExchange(true, true, m, w));
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(KailleraSessionTest, ChatBothWays) {
