@@ -123,6 +123,7 @@ bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& p
 bool CopyFileHead(std::FILE* from, std::FILE* to, long size) {
     if (size < 0 || std::fseek(from, 0, SEEK_SET) != 0 || std::fseek(to, 0, SEEK_SET) != 0)
         return false;
+    if (!FileWriteAllowed()) return false;
     char buf[16384];
     while (size > 0) {
         const size_t n = size < long(sizeof buf) ? size_t(size) : sizeof buf;

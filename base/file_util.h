@@ -97,5 +97,6 @@ bool FileWriteAllowed();
 bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path);
 
 // Copies the first `size` bytes of `from` into the start of `to` (both open
-// files, positioned by this call); false on a short read or write.
+// files, positioned by this call); false on a short read or write. Counts
+// as one write for FailNthFileWrite.
 bool CopyFileHead(std::FILE* from, std::FILE* to, long size);

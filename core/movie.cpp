@@ -649,9 +649,13 @@ void NES::HandMovieOver(uint32_t frame, uint32_t position) {
         const std::string temp = TempPathFor(moviePath.c_str());
         FILE* copy = std::fopen(temp.c_str(), "w+b");
         if (!copy) throw FormatMessageWithText(kMsgCannotOpenFile, moviePath.c_str());
-        if (!CopyFileHead(movieFile, copy, long(position))) {
+        // The copy moves the playing movie's position: a failed one puts it
+        // back, so that the movie plays on from where it was.
+        const long here = std::ftell(movieFile);
+        if (here < 0 || !CopyFileHead(movieFile, copy, long(position))) {
             std::fclose(copy);
             std::remove(temp.c_str());
+            if (here >= 0) std::fseek(movieFile, here, SEEK_SET);
             Fail(kMsgWriteFailed);
         }
         std::fclose(movieFile);

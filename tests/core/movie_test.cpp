@@ -350,6 +350,42 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
     }
 }
 
+// A state loaded into a playing movie whose copy cannot be written changes
+// nothing: the movie plays on, frame for frame, from where it was.
+TEST_F(MovieTest, FailedHandOverPlaysOnFromWhereItWas) {
+    const std::string path = Path("qx_movie_handover_fail.qmv");
+    Build(1);
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    std::vector<FrameRecord> recorded = Record(0, 10);
+    std::vector<uint8_t> state;
+    nes->WriteStateImage(state);
+    const std::vector<FrameRecord> rest = Record(10, 10);
+    recorded.insert(recorded.end(), rest.begin(), rest.end());
+    ASSERT_EQ(nes->StopMovie(), 1);
+
+    Build(1);
+    ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+    const std::vector<FrameRecord> first = Play(15);
+    const long position = std::ftell(nes->movieFile);
+    FailNthFileWrite(1);
+    const char* thrown = nullptr;
+    try {
+        nes->ReadStateImage(state.data(), state.size());
+    } catch (const char* text) {
+        thrown = text;
+    }
+    FailNthFileWrite(0);
+    EXPECT_STREQ(thrown, BuiltInMessageText(kMsgWriteFailed));
+    EXPECT_EQ(nes->moviePlay, 1);
+    EXPECT_EQ(nes->movieRecord, 0);
+    EXPECT_EQ(std::ftell(nes->movieFile), position);
+    EXPECT_TRUE(ReadFile(path + ".tmp").empty());
+    std::vector<FrameRecord> played = first;
+    const std::vector<FrameRecord> last = Play(5);
+    played.insert(played.end(), last.begin(), last.end());
+    EXPECT_TRUE(played == recorded);
+}
+
 // A movie and a tape still recording when the game closes are finished
 // before the machine goes; each failure is told, naming its file, and what
 // it was to replace stays whole.
