@@ -196,7 +196,7 @@ std::string RegisterWaitingGame(SocketHandle link, SocketHandle listener, const 
     const std::string request = BuildRegistrationLine(game, udp);
     std::string answer;
     if (!SendAll(link, reinterpret_cast<const uint8_t*>(request.data()), uint32_t(request.size()),
-                 NetTick(), kDirectorySendMs, nullptr) ||
+                 NetTick(), kDirectorySendMs, stop) ||
         !ReadTextLine(&link, &answer, NetTick(), stop))
         return std::string();
     if (answer.compare(0, 7, "VERIFY\t") != 0) return answer == "OK" ? "ERR_VERSION" : answer;

@@ -156,7 +156,9 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
   stopRequest.store(0);
   host_ = host;
   if (host) {
-    if (listen_ == kNoSocket) listen_ = net.OpenTcp();
+    // A try after a failed accept starts afresh: the old listener is still open.
+    CloseSockets();
+    listen_ = net.OpenTcp();
     if (listen_ == kNoSocket) return false;
     if (!net.BindListen(listen_, 0, port, 1)) {
       CloseSockets();
@@ -169,7 +171,7 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
     udp_ = net.OpenUdp();
     if (udp_ == kNoSocket || !net.BindUdp(udp_, 0, port) || !net.SetNonBlocking(udp_) ||
         !Watch(listen_, kLinkWatchAccept)) {
-      Close();
+      CloseSockets();
       return false;
     }
     return true;

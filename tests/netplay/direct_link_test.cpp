@@ -445,6 +445,23 @@ TEST_F(DirectLinkTest, WindowMessagesCarryTheSocketEvents) {
   EXPECT_EQ(events.posted, std::vector<int>{kLinkClosed}) << "a failed connect closes";
 }
 
+TEST_F(DirectLinkTest, HostingAgainAfterAFailedAcceptStartsAfresh) {
+  port++;
+  ASSERT_TRUE(link.Open(true, "", port));
+  link.OnSocketEvent(events.WatchedFor(kLinkWatchAccept), kLinkWatchAccept, 0);
+  ASSERT_EQ(events.posted, std::vector<int>{kLinkFailed}) << "no joiner waited";
+  ASSERT_TRUE(link.Open(true, "", port));
+  int listeners = 0, datagramSockets = 0;
+  for (const qxtest::FakeEnd& e : fake.net.ends) {
+    if (!e.open) continue;
+    listeners += e.listening;
+    datagramSockets += e.udp;
+  }
+  EXPECT_EQ(listeners, 1);
+  EXPECT_EQ(datagramSockets, 1) << "the first try's chat socket is closed";
+  link.Close();
+}
+
 TEST_F(DirectLinkTest, OpenRefusesWhatItCannotUse) {
   EXPECT_FALSE(link.Open(false, "example.org", port)) << "names are looked up first";
   EXPECT_FALSE(link.Open(false, "127.0.0.256", port));

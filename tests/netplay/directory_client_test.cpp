@@ -381,6 +381,24 @@ TEST(DirectoryRegistration, AStopRequestEndsTheProbeWait) {
     }
 }
 
+// A directory that takes no bytes must not hold the registration past a stop.
+TEST(DirectoryRegistration, AStopRequestEndsTheRegistrationSend) {
+    for (bool udp : {false, true}) {
+        FakeNetScope f;
+        const auto link = f.net.NewPair();
+        const auto listener = f.net.NewPair();
+        f.net.End(link.first).sendStalls = true;
+        StopRequest stop{0};
+        f.net.onIdleWait = [&] { stop = 1; };
+        Installed installed;
+        EXPECT_EQ(RegisterWaitingGame(link.first, listener.first, {10000, 2, "T", "N"},
+                                      udp ? installed.Installer() : ProbeReplyInstaller(), &stop),
+                  "")
+            << udp;
+        EXPECT_LE(f.clock.now - 1000, kWaitSliceMs) << udp;
+    }
+}
+
 TEST(DirectoryRegistration, TcpProbeOverFakeSockets) {
     const std::string proof = "QXPROOF\t" + kToken + "\n";
     struct Case {
