@@ -97,7 +97,6 @@ class NetSocket {
   bool IsHost() const { return host_; }
 
   void SetStatusWindow(void* window) { statusWindow_ = window; }
-  void* StatusWindow() const { return statusWindow_; }
   void SetChatWindow(void* window) { chatWindow_ = window; }
   void* ChatWindow() const { return chatWindow_; }
   void SetEvents(DirectLinkEvents* events) { events_ = events; }

@@ -165,7 +165,6 @@ class UdpTunnel {
     // The worker's loop condition.
     bool ShouldRun() const;
 
-    bool HostMode() const { return hostMode_; }
     bool Connected() const { return connected_.load() != 0; }
     uint16_t Port() const;
     SocketHandle UdpSocket() const { return udpSocket_; }

@@ -46,7 +46,7 @@ NetplayFrameLog* SessionLink::GameFrameLog() {
 // counted here.
 bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
                                 const std::vector<uint8_t>& image, NES* machine) {
-  NetplayFrameLog* log = frameLogPath_.empty() ? nullptr : GameFrameLog();
+  NetplayFrameLog* log = GameFrameLog();
   if (log && machine) log->WriteConfirmed(*machine);
   const bool kaillera = log && session_.netplayState.load() == kNetplayKailleraGame;
   if (!session_.ExchangeFrame(input, out, image, machine)) return false;
@@ -59,7 +59,7 @@ bool SessionLink::ExchangeFrame(uint8_t input, NetplayFrame& out,
 bool SessionLink::QueueLocalInput(uint8_t input) { return session_.QueueLocalInput(input); }
 
 int SessionLink::PollFrame(NetplayFrame& out, const std::vector<uint8_t>& image, NES* machine) {
-  NetplayFrameLog* log = frameLogPath_.empty() ? nullptr : GameFrameLog();
+  NetplayFrameLog* log = GameFrameLog();
   if (log && machine) log->WriteConfirmed(*machine);
   const int r = session_.PollFrame(out, image, machine);
   if (log && r == 1) log->Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
