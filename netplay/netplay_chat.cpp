@@ -82,7 +82,7 @@ void NetplaySession::UpdatePeerTable(const PeerLink* link) {
   };
   if (settings.isHost) {
     for (int i = 1; i <= 3; i++)
-      if (links[i - 1].IsOpen()) add("Player", i + 1);
+      if (links[i - 1].IsOpen() || joiners[size_t(i - 1)].link.IsOpen()) add("Player", i + 1);
     int number = 0;
     for (const PeerEntry& spectator : spectators) {
       number++;

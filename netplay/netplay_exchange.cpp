@@ -18,8 +18,6 @@ constexpr uint32_t kLargeFrameBytes = 900;
 constexpr uint32_t kBackBufferSilenceMs = 4000;
 // Local inputs a Back Buffer peer may queue ahead of the confirmed frame.
 constexpr uint32_t kMaxQueuedAhead = 8;
-// Messages sent to one spectator per frame at the most.
-constexpr int kSpectatorSendsPerFrame = 8;
 
 uint8_t InputByte(const NetBytes& payload) { return payload[4]; }
 
@@ -60,31 +58,15 @@ void NetplaySession::AddFrameChatLine(NetplayFrame& out, int index, const std::s
 }
 
 bool NetplaySession::SendQueued(PeerEntry& entry, const NetBytes& payload) {
-  if (entry.queue.size() >= kSpectatorQueueMessages || entry.backlog >= kSpectatorQueueBytes)
+  // A late joiner's hand-over is not counted: only the frames that wait.
+  if (entry.queue.size() - size_t(entry.handOver) >= kSpectatorQueueMessages ||
+      entry.backlog >= kSpectatorQueueBytes)
     return false;
   OutgoingMessage message;
   BuildMessage(entry.link, GameMessageType::Frame, payload, &message);
   entry.backlog += message.second.size() + message.main.size();
   entry.queue.push_back(std::move(message));
-
-  for (int n = 0; n < kSpectatorSendsPerFrame && !entry.queue.empty(); n++) {
-    OutgoingMessage& front = entry.queue.front();
-    uint32_t offset = uint32_t(entry.secondOffset);
-    int r = SendStep(entry.link.secondSocket, front.second, &offset);
-    entry.secondOffset = offset;
-    if (r < 0) return false;
-    if (r == 0) return true;
-    offset = uint32_t(entry.mainOffset);
-    r = SendStep(entry.link.mainSocket, front.main, &offset);
-    entry.mainOffset = offset;
-    if (r < 0) return false;
-    if (r == 0) return true;
-    entry.backlog -= front.second.size() + front.main.size();
-    entry.queue.pop_front();
-    entry.secondOffset = 0;
-    entry.mainOffset = 0;
-  }
-  return true;
+  return SendWaiting(entry);
 }
 
 bool NetplaySession::BroadcastFrame(NetplayFrame& out, const NetBytes& image) {
@@ -105,6 +87,12 @@ bool NetplaySession::BroadcastFrame(NetplayFrame& out, const NetBytes& image) {
         !DropPlayer(i))
       return false;
   }
+
+  // A late joiner still taking its hand-over gets its frames as a spectator
+  // does; one that cannot keep up is dropped alone.
+  for (int i = 1; i < 4; i++)
+    if (joiners[size_t(i - 1)].link.IsOpen() && !SendQueued(joiners[size_t(i - 1)], payload))
+      DropJoiner(i);
 
   // A spectator that cannot keep up is dropped without a word.
   bool dropped = false;
@@ -143,7 +131,10 @@ bool NetplaySession::ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBy
     return ParseFrame(payload, out);
   }
 
-  if (AcceptThreadRuns()) TakePendingJoiner(machine, image);
+  if (AcceptThreadRuns()) {
+    TakePendingJoiner(machine, image);
+    ServeLateJoiners();
+  }
   const int32_t delay = settings.playerDelays[0];
   inputRing[uint32_t(frameNumber + delay) % kInputRingSize] = input;
   out.padSyncWord = frameNumber < delay ? 0 : inputRing[uint32_t(frameNumber) % kInputRingSize];
@@ -153,9 +144,7 @@ bool NetplaySession::ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBy
     // A player that joined late is not waited for before its first frame.
     if (!links[i - 1].IsOpen() || startFrame[i] > frameNumber) continue;
     NetBytes payload;
-    if (ReceiveMessage(links[i - 1], GameMessageType::Input, &payload, kInputPayloadMax, kInputMs,
-                       &stopRequest) &&
-        InputForFrame(payload, frameNumber)) {
+    if (ReceivePlayerInput(i, &payload) && InputForFrame(payload, frameNumber)) {
       out.padSyncWord |= uint32_t(InputByte(payload)) << (8 * i);
       AddFrameChatLine(out, i, InputChat(payload));
     } else if (!DropPlayer(i)) {
@@ -206,15 +195,17 @@ int NetplaySession::PollFrame(NetplayFrame& out, const NetBytes& image, NES* mac
   }
 
   if (!intakeDone) {
-    if (AcceptThreadRuns()) TakePendingJoiner(machine, image);
+    if (AcceptThreadRuns()) {
+      TakePendingJoiner(machine, image);
+      ServeLateJoiners();
+    }
     intakeDone = 1;
   }
 
   bool missing = false;
   for (int i = 1; i < settings.players && i < 4; i++) {
     if (inputReceived[i - 1] || !links[i - 1].IsOpen() || startFrame[i] > frameNumber) continue;
-    const int r =
-        ReadMessageStep(receiveStates[i], links[i - 1], GameMessageType::Input, kInputPayloadMax);
+    const int r = ReadPlayerInputStep(i);
     if (r > 0 && InputForFrame(receiveStates[i].payload, frameNumber)) {
       inputReceived[i - 1] = 1;
     } else if (r != 0 || silence >= kBackBufferSilenceMs) {

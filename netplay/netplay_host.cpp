@@ -50,6 +50,15 @@ bool Refuse(const PeerLink& link, JoinRefusal code, const StopRequest* stop) {
   return false;
 }
 
+// A refusal on the emulation thread: one send call that never waits. The
+// link has carried at most a ROM-hash query, so its six bytes fit.
+void RefuseAtOnce(const PeerLink& link, JoinRefusal code) {
+  OutgoingMessage message;
+  BuildMessage(link, GameMessageType::Result, BuildRefusal(code), &message);
+  uint32_t offset = 0;
+  SendStep(link.mainSocket, message.main, &offset);
+}
+
 }  // namespace
 
 int AutomaticDelay(int64_t roundTripMs, bool pal) {
@@ -162,8 +171,7 @@ bool NetplaySession::SendChannel(SocketHandle, const PeerLink& link, int level) 
                            &stopRequest);
 }
 
-bool NetplaySession::SendWelcome(const PeerLink& link, int index, bool late, bool romDiffers,
-                                 const NetBytes& battery, const NetBytes& state) {
+NetBytes NetplaySession::WelcomePayload(int index, bool running) const {
   WelcomeMessage welcome;
   welcome.index = uint8_t(index);
   welcome.players = uint8_t(settings.players);
@@ -174,10 +182,15 @@ bool NetplaySession::SendWelcome(const PeerLink& link, int index, bool late, boo
   std::memcpy(welcome.playerDelays, settings.playerDelays.data(), 4);
   for (int i = 0; i < settings.players && i < 4; i++) welcome.names[i] = names[i];
   welcome.frameNumber = uint32_t(frameNumber);
+  return BuildWelcome(welcome, running);
+}
+
+bool NetplaySession::SendWelcome(const PeerLink& link, int index, bool late, bool romDiffers,
+                                 const NetBytes& battery, const NetBytes& state) {
   const bool running = late || index == kSpectatorIndex;
   static const NetBytes kNone;
   return SendFramedMessage(link, running ? GameMessageType::WelcomeRunning : GameMessageType::Result,
-                           BuildWelcome(welcome, running), kWelcomeSendMs, &stopRequest) &&
+                           WelcomePayload(index, running), kWelcomeSendMs, &stopRequest) &&
          SendFramedMessage(link, GameMessageType::Rom, romDiffers ? settings.romImage : kNone,
                            kRomSendMs, &stopRequest) &&
          SendFramedMessage(link, GameMessageType::Battery, battery, kBatterySendMs,
@@ -189,6 +202,7 @@ bool NetplaySession::DropPlayer(int index) {
   if (!settings.allowLateJoin || StopRaised(&stopRequest) || index < 1 || index > 3) return false;
   links[index - 1].Close();
   receiveStates[index].Reset();
+  staleInputs[size_t(index)] = 0;
   names[index].clear();
   UpdatePeerTable(nullptr);
   return true;
@@ -446,14 +460,14 @@ void NetplaySession::TakePendingJoiner(NES* machine, const NetBytes& stateImage)
   if (!TakePendingEntry(entry)) return;
   int index = 0;
   for (int i = 1; i < settings.players && i < 4; i++) {
-    if (!links[i - 1].IsOpen()) {
+    if (!links[i - 1].IsOpen() && !joiners[i - 1].link.IsOpen()) {
       index = i;
       break;
     }
   }
   const bool spectator = entry.spectator || (index == 0 && settings.allowSpectators);
   if (spectator ? spectators.size() >= kSpectatorsMax : index == 0) {
-    Refuse(entry.link, JoinRefusal::NoRoom, &stopRequest);
+    RefuseAtOnce(entry.link, JoinRefusal::NoRoom);
     entry.link.Close();
     return;
   }
@@ -465,8 +479,11 @@ void NetplaySession::TakePendingJoiner(NES* machine, const NetBytes& stateImage)
   }
   if (machine) CaptureBatteryImage(*machine, battery);
   if (!spectator) names[index] = entry.nickname;
-  if (!SendWelcome(entry.link, spectator ? kSpectatorIndex : index, true, entry.romDiffers,
-                   battery, stateImage.empty() ? captured : stateImage)) {
+  // The joiner takes its hand-over at its own pace: queued, and sent as far
+  // as its socket takes it now and at each later frame.
+  QueueHandOver(entry, spectator ? kSpectatorIndex : index, battery,
+                stateImage.empty() ? captured : stateImage);
+  if (!SendWaiting(entry)) {
     if (!spectator) names[index].clear();
     entry.link.Close();
     return;
@@ -477,10 +494,9 @@ void NetplaySession::TakePendingJoiner(NES* machine, const NetBytes& stateImage)
     spectatorCount.exchange(int(spectators.size()));
   } else {
     startFrame[index] = frameNumber + settings.playerDelays[index];
-    links[index - 1] = entry.link.Release();
-    int players = 1;
-    for (const PeerLink& link : links) players += link.IsOpen() ? 1 : 0;
-    playerCount.exchange(players);
+    staleInputs[size_t(index)] = 0;
+    joiners[size_t(index - 1)] = std::move(entry);
+    CountPlayers();
   }
   UpdatePeerTable(nullptr);
 }

@@ -160,6 +160,11 @@ void NetplaySession::Stop() {
   }
   for (PeerEntry& spectator : spectators) spectator.link.Close();
   spectators.clear();
+  for (PeerEntry& joiner : joiners) {
+    joiner.link.Close();
+    joiner = PeerEntry();
+  }
+  staleInputs.fill(0);
   spectatorCount.exchange(0);
 
   if (oldState == kNetplayKailleraGame && kaillera.kailleraEndGame) kaillera.kailleraEndGame();

@@ -151,9 +151,15 @@ class NetplaySession {
   bool ParseFrame(const NetBytes& payload, NetplayFrame& out);
   bool BroadcastFrame(NetplayFrame& out, const NetBytes& image);
   void AddFrameChatLine(NetplayFrame& out, int index, const std::string& text);
-  // Queues the FRAME for a spectator and sends what its socket takes now;
-  // false once 120 messages or 1 MiB wait for it.
+  // Queues the FRAME for a spectator (or a late joiner taking its
+  // hand-over) and sends what its socket takes now; false once 120 frames
+  // or 1 MiB of them wait for it.
   static bool SendQueued(PeerEntry& entry, const NetBytes& payload);
+  // Sends what the entry's socket takes now of its queue: the hand-over
+  // first, as far as the socket takes it, then at most 8 frames. False on
+  // a failed send or a hand-over message that did not go out within its
+  // send time-out. Never waits.
+  static bool SendWaiting(PeerEntry& entry);
   bool AcceptThreadRuns() const { return accept_.Exists(); }
 
   // Where game chat goes out to the chat bridge and bridge lines come in;
@@ -204,10 +210,39 @@ class NetplaySession {
   // `romDiffers`), battery and state.
   bool SendWelcome(const PeerLink& link, int index, bool late, bool romDiffers,
                    const NetBytes& battery, const NetBytes& state);
+  // The WELCOME's payload for player `index` (4: a spectator); `running`
+  // adds the frame number (a WELCOME of a running game).
+  NetBytes WelcomePayload(int index, bool running) const;
+  // Queues the messages SendWelcome sends for a late joiner (always a
+  // WELCOME of a running game) as the entry's hand-over.
+  void QueueHandOver(PeerEntry& entry, int index, const NetBytes& battery,
+                     const NetBytes& state);
   bool DropPlayer(int index);
   // The emulation thread's intake of a late joiner at a frame boundary; an
-  // empty state image is captured from the machine.
+  // empty state image is captured from the machine. The WELCOME, ROM,
+  // battery and state are queued for the joiner, never waited for.
   void TakePendingJoiner(NES* machine, const NetBytes& stateImage);
+  // Late joiners at a frame boundary (netplay/netplay_late_join.cpp): their
+  // hand-overs sent as far as the sockets take them; a player whose queue
+  // is empty and whose first INPUT has come is waited for from this frame
+  // on (its inputs of the frames that went out without it are passed over);
+  // one that failed, or sent nothing within 4000 ms of its hand-over, is
+  // dropped alone.
+  void ServeLateJoiners();
+  // Only the sending part of it: the joiners' and spectators' queues sent as
+  // far as their sockets take them; a failed one is dropped.
+  void SendHandOvers();
+  // True while a late joiner's hand-over or frames wait to be sent.
+  bool LateJoinersWaiting() const;
+  // A player's INPUT, after the late joiner's inputs passed over: the
+  // lockstep host's whole message and the Back Buffer host's step.
+  bool ReceivePlayerInput(int index, NetBytes* payload);
+  int ReadPlayerInputStep(int index);
+  // Closes a late joiner that has not been taken in as a player yet.
+  void DropJoiner(int index);
+  // Player count := the host and every connected player, late joiners
+  // taking their hand-over included.
+  void CountPlayers();
 
   // The UDP tunnel and the waiting-game directory (netplay_links.cpp),
   // virtual so tests can stand in for them: the host tunnel's listening
@@ -258,6 +293,12 @@ class NetplaySession {
   std::array<PeerLink, 3> links;  // host: link k is player k+1; joiner: link 0 is the host
   std::array<int32_t, 4> startFrame{};
   std::vector<PeerEntry> spectators;
+  // Late joiners taking their hand-over, not waited for yet: entry k is
+  // player k+1 (its link moves to links[k] once it has sent its first INPUT).
+  std::array<PeerEntry, 3> joiners;
+  // INPUTs of a late player to pass over first: those of the frames before
+  // its start frame that went out before it was waited for.
+  std::array<uint32_t, 4> staleInputs{};
   int32_t frameNumber = 0;
   int32_t queuedFrames = 0;
   int32_t firstLocalFrame = 0;

@@ -18,5 +18,11 @@ struct PeerEntry {
   // Bytes of the front message already sent on the second and main socket.
   size_t secondOffset = 0;
   size_t mainOffset = 0;
-  size_t backlog = 0;  // bytes queued and not sent
+  size_t backlog = 0;  // bytes of frames queued and not sent
+  // A late joiner's hand-over (WELCOME, ROM, battery, state) leads the queue:
+  // the count of its messages not yet sent whole (outside the backlog and
+  // the frame limits), and the tick the front one began to go out, or,
+  // once all have gone, the tick the last one went.
+  int handOver = 0;
+  uint32_t handOverTick = 0;
 };

@@ -10,6 +10,7 @@ qx_add_component(NAME netplay_session
   SOURCES netplay/netplay_session.cpp netplay/netplay_chat.cpp netplay/net_socket.cpp
           netplay/direct_link_setup.cpp
           netplay/netplay_host.cpp netplay/netplay_join.cpp netplay/netplay_links.cpp netplay/netplay_exchange.cpp
+          netplay/netplay_late_join.cpp
           netplay/netplay_kaillera.cpp
   NATIVE_SOURCES netplay/net_socket_posix.cpp
   WIN_SOURCES netplay/net_socket_win.cpp
@@ -36,6 +37,9 @@ qx_add_test(NAME netplay_handshake_test
   SOURCES tests/netplay/netplay_handshake_test.cpp ${_qx_session_test_env}
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME netplay_threads_test SOURCES tests/netplay/netplay_threads_test.cpp
+  DEPS netplay_session WHERE both TSAN)
+qx_add_test(NAME netplay_late_join_test
+  SOURCES tests/netplay/netplay_late_join_test.cpp ${_qx_session_test_env}
   DEPS netplay_session WHERE both TSAN)
 qx_add_test(NAME direct_link_test SOURCES tests/netplay/direct_link_test.cpp
   DEPS netplay_session WHERE both)

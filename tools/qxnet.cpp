@@ -46,7 +46,10 @@
 // hash-reply-bad, trickle (a HELLO one byte at a time inside the host's
 // deadline, then lobby answers likewise), silent, bad-magic, hello-flags=XX
 // (a HELLO with these flags), flood (the first eight again and again for
-// --rounds N).
+// --rounds N), stall (a late joiner that asks for the ROM and the state,
+// then reads nothing for --hold-s S seconds, default 10, and sends nothing;
+// --udp through the UDP tunnel; prints "stall: asked" and then how the host
+// ended the link).
 // Hostile host cases: refuse-9, welcome-index2, welcome-extra,
 // second-hash-query, delay-index0, delay-index4, rom-over,
 // transfer-wrong-type (a state where the ROM is due), length-max,
@@ -80,6 +83,7 @@
 #include "netplay/rom_identity.h"
 #include "netplay/state_image.h"
 #include "netplay/transport.h"
+#include "netplay/udp_tunnel.h"
 #include "tools/qxnet_play.h"
 #include "tools/qxnet_sockets.h"
 #include "tools/tool_options.h"
@@ -124,6 +128,7 @@ struct Options {
     int limitSeconds = 60;
     int connections = 1;
     int rounds = 1;
+    int holdSeconds = 10;
     bool udp = false;
     std::string directory;
     PlayOptions play;
@@ -208,6 +213,7 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
         else if (a == "--limit-s") ok = number(&o->limitSeconds, 1, 3600);
         else if (a == "--connections") ok = number(&o->connections, 1, 100);
         else if (a == "--rounds") ok = number(&o->rounds, 1, 1000);
+        else if (a == "--hold-s") ok = number(&o->holdSeconds, 0, 3600);
         else if (a == "--udp") o->udp = true;
         else if (a == "--directory") ok = next() && (o->directory = v, true);
         else if (a == "--play") ok = number(&o->play.frames, 1, 10000000);
@@ -434,8 +440,12 @@ int RunHost(const Options& o) {
         }
         const int before = s.playerCount.load() + s.spectatorCount.load();
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(o.limitSeconds);
-        while (s.playerCount.load() + s.spectatorCount.load() < before + o.lateJoins) {
+        // Each hand-over goes out while the next joiner is awaited, and
+        // whole before the end.
+        while (s.playerCount.load() + s.spectatorCount.load() < before + o.lateJoins ||
+               s.LateJoinersWaiting()) {
             s.TakePendingJoiner(m.nes.get(), NetBytes());
+            s.SendHandOvers();
             if (std::chrono::steady_clock::now() > limit) {
                 std::printf("late: limit reached\n");
                 return 1;
@@ -665,6 +675,30 @@ NetBytes HelloOfSize(size_t size) {
     return Frame(uint8_t(GameMessageType::Hello), hello);
 }
 
+// A late joiner that asks for the ROM (its digest is zeros and it does not
+// answer hash queries) and the state, and then neither reads nor sends.
+void Stall(const Options& o) {
+    UdpTunnel tunnel;
+    PeerLink link;
+    if (o.udp) {
+        NetAddress to;
+        if (ResolveHostPort(o.target, 10000, &to)) link.mainSocket = tunnel.Connect(to, nullptr);
+    } else {
+        link.mainSocket = Connect(o.target);
+    }
+    if (!link.IsOpen() || !SendBytes(link.mainSocket, Frame(1, ValidHello("Stranger")))) {
+        std::printf("stall: no connection\n");
+        return;
+    }
+    std::printf("stall: asked\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(o.holdSeconds));
+    std::printf("stall: %s\n", AwaitClose(link.mainSocket, kHostileWaitMs).c_str());
+    std::fflush(stdout);
+    link.Close();
+    tunnel.Close();
+}
+
 int RunHostileJoin(const Options& o) {
     const std::string& c = o.hostileCase;
     const std::string& at = o.target;
@@ -738,6 +772,7 @@ int RunHostileJoin(const Options& o) {
             hello[4] = uint8_t(std::strtoul(c.c_str() + 12, nullptr, 16));
             HostileJoinOnce(at, c, Frame(1, hello));
         }
+        if (c == "stall") Stall(o);
         if (c == "trickle") {
             // Inside the host's 1500 ms for the HELLO (43 bytes, 20 ms apart),
             // then every lobby answer likewise; the host takes it in.

@@ -103,6 +103,8 @@ class LoggedLink final : public SessionLink {
   }
   std::atomic<bool> done{false};
   std::atomic<int> logged{0};
+  // The longest time between two confirmed frames, in ms.
+  std::atomic<int64_t> longestWaitMs{0};
 
  private:
   // Logs the frame the machine has just finished; false once the game has
@@ -122,6 +124,14 @@ class LoggedLink final : public SessionLink {
   }
   void Confirmed(const NetplayFrame& out) {
     log_.Confirmed(session_.frameNumber - 1, out.padSyncWord, out.chatLines);
+    const auto now = std::chrono::steady_clock::now();
+    if (confirmedOnce_) {
+      const int64_t ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - lastConfirmed_).count();
+      if (ms > longestWaitMs.load()) longestWaitMs.store(ms);
+    }
+    confirmedOnce_ = true;
+    lastConfirmed_ = now;
   }
   // The peer's hands: a pseudo-random byte per local frame, and its chat.
   uint8_t Hands() {
@@ -139,6 +149,8 @@ class LoggedLink final : public SessionLink {
   const PlayOptions& options_;
   NetplayFrameLog& log_;
   int localCount_ = 0;
+  bool confirmedOnce_ = false;
+  std::chrono::steady_clock::time_point lastConfirmed_;
 };
 
 }  // namespace
@@ -214,5 +226,7 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   session.Stop();
   if (played) reason = "frames " + std::to_string(options.frames);
   log.End(reason);
+  std::printf("longest-wait: %lld ms\n", static_cast<long long>(link.longestWaitMs.load()));
+  std::fflush(stdout);
   return played ? 0 : 1;
 }

@@ -27,7 +27,9 @@ struct PlayOptions {
 
 // Runs the game the session has agreed on `machine` (StartGame included)
 // until the frames are played, the game ends or the limit passes. The log
-// ends with "end: REASON". 0 when the frames were played, 1 otherwise.
+// ends with "end: REASON"; standard output gets "longest-wait: N ms", the
+// longest time between two confirmed frames. 0 when the frames were
+// played, 1 otherwise.
 int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& options);
 
 // Until every joiner and spectator link of the host has closed (what they

@@ -397,9 +397,20 @@ TEST(LateJoiner, AJoinerWhileAnotherIsPendingGetsNoRoomAndThePendingOneIsTakenIn
   ASSERT_TRUE(ReceiveMessage(pending, GameMessageType::Battery, &payload, 0, 5000, nullptr));
   ASSERT_TRUE(ReceiveMessage(pending, GameMessageType::State, &payload, 64, 5000, nullptr));
   EXPECT_EQ(payload, state);
-  EXPECT_TRUE(session.links[1].IsOpen());
+  // It holds slot 2 and is waited for once its first INPUT has come.
+  EXPECT_TRUE(session.joiners[1].link.IsOpen());
+  EXPECT_FALSE(session.links[1].IsOpen());
+  EXPECT_EQ(session.playerCount.load(), 3);
   EXPECT_EQ(session.startFrame[2], 705);
   EXPECT_EQ(session.names[2], "Late");
+  Send(pending, Framed(GameMessageType::Input, BuildInput(705, 0x42, "")));
+  for (int i = 0; i < 5000 && !session.links[1].IsOpen(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    session.ServeLateJoiners();
+  }
+  EXPECT_TRUE(session.links[1].IsOpen());
+  EXPECT_FALSE(session.joiners[1].link.IsOpen());
+  EXPECT_EQ(session.startFrame[2], 705);
   pending.Close();
   second.Close();
 }

@@ -1,0 +1,467 @@
+// Late joiners of a running game on the host. The hand-over (WELCOME, ROM,
+// battery, state) goes out as fast as the joiner takes it and never holds up
+// a frame; a joiner that does not take it, or sends nothing after it, is
+// dropped alone while the players play on; one that plays is waited for
+// from the frame after its first INPUT, its inputs of the frames that went
+// out before passed over. Most cases run on fake sockets with a fake clock,
+// where any wait shows as the clock moving; the last runs the real accept
+// thread over loopback (also under ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/config.h"
+#include "core/nes.h"
+#include "netplay/game_io.h"
+#include "netplay/netplay_session.h"
+#include "netplay/state_image.h"
+#include "netplay/transport.h"
+#include "tests/core/test_images.h"
+#include "tests/netplay/fake_net.h"
+#include "tests/netplay/netplay_game.h"
+
+namespace {
+
+using namespace qxtest;
+
+const auto* const kSockets = ::testing::AddGlobalTestEnvironment(new SocketsStarted);
+
+constexpr int kStranger = 3;  // the free player slot the late joiner takes
+constexpr size_t kRomBytes = 3 * 1024 * 1024;
+
+NetBytes Framed(GameMessageType type, const NetBytes& payload) {
+  NetBytes out{uint8_t(type)};
+  AppendU32LE(out, uint32_t(payload.size()));
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+struct Message {
+  uint8_t type;
+  NetBytes payload;
+};
+
+// The whole messages in a byte stream (a cut-off last one is left out).
+std::vector<Message> Messages(const NetBytes& bytes) {
+  std::vector<Message> out;
+  size_t at = 0;
+  while (bytes.size() - at >= kFrameHeaderSize) {
+    const uint32_t length = ReadU32LE(bytes.data() + at + 1);
+    if (bytes.size() - at - kFrameHeaderSize < length) break;
+    const auto begin = bytes.begin() + long(at + kFrameHeaderSize);
+    out.push_back({bytes[at], NetBytes(begin, begin + length)});
+    at += kFrameHeaderSize + length;
+  }
+  return out;
+}
+
+uint8_t Hands(int player, int frame) { return uint8_t(0x31 * (player + 1) + 7 * frame); }
+
+// A host whose accept thread only has to run (the frame exchange serves
+// late joiners while it does): the tests place the joiners themselves.
+class Host : public NetplaySession {
+ public:
+  ~Host() override { Stop(); }
+  void AcceptThread() override {
+    while (!StopRaised(&stopRequest)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+// A running game on fake sockets: the host, players 1 and 2 (scripted by
+// the test) and slot 3 free for a late joiner.
+class LateGame {
+ public:
+  LateGame(bool backBuffer, uint8_t strangerDelay = 0) : backBuffer_(backBuffer) {
+    const std::string path = WriteTempFile("late_join.nes", LoopingInes(2, 1));
+    nes_ = std::make_unique<NES>(path.c_str(), true);
+    NetplaySettings& s = host.settings;
+    s.isHost = true;
+    s.allowLateJoin = true;
+    s.allowSpectators = true;
+    s.allowStateTransfer = true;
+    s.backBuffer = backBuffer;
+    s.players = 4;
+    s.playerDelays = {0, 0, 0, strangerDelay};
+    s.romImage.assign(kRomBytes, 0x5A);
+    host.names = {"host", "ann", "bob", ""};
+    for (int i = 1; i <= 2; i++) {
+      const auto ends = net.NewPair();
+      host.links[size_t(i - 1)].mainSocket = ends.first;
+      players_[size_t(i)] = ends.second;
+    }
+    host.listeningSocket = net.NewEnd();
+    host.playerCount.store(3);
+    EXPECT_TRUE(host.StartGame(nes_.get()));
+    for (int i = 0; i < 4; i++) host.startFrame[size_t(i)] = s.playerDelays[size_t(i)];
+  }
+  ~LateGame() {
+    host.Stop();
+    config = saved_;
+  }
+
+  // Places a late joiner that asks for the ROM; returns the host's end of
+  // its link (the joiner's end is its peer).
+  SocketHandle Stranger(bool spectator, bool stalls) {
+    const auto ends = net.NewPair();
+    net.End(ends.first).sendStalls = stalls;
+    PeerEntry entry;
+    entry.link.mainSocket = ends.first;
+    entry.romDiffers = true;
+    entry.spectator = spectator;
+    entry.wantsState = true;
+    entry.nickname = "stranger";
+    EXPECT_TRUE(host.PlacePendingJoiner(entry));
+    return ends.first;
+  }
+
+  // One frame of the host with the players' inputs there; `extra` is sent
+  // by the late joiner first. True when the frame was confirmed.
+  bool Frame(int f, const NetBytes& extra = NetBytes()) {
+    for (int i = 1; i <= 2; i++)
+      if (host.links[size_t(i - 1)].IsOpen())
+        net.Feed(host.links[size_t(i - 1)].mainSocket,
+                 Framed(GameMessageType::Input, BuildInput(uint32_t(f), Hands(i, f), "")));
+    if (!extra.empty()) net.Feed(lateEnd, extra);
+    NetplayFrame out;
+    bool ok;
+    if (backBuffer_) {
+      ok = host.QueueLocalInput(Hands(0, f)) && host.PollFrame(out, {}, nes_.get()) == 1;
+    } else {
+      ok = host.ExchangeFrame(Hands(0, f), out, {}, nes_.get());
+    }
+    words.push_back(out.padSyncWord);
+    return ok;
+  }
+
+  bool StrangerHeld() const {
+    return host.joiners[kStranger - 1].link.IsOpen() || !host.spectators.empty();
+  }
+  // What reached player i, or the late joiner (index 3).
+  NetBytes Received(int i) { return net.Sent(i == kStranger ? lateEnd : host.links[size_t(i - 1)].mainSocket); }
+  NetBytes ReceivedByPlayer(int i) {
+    const FakeEnd& end = net.End(players_[size_t(i)]);
+    return NetBytes(end.in.begin(), end.in.end());
+  }
+
+  FakeNetScope fake;
+  FakeNet& net = fake.net;
+  FakeClock& clock = fake.clock;
+  Host host;
+  std::vector<uint32_t> words;
+  SocketHandle lateEnd = kNoSocket;  // the host's end of the late joiner's link
+  NES& machine() { return *nes_; }
+
+ private:
+  Config saved_ = config;
+  bool backBuffer_;
+  std::unique_ptr<NES> nes_;
+  std::array<SocketHandle, 3> players_{};
+};
+
+// The player's byte of slot 3 in a pad word.
+uint32_t Slot3(uint32_t word) { return word >> 24; }
+
+TEST(LateJoin, AStrangerThatReadsNothingIsDroppedAloneAndNoFrameWaits) {
+  for (bool backBuffer : {false, true}) {
+    for (bool spectator : {false, true}) {
+      SCOPED_TRACE(std::string(backBuffer ? "back buffer" : "lockstep") +
+                   (spectator ? ", spectator" : ", player"));
+      LateGame game(backBuffer);
+      for (int f = 0; f < 10; f++) ASSERT_TRUE(game.Frame(f));
+      const SocketHandle stranger = game.Stranger(spectator, true);
+      game.lateEnd = stranger;
+      const uint32_t start = game.clock.now;
+      const int waits = game.net.waits;
+      // 120 frames wait for it behind its hand-over, then it is dropped.
+      for (int f = 10; f < 130; f++) {
+        ASSERT_TRUE(game.Frame(f)) << f;
+        ASSERT_TRUE(game.StrangerHeld()) << f;
+      }
+      EXPECT_EQ(game.host.playerCount.load(), spectator ? 3 : 4);
+      EXPECT_EQ(game.host.spectatorCount.load(), spectator ? 1 : 0);
+      ASSERT_TRUE(game.Frame(130));
+      EXPECT_FALSE(game.StrangerHeld());
+      EXPECT_TRUE(game.net.IsClosed(stranger));
+      EXPECT_EQ(game.host.names[kStranger], "");
+      EXPECT_EQ(game.host.playerCount.load(), 3);
+      EXPECT_EQ(game.host.spectatorCount.load(), 0);
+      for (int f = 131; f < 140; f++) ASSERT_TRUE(game.Frame(f));
+      EXPECT_EQ(game.clock.now, start) << "no frame waited";
+      EXPECT_EQ(game.net.waits, waits) << "no frame waited";
+      // The players got every frame, slot 3 empty throughout.
+      for (int i = 1; i <= 2; i++) {
+        const auto frames = Messages(game.ReceivedByPlayer(i));
+        ASSERT_EQ(frames.size(), 140u) << i;
+        for (size_t f = 0; f < frames.size(); f++) {
+          EXPECT_EQ(ReadU32LE(frames[f].payload.data()), uint32_t(f));
+          EXPECT_EQ(ReadU32LE(frames[f].payload.data() + 4), game.words[f]);
+          EXPECT_EQ(Slot3(game.words[f]), 0u);
+        }
+      }
+    }
+  }
+}
+
+TEST(LateJoin, AJoinerThatTookItsBytesButSendsNothingIsDroppedAfterFourSeconds) {
+  for (bool backBuffer : {false, true}) {
+    SCOPED_TRACE(backBuffer ? "back buffer" : "lockstep");
+    LateGame game(backBuffer);
+    for (int f = 0; f < 5; f++) ASSERT_TRUE(game.Frame(f));
+    game.lateEnd = game.Stranger(false, false);
+    const int waits = game.net.waits;
+    // Each frame 16 ms later than the last; the hand-over goes out whole at
+    // frame 5, and its first INPUT is due within 4000 ms of that.
+    int f = 5;
+    for (; f < 255; f++) {
+      game.clock.Advance(16);
+      ASSERT_TRUE(game.Frame(f)) << f;
+      ASSERT_TRUE(game.host.joiners[kStranger - 1].link.IsOpen()) << f;
+      EXPECT_EQ(game.host.names[kStranger], "stranger");
+    }
+    game.clock.Advance(16);
+    ASSERT_TRUE(game.Frame(f));
+    EXPECT_FALSE(game.host.joiners[kStranger - 1].link.IsOpen());
+    EXPECT_TRUE(game.net.IsClosed(game.lateEnd));
+    EXPECT_EQ(game.host.names[kStranger], "");
+    EXPECT_FALSE(game.host.links[kStranger - 1].IsOpen());
+    EXPECT_EQ(game.net.waits, waits) << "no frame waited";
+    // It got its hand-over and the frames 5..254.
+    const auto got = Messages(game.Received(kStranger));
+    ASSERT_EQ(got.size(), 4u + 250u);
+    EXPECT_EQ(got[0].type, uint8_t(GameMessageType::WelcomeRunning));
+    EXPECT_EQ(got[1].payload.size(), kRomBytes);
+    EXPECT_EQ(ReadU32LE(got[4].payload.data()), 5u);
+    EXPECT_EQ(ReadU32LE(got.back().payload.data()), 254u);
+  }
+}
+
+TEST(LateJoin, AJoinerIsWaitedForFromTheFrameAfterItsFirstInputItsEarlierInputsPassedOver) {
+  struct Case {
+    const char* name;
+    bool backBuffer;
+    bool gap;  // one of the inputs passed over is missing
+  };
+  const Case cases[] = {{"lockstep", false, false},
+                        {"back buffer", true, false},
+                        {"lockstep, a gap", false, true},
+                        {"back buffer, a gap", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LateGame game(c.backBuffer, 2);
+    for (int f = 0; f < 10; f++) ASSERT_TRUE(game.Frame(f));
+    game.lateEnd = game.Stranger(false, false);
+    // Starting up, it sends nothing for ten frames and is not waited for.
+    for (int f = 10; f < 20; f++) ASSERT_TRUE(game.Frame(f));
+    EXPECT_EQ(game.host.startFrame[kStranger], 12) << "its first INPUT is for frame 10 + 2";
+    // Then its inputs for frames 12..20 (its own frames 10..18) come at once.
+    NetBytes inputs;
+    for (int g = 12; g <= 20; g++) {
+      if (c.gap && g == 15) continue;
+      const NetBytes one = Framed(GameMessageType::Input, BuildInput(uint32_t(g), Hands(3, g), ""));
+      inputs.insert(inputs.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(game.Frame(20, inputs));
+    for (int f = 21; f < 30; f++) {
+      ASSERT_TRUE(game.Frame(f, c.gap ? NetBytes()
+                                      : Framed(GameMessageType::Input,
+                                               BuildInput(uint32_t(f), Hands(3, f), ""))));
+    }
+    for (int f = 0; f < 30; f++) {
+      const uint32_t expected = f >= 20 && !c.gap ? Hands(3, f) : 0;
+      EXPECT_EQ(Slot3(game.words[size_t(f)]), expected) << f;
+      EXPECT_EQ(game.words[size_t(f)] & 0xFFFFFF,
+                uint32_t(Hands(0, f)) | Hands(1, f) << 8 | Hands(2, f) << 16)
+          << f;
+    }
+    EXPECT_EQ(game.host.links[kStranger - 1].IsOpen(), !c.gap);
+    EXPECT_FALSE(game.host.joiners[kStranger - 1].link.IsOpen());
+    // It received the game from frame 10 on, in order.
+    const auto got = Messages(game.Received(kStranger));
+    ASSERT_GE(got.size(), 4u + 10u);
+    for (size_t k = 4; k < got.size(); k++)
+      EXPECT_EQ(ReadU32LE(got[k].payload.data()), uint32_t(10 + k - 4));
+  }
+}
+
+TEST(LateJoin, TheHandOverBytesAreTheWholeMessagesInTheirOrderThenTheFrames) {
+  for (bool backBuffer : {false, true}) {
+    SCOPED_TRACE(backBuffer ? "back buffer" : "lockstep");
+    LateGame game(backBuffer);
+    for (int f = 0; f < 10; f++) ASSERT_TRUE(game.Frame(f));
+    game.lateEnd = game.Stranger(false, false);
+    // Its socket takes 4 KiB a call: the 3 MiB ROM goes over several frames,
+    // with frames queued behind it.
+    game.net.End(game.lateEnd).maxPerSend = 4096;
+    // What the blocking hand-over sent, to an end of its own.
+    NetBytes battery, state;
+    CaptureBatteryImage(game.machine(), battery);
+    ASSERT_TRUE(CaptureStateImage(game.machine(), state));
+    game.host.names[kStranger] = "stranger";
+    PeerLink sink;
+    sink.mainSocket = game.net.NewEnd();
+    ASSERT_TRUE(game.host.SendWelcome(sink, kStranger, true, true, battery, state));
+    NetBytes expected = game.net.Sent(sink.mainSocket);
+    game.host.names[kStranger] = "";
+    for (int f = 10; f < 20; f++) ASSERT_TRUE(game.Frame(f)) << f;
+    EXPECT_TRUE(game.host.joiners[kStranger - 1].queue.empty()) << "all sent by frame 20";
+    // Then the frames, as the players got them from frame 10 on.
+    const auto frames = Messages(game.ReceivedByPlayer(1));
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t f = 10; f < 20; f++) {
+      const NetBytes one = Framed(GameMessageType::Frame, frames[f].payload);
+      expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_TRUE(game.Received(kStranger) == expected);
+    EXPECT_EQ(game.Received(kStranger).size(), expected.size());
+  }
+}
+
+TEST(LateJoin, AHandOverMessageThatDoesNotGoWithinItsTimeOutDropsTheJoiner) {
+  struct Case {
+    const char* name;
+    bool stallsAtOnce;  // else after the WELCOME and a part of the ROM
+    uint32_t limit;
+  };
+  const Case cases[] = {{"the WELCOME", true, 8000}, {"the ROM", false, 45000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LateGame game(false);
+    game.lateEnd = game.Stranger(false, c.stallsAtOnce);
+    game.net.End(game.lateEnd).maxPerSend = 1000;
+    // Taken in at a frame boundary; no frame follows (the game waits for
+    // something else): the frame boundary's service alone keeps the time.
+    game.host.TakePendingJoiner(&game.machine(), {});
+    game.net.End(game.lateEnd).sendStalls = true;
+    const auto got = Messages(game.Received(kStranger));
+    ASSERT_EQ(got.size(), c.stallsAtOnce ? 0u : 1u);
+    ASSERT_TRUE(game.host.joiners[kStranger - 1].link.IsOpen());
+    game.clock.Advance(c.limit - 1);
+    game.host.ServeLateJoiners();
+    EXPECT_TRUE(game.host.joiners[kStranger - 1].link.IsOpen());
+    game.clock.Advance(1);
+    game.host.ServeLateJoiners();
+    EXPECT_FALSE(game.host.joiners[kStranger - 1].link.IsOpen());
+    EXPECT_TRUE(game.net.IsClosed(game.lateEnd));
+    EXPECT_EQ(game.host.names[kStranger], "");
+    EXPECT_EQ(game.host.playerCount.load(), 3);
+  }
+}
+
+TEST(LateJoin, ARefusalForAFullGameNeverWaits) {
+  LateGame game(false);
+  game.host.settings.allowSpectators = false;
+  game.host.settings.players = 3;
+  game.lateEnd = game.Stranger(false, false);
+  game.net.End(game.lateEnd).maxPerSend = 6;
+  const uint32_t start = game.clock.now;
+  ASSERT_TRUE(game.Frame(0));
+  EXPECT_EQ(game.clock.now, start);
+  EXPECT_EQ(game.Received(kStranger), Framed(GameMessageType::Result, {6}));
+  EXPECT_TRUE(game.net.IsClosed(game.lateEnd));
+}
+
+// --- The real accept thread over loopback. ------------------------------
+
+SocketHandle ListenOnLoopback() {
+  SocketHandle s = Sockets().OpenTcp();
+  if (s == kNoSocket) return s;
+  if (!SetNonBlockingNoDelay(s) || !Sockets().BindListen(s, LoopbackIpv4(), 0, 3)) {
+    Sockets().Close(s);
+    return kNoSocket;
+  }
+  return s;
+}
+
+class LoopbackHost : public NetplaySession {
+ public:
+  ~LoopbackHost() override { Stop(); }
+};
+
+TEST(LateJoinThreads, AStrangerTheAcceptThreadTookInNeverHoldsUpTheHostsFrames) {
+  const Config saved = config;
+  const std::string path = WriteTempFile("late_join_threads.nes", LoopingInes(2, 1));
+  auto nes = std::make_unique<NES>(path.c_str(), true);
+  GameShape shape;
+  shape.players = 3;
+  shape.lateJoin = true;
+  shape.stateTransfer = true;
+  LoopbackHost host;
+  NetplaySession player;
+  const auto ends = LoopbackPair();
+  host.links[0].mainSocket = ends.first;
+  player.links[0].mainSocket = ends.second;
+  host.settings.allowRomTransfer = true;
+  host.settings.romSha256.fill(0x77);
+  host.settings.romImage.assign(8 * 1024 * 1024, 0xA5);  // more than loopback's buffers hold
+  host.listeningSocket = ListenOnLoopback();
+  ASSERT_NE(host.listeningSocket, kNoSocket);
+  const uint16_t port = Sockets().LocalPort(host.listeningSocket);
+  BeginGame(host, 0, shape);
+  BeginGame(player, 1, shape);
+  ASSERT_TRUE(host.StartGame(nes.get())) << "starts the accept thread";
+
+  // The stranger asks for the ROM (its digest differs) and reads nothing.
+  NetAddress to;
+  to.ipv4 = LoopbackIpv4();
+  to.port = port;
+  PeerLink stranger;
+  stranger.mainSocket = ConnectTcp(to, kForever, nullptr);
+  ASSERT_TRUE(stranger.IsOpen());
+  const uint8_t zeros[kDigestSize] = {};
+  const NetBytes hello = Framed(
+      GameMessageType::Hello,
+      BuildHello(HelloFlags::AcceptsRom | HelloFlags::AcceptsState | HelloFlags::LateJoin |
+                     HelloFlags::BackBuffer,
+                 zeros, "Stranger"));
+  ASSERT_TRUE(SendAll(stranger.mainSocket, hello.data(), uint32_t(hello.size()), NetTick(),
+                      kForever, nullptr));
+
+  // Both sides play the same number of frames; while the stranger is there
+  // the host's frames come a millisecond apart at the least.
+  constexpr int kFrames = 2000;
+  std::vector<uint32_t> hostWords, playerWords;
+  std::thread playerThread([&] {
+    for (int f = 0; f < kFrames; f++) {
+      NetplayFrame out;
+      if (!player.ExchangeFrame(Hands(1, f), out, {}, nullptr)) return;
+      playerWords.push_back(out.padSyncWord);
+    }
+  });
+  int64_t longestMs = 0;
+  int takenAt = -1, droppedAt = -1;
+  for (int f = 0; f < kFrames; f++) {
+    NetplayFrame out;
+    const auto before = std::chrono::steady_clock::now();
+    const bool ok = host.ExchangeFrame(Hands(0, f), out, {}, nes.get());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - before)
+                        .count();
+    if (!ok) break;
+    longestMs = std::max<int64_t>(longestMs, ms);
+    hostWords.push_back(out.padSyncWord);
+    if (takenAt < 0 && host.names[2] == "Stranger") takenAt = f;
+    if (takenAt >= 0 && droppedAt < 0 && host.names[2].empty()) droppedAt = f;
+    if (droppedAt < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  playerThread.join();
+  EXPECT_EQ(hostWords.size(), size_t(kFrames));
+  EXPECT_GE(takenAt, 0) << "the accept thread took the stranger in";
+  EXPECT_GT(droppedAt, takenAt) << "and it was dropped";
+  EXPECT_LT(longestMs, 2000) << "a frame waited for the stranger";
+  EXPECT_FALSE(host.joiners[1].link.IsOpen());
+  EXPECT_FALSE(host.links[1].IsOpen());
+  EXPECT_TRUE(host.links[0].IsOpen()) << "the player plays on";
+  EXPECT_EQ(playerWords, hostWords);
+  host.Stop();
+  player.Stop();
+  stranger.Close();
+  nes.reset();
+  config = saved;
+}
+
+}  // namespace
