@@ -50,7 +50,10 @@ agree b2h.log b2j.log
 ends_with b2j.log "frames 600"
 expect b2j.log '^start: index 1 frame 0'
 
-# Four players and two spectators; a spectator's chat goes nowhere.
+# Four players and two spectators; a spectator's chat goes nowhere. The
+# delay is the automatic one (0 on an idle loopback, more on a loaded
+# machine): the host's line travels with its frame 100, a joiner's with its
+# input, the delay later.
 host q4h game.nes --max-players 4 --wait-players 4 --wait-spectators 2 --spectators \
   $(play 600 q4h 5) --chat 100:"from the host"
 joiner q4a join --rom game.nes $(play 600 q4a 6) --chat 100:"from a"
@@ -63,9 +66,16 @@ joiner q4t spectate --rom game.nes $(play 600 q4t 10)
 finish q4h q4a q4b q4c q4s q4t
 gone q4h q4a q4b q4c q4s q4t
 agree q4h.log q4a.log q4b.log q4c.log q4s.log q4t.log
+d=$(sed -n 's/^delays: \([0-9]*\),\1,\1,\1\r*$/\1/p' q4h.out)
+[ -n "$d" ] || bad "q4h.out has no delays line with one delay for all: $(grep '^delays' q4h.out)"
 for f in q4h q4a q4b q4c q4s q4t; do
-  expect $f.log '^frame 100 .* chat=\[Host: from the host\] chat=\[q4a: from a\]$'
-  expect $f.log '^frame 50 .* chat=\[q4c: late\]$'
+  if [ "${d:-0}" = 0 ]; then
+    expect $f.log '^frame 100 .* chat=\[Host: from the host\] chat=\[q4a: from a\]$'
+  else
+    expect $f.log '^frame 100 word [0-9a-f]{8} ram [^=]* chat=\[Host: from the host\]$'
+    expect $f.log "^frame $((100 + d)) word [0-9a-f]{8} ram [^=]* chat=\\[q4a: from a\\]\$"
+  fi
+  expect $f.log "^frame $((50 + ${d:-0})) .* chat=\\[q4c: late\\]\$"
   refuse_line $f.log 'watching'
   ends_with $f.log "frames 600"
 done
@@ -79,9 +89,13 @@ joiner ll join --rom game.nes --state-transfer $(play 600 ll 13)
 finish lh lp ll
 gone lh lp ll
 # The late joiner's machine restarts from the host's state image and runs
-# on exactly as the others.
+# on exactly as the others; it enters at a frame after 200 (how far after
+# depends on the machine's load).
 agree lh.log lp.log ll.log
-expect ll.log '^start: index 2 frame 2[0-9][0-9]$'
+expect ll.log '^start: index 2 frame [0-9]+$'
+join=$(sed -n 's/^start: index 2 frame \([0-9]*\)$/\1/p' ll.log)
+[ -n "$join" ] && [ "$join" -gt 200 ] && [ "$join" -lt 600 ] ||
+  bad "the late joiner entered at frame '$join', not after 200 and before 600"
 ends_with ll.log "frames 600"
 
 # A player killed while late joins are on: the host and the other player go
@@ -101,9 +115,13 @@ gone kh ka kc
 agree kh.log ka.log kc.log
 ends_with kh.log "frames 900"
 ends_with kc.log "frames 900"
-expect kc.log '^start: index 2 '
-# Between the kill and the late joiner player 2's byte is 0.
-expect kh.log '^frame 250 word 00[0-9a-f]{6} '
+expect kc.log '^start: index 2 frame [0-9]+$'
+# Between the kill and the late joiner player 2's byte (the third from the
+# right) is 0: at frame 250 and at the frame before the late joiner's first.
+join=$(sed -n 's/^start: index 2 frame \([0-9]*\)$/\1/p' kc.log)
+[ -n "$join" ] && [ "$join" -gt 300 ] || bad "the late joiner entered at frame '$join', not after 300"
+expect kh.log '^frame 250 word 0000[0-9a-f]{4} '
+expect kh.log "^frame $((join - 1)) word 0000[0-9a-f]{4} "
 
 # Without late joins a killed player ends the game for the host and the
 # others; a killed host ends every joiner.
