@@ -1,9 +1,9 @@
 #!/bin/bash
 # A stranger that joins a running game late, asks for the ROM and then reads
 # nothing, against a real host with two real players, in lockstep and in
-# Back Buffer mode: the stranger alone is dropped, the game goes on, the
-# players' logs agree frame by frame and no frame waits longer than a
-# normal exchange does.
+# Back Buffer mode (both games at once): the stranger alone is dropped, the
+# game goes on, the players' logs agree frame by frame and no frame waits
+# longer than a normal exchange does.
 #   qxnet_late_join_test.sh QXNET WRITE_TEST_ROM COMPARE WORK
 set -uo pipefail
 QXNET=$1 writer=$2 compare=$3 work=$4 QXNET_PEER=$1
@@ -17,33 +17,50 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 # may take a few hundred. Waiting for the stranger took 4 s and more.
 longest_allowed=2000
 
-play() { echo --real-time --play 600 --log "$1.log" --seed "$2" --limit-s 90; }
+play() { echo --real-time --play 400 --log "$1.log" --seed "$2" --limit-s 90; }
 
-for mode in lockstep back-buffer; do
-  t=${mode:0:1}
-  extra=()
-  [ "$mode" = back-buffer ] && extra=(--back-buffer)
+# game TAG HOST-OPTIONS...: the host and its two players; TAG_port gets the
+# host's port.
+game() {
+  local t=$1
+  shift
   host ${t}h game.nes --late-join --rom-transfer --state-transfer --max-players 4 \
-    --wait-players 3 "${extra[@]}" $(play ${t}h 1) || continue
+    --wait-players 3 "$@" $(play ${t}h 1) || return
+  eval "${t}_port=$PORT"
   joiner ${t}a join --rom game.nes --state-transfer $(play ${t}a 2)
   wait_for ${t}h.out 'players=2'
   joiner ${t}b join --rom game.nes --state-transfer $(play ${t}b 3)
-  wait_for ${t}h.log '^frame 120 '
-  "$QXNET" hostile-join "127.0.0.1:$PORT" stall --hold-s 8 >${t}s.out 2>&1 &
+}
+
+# stranger TAG: once the game has run two seconds.
+stranger() {
+  local t=$1 port
+  eval "port=\$${t}_port"
+  wait_for ${t}h.log '^frame 120 ' || return
+  "$QXNET" hostile-join "127.0.0.1:$port" stall --hold-s 5 >${t}s.out 2>&1 &
   pids+=($!)
-  stranger=$!
-  finish ${t}h ${t}a ${t}b
-  wait "$stranger" 2>/dev/null
+  eval "${t}s_pid=$!"
+}
+
+game l
+game b --back-buffer
+stranger l
+stranger b
+finish lh la lb bh ba bb ls bs
+
+for t in l b; do
+  mode=lockstep
+  [ $t = b ] && mode="Back Buffer"
   python3 "$compare" ${t}h.log ${t}a.log ${t}b.log || bad "$mode: the players' logs differ"
   for n in ${t}h ${t}a ${t}b; do
-    tail -n 1 $n.log | grep -qF "end: frames 600" ||
+    tail -n 1 $n.log | grep -qF "end: frames 400" ||
       bad "$mode: $n did not play on: $(tail -n 1 $n.log)"
     waited=$(sed -n 's/^longest-wait: \([0-9]*\) ms\r*$/\1/p' $n.out)
     [ -n "$waited" ] && [ "$waited" -lt $longest_allowed ] ||
       bad "$mode: a frame of $n waited '$waited' ms"
   done
-  # The host let the stranger go: after its hold it finds the link closed
-  # with the WELCOME of the running game first.
+  # The host let the stranger go: after its hold it finds the link closed,
+  # the WELCOME of the running game first.
   expect ${t}s.out '^stall: asked'
   expect ${t}s.out '^stall: closed after [0-9]+ bytes, first type 13'
 done
