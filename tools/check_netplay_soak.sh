@@ -6,6 +6,10 @@
 # 4 MiB above the first). Then the same with one player killed at a frame
 # drawn from the seed: with late joins on the others play on to the end;
 # without them the game ends for everyone with "Netplay disconnected.".
+# With late joins a stranger then joins late into the freed slot, asks for
+# the ROM and reads nothing (qxnet's hostile "stall" joiner): the host drops
+# it alone, the others' logs stay identical and, over TCP, no frame of
+# theirs waits 2 s or more.
 # Over UDP every joiner and spectator reaches the host's tunnel through
 # udp_lossy_proxy (10 % loss, 5 % duplicates, a reorder window of 8).
 # MODE: tcp, udp or both (one after the other).
@@ -65,14 +69,15 @@ game() { # tag kill(0/1) late(0/1) host-args...
   local tag=$1 kill=$2 late=$3
   shift 3
   local names="${tag}h" lateArgs=()
-  [ "$late" = 1 ] && lateArgs=(--late-join --state-transfer)
+  [ "$late" = 1 ] && lateArgs=(--late-join --state-transfer --rom-transfer)
   [ "$udp" = 1 ] && lateArgs+=(--udp)
   rm -f "$tag.port"
   start "${tag}h" host "$rom" --port 0 --port-file "$tag.port" --max-players 4 --wait-players 4 \
     --wait-spectators 8 --spectators --seed 1 "${lateArgs[@]}" "$@"
   wait_line "${tag}h.out" '^port: ' || return
-  local port
+  local port hostPort
   port=$(sed -n 's/^port: //p' "${tag}h.out" | head -1)
+  hostPort=$port
   if [ "$udp" = 1 ]; then
     "$bin/udp_lossy_proxy" --listen 0 --host "127.0.0.1:$port" --seed "$seed" --drop 10% \
       --duplicate 5% --reorder 8 >"$tag.proxy" 2>&1 &
@@ -98,6 +103,18 @@ game() { # tag kill(0/1) late(0/1) host-args...
     echo "$tag: player 2 is killed at frame $at"
     # The frame comes at 60 Hz after the start: wait for it that long and a minute more.
     wait_line "${tag}p2.log" "^frame $at " $(( at / 60 + 60 )) && eval "kill -9 \${${tag}p2_pid}" 2>/dev/null
+    if [ "$late" = 1 ]; then
+      # Two seconds after the kill the host has freed the slot: the stranger
+      # takes it, asks for the ROM and reads nothing for 10 s; by then the
+      # host has dropped it (its link is closed after the hand-over).
+      local strangerArgs=()
+      [ "$udp" = 1 ] && strangerArgs=(--udp)
+      if wait_line "${tag}h.log" "^frame $((at + 120)) " 60; then
+        "$bin/qxnet" hostile-join "127.0.0.1:$hostPort" stall --hold-s 10 "${strangerArgs[@]}" \
+          >"$tag.stall" 2>&1 &
+        pids+=($!)
+      fi
+    fi
   fi
   local n p
   for n in $names; do eval "p=\${${n}_pid}"; wait "$p" 2>/dev/null; done
@@ -112,6 +129,18 @@ game() { # tag kill(0/1) late(0/1) host-args...
   # shellcheck disable=SC2086
   python3 "$here/compare_netplay_logs.py" $logs || bad "$tag: the logs differ"
   flat "$tag"
+  if [ "$kill" = 1 ] && [ "$late" = 1 ]; then
+    grep -qE '^stall: closed after [0-9]+ bytes, first type 13' "$tag.stall" ||
+      bad "$tag: the stranger was not taken in and dropped: $(tail -n 1 "$tag.stall" 2>/dev/null)"
+    if [ "$udp" = 0 ]; then
+      for n in $names; do
+        [ "$n" = "${tag}p2" ] && continue
+        local waited
+        waited=$(sed -n 's/^longest-wait: \([0-9]*\) ms$/\1/p' "$n.out")
+        [ -n "$waited" ] && [ "$waited" -lt 2000 ] || bad "$tag: a frame of $n waited '$waited' ms"
+      done
+    fi
+  fi
   if [ "$kill" = 1 ]; then
     for n in $names; do
       [ "$n" = "${tag}p2" ] && continue

@@ -226,7 +226,7 @@ int PlayNetplayGame(NetplaySession& session, NES& machine, const PlayOptions& op
   session.Stop();
   if (played) reason = "frames " + std::to_string(options.frames);
   log.End(reason);
-  std::printf("longest-wait: %lld ms\n", static_cast<long long>(link.longestWaitMs.load()));
+  std::printf("longest-wait: %d ms\n", int(link.longestWaitMs.load()));
   std::fflush(stdout);
   return played ? 0 : 1;
 }

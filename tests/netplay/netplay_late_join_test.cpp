@@ -166,7 +166,7 @@ class LateGame {
 // The player's byte of slot 3 in a pad word.
 uint32_t Slot3(uint32_t word) { return word >> 24; }
 
-TEST(LateJoin, AStrangerThatReadsNothingIsDroppedAloneAndNoFrameWaits) {
+TEST(LateJoinHandOver, AStrangerThatReadsNothingIsDroppedAloneAndNoFrameWaits) {
   for (bool backBuffer : {false, true}) {
     for (bool spectator : {false, true}) {
       SCOPED_TRACE(std::string(backBuffer ? "back buffer" : "lockstep") +
@@ -207,7 +207,7 @@ TEST(LateJoin, AStrangerThatReadsNothingIsDroppedAloneAndNoFrameWaits) {
   }
 }
 
-TEST(LateJoin, AJoinerThatTookItsBytesButSendsNothingIsDroppedAfterFourSeconds) {
+TEST(LateJoinHandOver, AJoinerThatTookItsBytesButSendsNothingIsDroppedAfterFourSeconds) {
   for (bool backBuffer : {false, true}) {
     SCOPED_TRACE(backBuffer ? "back buffer" : "lockstep");
     LateGame game(backBuffer);
@@ -240,7 +240,7 @@ TEST(LateJoin, AJoinerThatTookItsBytesButSendsNothingIsDroppedAfterFourSeconds) 
   }
 }
 
-TEST(LateJoin, AJoinerIsWaitedForFromTheFrameAfterItsFirstInputItsEarlierInputsPassedOver) {
+TEST(LateJoinHandOver, AJoinerIsWaitedForFromTheFrameAfterItsFirstInputItsEarlierInputsPassedOver) {
   struct Case {
     const char* name;
     bool backBuffer;
@@ -288,7 +288,7 @@ TEST(LateJoin, AJoinerIsWaitedForFromTheFrameAfterItsFirstInputItsEarlierInputsP
   }
 }
 
-TEST(LateJoin, TheHandOverBytesAreTheWholeMessagesInTheirOrderThenTheFrames) {
+TEST(LateJoinHandOver, TheHandOverBytesAreTheWholeMessagesInTheirOrderThenTheFrames) {
   for (bool backBuffer : {false, true}) {
     SCOPED_TRACE(backBuffer ? "back buffer" : "lockstep");
     LateGame game(backBuffer);
@@ -321,7 +321,7 @@ TEST(LateJoin, TheHandOverBytesAreTheWholeMessagesInTheirOrderThenTheFrames) {
   }
 }
 
-TEST(LateJoin, AHandOverMessageThatDoesNotGoWithinItsTimeOutDropsTheJoiner) {
+TEST(LateJoinHandOver, AHandOverMessageThatDoesNotGoWithinItsTimeOutDropsTheJoiner) {
   struct Case {
     const char* name;
     bool stallsAtOnce;  // else after the WELCOME and a part of the ROM
@@ -352,7 +352,7 @@ TEST(LateJoin, AHandOverMessageThatDoesNotGoWithinItsTimeOutDropsTheJoiner) {
   }
 }
 
-TEST(LateJoin, ARefusalForAFullGameNeverWaits) {
+TEST(LateJoinHandOver, ARefusalForAFullGameNeverWaits) {
   LateGame game(false);
   game.host.settings.allowSpectators = false;
   game.host.settings.players = 3;
