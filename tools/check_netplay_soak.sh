@@ -18,6 +18,7 @@ set -u
 bin=$1 rom=$2 frames=${3:-36000} seed=${4:-1} mode=${5:-both}
 case "$mode" in tcp | udp | both) ;; *) echo "MODE is tcp, udp or both" >&2; exit 2 ;; esac
 rom=$(cd "$(dirname "$rom")" && pwd)/$(basename "$rom")
+bin=$(cd "$bin" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
