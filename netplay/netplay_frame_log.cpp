@@ -91,7 +91,8 @@ void NetplayFrameLog::Close() {
   ownsFile_ = false;
 }
 
-void NetplayFrameLog::Confirmed(uint32_t frame, uint32_t word, const std::vector<std::string>& chat) {
+void NetplayFrameLog::Confirmed(uint32_t frame, uint32_t word,
+                                const std::vector<std::string>& chat) {
   pending_ = true;
   pendingFrame_ = frame;
   pendingWord_ = word;

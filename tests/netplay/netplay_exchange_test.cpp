@@ -392,7 +392,7 @@ void StartAt(Game& game, uint32_t first) {
     s.queuedFrames = first;
     if (own != kSpectatorIndex) s.firstLocalFrame = first + game.shape.delays[size_t(own)];
   }
-  for (int i = 0; i < 4; i++) game.host.startFrame[size_t(i)] = first + game.shape.delays[size_t(i)];
+  for (size_t i = 0; i < 4; i++) game.host.startFrame[i] = first + game.shape.delays[i];
 }
 
 const uint32_t kWrapStarts[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFAu, 0xFFFFFFFAu};

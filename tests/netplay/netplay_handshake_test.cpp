@@ -507,7 +507,8 @@ TEST(Join, ARunningGameMayStartAtAnyFrameNumber) {
       welcome.names[1] = "Late";
       welcome.frameNumber = first;
       Send(host, Framed(GameMessageType::WelcomeRunning, BuildWelcome(welcome, true)));
-      for (GameMessageType t : {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State})
+      for (GameMessageType t :
+           {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State})
         Send(host, Framed(t, {}));
       join.join();
       ASSERT_TRUE(joined);
