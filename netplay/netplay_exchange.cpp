@@ -26,20 +26,20 @@ std::string InputChat(const NetBytes& payload) {
 }
 
 // An INPUT for `frame`: more than the frame number, and the right number.
-bool InputForFrame(const NetBytes& payload, int32_t frame) {
-  return payload.size() > 4 && ReadU32LE(payload.data()) == uint32_t(frame);
+bool InputForFrame(const NetBytes& payload, uint32_t frame) {
+  return payload.size() > 4 && ReadU32LE(payload.data()) == frame;
 }
 
 }  // namespace
 
-bool NetplaySession::SendInput(int32_t frame, uint8_t input, const std::string& chat) {
-  return SendFramedMessage(links[0], GameMessageType::Input, BuildInput(uint32_t(frame), input, chat),
+bool NetplaySession::SendInput(uint32_t frame, uint8_t input, const std::string& chat) {
+  return SendFramedMessage(links[0], GameMessageType::Input, BuildInput(frame, input, chat),
                            kInputMs, &stopRequest);
 }
 
 bool NetplaySession::ParseFrame(const NetBytes& payload, NetplayFrame& out) {
   FrameMessage frame;
-  if (!::ParseFrame(payload, uint32_t(frameNumber), settings.allowStateTransfer, &frame))
+  if (!::ParseFrame(payload, frameNumber, settings.allowStateTransfer, &frame))
     return false;
   // The record comes empty; the wire's limit of four lines holds for it.
   if (out.chatLines.size() + frame.chat.size() > kFrameChatEntries) return false;
@@ -77,7 +77,7 @@ bool NetplaySession::BroadcastFrame(NetplayFrame& out, const NetBytes& image) {
     if (bridge && bridge->PopIncoming(kBridgeNetplayMode, &line)) out.chatLines.push_back(line);
   }
   out.stateImage = image;
-  const NetBytes payload = BuildFrame(uint32_t(frameNumber), out.padSyncWord, image, out.chatLines);
+  const NetBytes payload = BuildFrame(frameNumber, out.padSyncWord, image, out.chatLines);
   frameNumber += 1;
 
   const uint32_t timeout = image.empty() ? kFrameSendMs : kFrameWithStateSendMs;
@@ -135,14 +135,14 @@ bool NetplaySession::ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBy
     TakePendingJoiner(machine, image);
     ServeLateJoiners();
   }
-  const int32_t delay = settings.playerDelays[0];
-  inputRing[uint32_t(frameNumber + delay) % kInputRingSize] = input;
-  out.padSyncWord = frameNumber < delay ? 0 : inputRing[uint32_t(frameNumber) % kInputRingSize];
+  const uint32_t delay = settings.playerDelays[0];
+  inputRing[(frameNumber + delay) % kInputRingSize] = input;
+  out.padSyncWord = frameNumber < delay ? 0 : inputRing[frameNumber % kInputRingSize];
   AddFrameChatLine(out, 0, chat);
 
   for (int i = 1; i < settings.players && i < 4; i++) {
     // A player that joined late is not waited for before its first frame.
-    if (!links[i - 1].IsOpen() || startFrame[i] > frameNumber) continue;
+    if (!links[i - 1].IsOpen() || FrameBefore(frameNumber, startFrame[i])) continue;
     NetBytes payload;
     if (ReceivePlayerInput(i, &payload) && InputForFrame(payload, frameNumber)) {
       out.padSyncWord |= uint32_t(InputByte(payload)) << (8 * i);
@@ -156,20 +156,20 @@ bool NetplaySession::ExchangeFrame(uint8_t input, NetplayFrame& out, const NetBy
 
 bool NetplaySession::QueueLocalInput(uint8_t input) {
   if (StopRaised(&stopRequest)) return false;
-  if (uint32_t(queuedFrames - frameNumber) > kMaxQueuedAhead - 1) return true;
+  if (queuedFrames - frameNumber > kMaxQueuedAhead - 1) return true;
   if (queuedFrames == frameNumber) progressTick = NetTick();
 
   const int own = ownIndex.load();
   // A spectator has no input to queue (and no delay entry).
   if (own < 0 || own >= kSpectatorIndex) return false;
-  const int32_t delay = settings.playerDelays[own];
+  const uint32_t delay = settings.playerDelays[own];
   std::string chat = TakeOutgoingChat();
   if (own != 0) {
     if (!SendInput(queuedFrames + delay, input, chat)) return false;
   } else {
-    chatSlots[uint32_t(queuedFrames) % 8] = std::move(chat);
+    chatSlots[queuedFrames % 8] = std::move(chat);
   }
-  inputRing[uint32_t(queuedFrames + delay) % kInputRingSize] = input;
+  inputRing[(queuedFrames + delay) % kInputRingSize] = input;
   queuedFrames += 1;
   return true;
 }
@@ -204,7 +204,8 @@ int NetplaySession::PollFrame(NetplayFrame& out, const NetBytes& image, NES* mac
 
   bool missing = false;
   for (int i = 1; i < settings.players && i < 4; i++) {
-    if (inputReceived[i - 1] || !links[i - 1].IsOpen() || startFrame[i] > frameNumber) continue;
+    if (inputReceived[i - 1] || !links[i - 1].IsOpen() || FrameBefore(frameNumber, startFrame[i]))
+      continue;
     const int r = ReadPlayerInputStep(i);
     if (r > 0 && InputForFrame(receiveStates[i].payload, frameNumber)) {
       inputReceived[i - 1] = 1;
@@ -217,9 +218,9 @@ int NetplaySession::PollFrame(NetplayFrame& out, const NetBytes& image, NES* mac
   if (missing) return 0;
 
   out.padSyncWord =
-      frameNumber - firstLocalFrame < 0 ? 0 : inputRing[uint32_t(frameNumber) % kInputRingSize];
-  AddFrameChatLine(out, 0, chatSlots[uint32_t(frameNumber) % 8]);
-  chatSlots[uint32_t(frameNumber) % 8].clear();
+      FrameBefore(frameNumber, firstLocalFrame) ? 0 : inputRing[frameNumber % kInputRingSize];
+  AddFrameChatLine(out, 0, chatSlots[frameNumber % 8]);
+  chatSlots[frameNumber % 8].clear();
   for (int i = 1; i < settings.players && i < 4; i++) {
     if (!inputReceived[i - 1]) continue;
     const NetBytes& payload = receiveStates[i].payload;
@@ -238,8 +239,8 @@ int NetplaySession::PollFrame(NetplayFrame& out, const NetBytes& image, NES* mac
 uint32_t NetplaySession::PredictInput(uint32_t word, int k) const {
   const int own = ownIndex.load();
   if (own < 0 || own > 3) return word;
-  const int32_t f = frameNumber + k;
-  const uint32_t byte = f - firstLocalFrame < 0 ? 0 : inputRing[uint32_t(f) % kInputRingSize];
+  const uint32_t f = frameNumber + uint32_t(k);
+  const uint32_t byte = FrameBefore(f, firstLocalFrame) ? 0 : inputRing[f % kInputRingSize];
   const int shift = 8 * own;
   return (word & ~(0xFFu << shift)) | (byte << shift);
 }

@@ -9,18 +9,18 @@
 namespace {
 
 // A full state image is checked every this many frames.
-constexpr int kStateEvery = 600;
+constexpr uint32_t kStateEvery = 600;
 
 uint32_t Crc(const void* data, size_t size) { return Crc32(int(size), data); }
 
 }  // namespace
 
-std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState) {
+std::string FrameLogLine(uint32_t frame, uint32_t word, NES& machine, bool withState) {
   uint8_t palette[32];
   std::memcpy(palette, MemoryMap::bgPalette, 16);
   std::memcpy(palette + 16, MemoryMap::spritePalette, 16);
   char text[200];
-  std::snprintf(text, sizeof text, "frame %d word %08x ram %08x cart %08x nt %08x pal %08x", frame,
+  std::snprintf(text, sizeof text, "frame %u word %08x ram %08x cart %08x nt %08x pal %08x", frame,
                 word, Crc(MemoryMap::ram, MemoryMap::kCpuRamBytes),
                 Crc(MemoryMap::workRam, 8192), Crc(MemoryMap::nameTableRam,
                                                    sizeof MemoryMap::nameTableRam),
@@ -60,11 +60,11 @@ void NetplayFrameLog::Put(std::string line) {
     failed_ = true;
 }
 
-void NetplayFrameLog::Start(int ownIndex, int frame) {
+void NetplayFrameLog::Start(int ownIndex, uint32_t frame) {
   Put("start: index " + std::to_string(ownIndex) + " frame " + std::to_string(frame));
 }
 
-void NetplayFrameLog::Write(int frame, uint32_t word, NES& machine,
+void NetplayFrameLog::Write(uint32_t frame, uint32_t word, NES& machine,
                             const std::vector<std::string>& chat) {
   if (file_ == nullptr || failed_) return;
   std::string line = FrameLogLine(frame, word, machine, (frame + 1) % kStateEvery == 0);
@@ -91,14 +91,15 @@ void NetplayFrameLog::Close() {
   ownsFile_ = false;
 }
 
-void NetplayFrameLog::Confirmed(int frame, uint32_t word, const std::vector<std::string>& chat) {
+void NetplayFrameLog::Confirmed(uint32_t frame, uint32_t word,
+                                const std::vector<std::string>& chat) {
   pending_ = true;
   pendingFrame_ = frame;
   pendingWord_ = word;
   pendingChat_ = chat;
 }
 
-int NetplayFrameLog::WriteConfirmed(NES& machine) {
+int64_t NetplayFrameLog::WriteConfirmed(NES& machine) {
   if (!pending_) return -1;
   pending_ = false;
   Write(pendingFrame_, pendingWord_, machine, pendingChat_);

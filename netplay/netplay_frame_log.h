@@ -15,7 +15,7 @@ class NES;
 
 // One frame line's fields (no chat, no newline); "state C" adds the
 // checksum of the whole state image.
-std::string FrameLogLine(int frame, uint32_t word, NES& machine, bool withState);
+std::string FrameLogLine(uint32_t frame, uint32_t word, NES& machine, bool withState);
 
 class NetplayFrameLog {
  public:
@@ -32,10 +32,10 @@ class NetplayFrameLog {
   // A write failed: nothing more is written until the file is closed.
   bool Failed() const { return failed_; }
 
-  void Start(int ownIndex, int frame);
+  void Start(int ownIndex, uint32_t frame);
   // The machine has just run this frame with this word; the chat lines
   // came with it. Every 600th frame also checks the whole state.
-  void Write(int frame, uint32_t word, NES& machine, const std::vector<std::string>& chat);
+  void Write(uint32_t frame, uint32_t word, NES& machine, const std::vector<std::string>& chat);
   void WriteLine(const std::string& line);
   // "end: REASON", then the file is closed.
   void End(const std::string& reason);
@@ -45,8 +45,8 @@ class NetplayFrameLog {
   // exchange returns: Confirmed keeps it, WriteConfirmed writes it at the
   // next exchange, when the machine has run it. WriteConfirmed returns the
   // frame written, or -1 when none was kept.
-  void Confirmed(int frame, uint32_t word, const std::vector<std::string>& chat);
-  int WriteConfirmed(NES& machine);
+  void Confirmed(uint32_t frame, uint32_t word, const std::vector<std::string>& chat);
+  int64_t WriteConfirmed(NES& machine);
   // The kept frame is dropped (the game ended before the machine ran it).
   void ForgetConfirmed() { pending_ = false; }
 
@@ -58,7 +58,7 @@ class NetplayFrameLog {
   bool flushEachLine_ = false;
   bool failed_ = false;
   bool pending_ = false;
-  int pendingFrame_ = 0;
+  uint32_t pendingFrame_ = 0;
   uint32_t pendingWord_ = 0;
   std::vector<std::string> pendingChat_;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr char kResolveFailedText[] = "Could not resolve the game host.";
+// The netplay dialog's own text for a port that cannot be one.
+constexpr char kBadPortText[] = "Enter a port between 1024 and 65535.";
 constexpr char kConnectFailedText[] = "Could not connect to the game host.";
 constexpr char kLevelFailedText[] = "Could not establish the agreed game encryption level.";
 constexpr char kDefaultNickname[] = "Player";
@@ -22,6 +24,17 @@ std::string FindRom(const std::vector<RomListEntry>& catalogue, const uint8_t di
     if (std::memcmp(entry.sha256, digest, kDigestSize) == 0 && VerifyRomFile(entry.path, digest))
       return entry.path;
   return std::string();
+}
+
+// Why a host address did not resolve: a host followed by a port that is
+// not a number from 1 to 65535 is the port's fault, not the host's.
+const char* ResolveFailure(const std::string& address) {
+  const size_t colon = address.rfind(':');
+  std::string host;
+  uint16_t port = 0;
+  if (colon != std::string::npos && colon > 0 && !SplitHostPort(address, 1, &host, &port))
+    return kBadPortText;
+  return kResolveFailedText;
 }
 
 }  // namespace
@@ -37,7 +50,7 @@ bool NetplaySession::Join() {
 
   NetAddress address;
   if (!ResolveHostPort(settings.hostAddress, settings.port, &address)) {
-    errorText = kResolveFailedText;
+    errorText = ResolveFailure(settings.hostAddress);
     return false;
   }
   hostAddress = address.ipv4;

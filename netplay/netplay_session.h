@@ -143,11 +143,11 @@ class NetplaySession {
   // (frame number + k).
   uint32_t PredictInput(uint32_t word, int k) const;
   // Local inputs queued and not confirmed yet (0..8).
-  int UnconfirmedInputs() const { return queuedFrames - frameNumber; }
+  int UnconfirmedInputs() const { return int(queuedFrames - frameNumber); }
 
   // The frame exchange's pieces (the hosting code sends INPUT and FRAME
   // through them too).
-  bool SendInput(int32_t frame, uint8_t input, const std::string& chat);
+  bool SendInput(uint32_t frame, uint8_t input, const std::string& chat);
   bool ParseFrame(const NetBytes& payload, NetplayFrame& out);
   bool BroadcastFrame(NetplayFrame& out, const NetBytes& image);
   void AddFrameChatLine(NetplayFrame& out, int index, const std::string& text);
@@ -291,7 +291,9 @@ class NetplaySession {
   uint32_t hostAddress = 0;  // IPv4, network order (joiner)
   uint16_t hostPort = 0;
   std::array<PeerLink, 3> links;  // host: link k is player k+1; joiner: link 0 is the host
-  std::array<int32_t, 4> startFrame{};
+  // Frame numbers count modulo 2^32, as on the wire: a running game's
+  // WELCOME may start a joiner at any of them (see FrameBefore).
+  std::array<uint32_t, 4> startFrame{};
   std::vector<PeerEntry> spectators;
   // Late joiners taking their hand-over, not waited for yet: entry k is
   // player k+1 (its link moves to links[k] once it has sent its first INPUT).
@@ -299,9 +301,9 @@ class NetplaySession {
   // INPUTs of a late player to pass over first: those of the frames before
   // its start frame that went out before it was waited for.
   std::array<uint32_t, 4> staleInputs{};
-  int32_t frameNumber = 0;
-  int32_t queuedFrames = 0;
-  int32_t firstLocalFrame = 0;
+  uint32_t frameNumber = 0;
+  uint32_t queuedFrames = 0;
+  uint32_t firstLocalFrame = 0;
   uint32_t progressTick = 0;
   std::array<ReceiveState, 4> receiveStates;
   std::array<int, 3> inputReceived{};
@@ -359,6 +361,10 @@ class NetplaySession {
   std::atomic<ChatNotice> chatNotice_{nullptr};
   std::atomic<void*> chatWindow_{nullptr};
 };
+
+// Whether frame `a` comes before frame `b`: frame numbers wrap at 2^32, and
+// every two compared lie less than 2^31 frames apart.
+inline bool FrameBefore(uint32_t a, uint32_t b) { return a - b >= 0x80000000u; }
 
 // The rounded-up frames of a round trip of `roundTripMs` at 60 Hz (50 Hz
 // with `pal`), plus one; 0 for a round trip of at most 1 ms; at most 20.

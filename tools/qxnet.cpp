@@ -284,7 +284,7 @@ bool WritePortFile(const Options& o, int port) {
 
 void PrintGame(NetplaySession& s) {
     const NetplaySettings& g = s.settings;
-    std::printf("welcome: index=%d players=%d state-transfer=%d back-buffer=%d frame=%d\n",
+    std::printf("welcome: index=%d players=%d state-transfer=%d back-buffer=%d frame=%u\n",
                 s.ownIndex.load(), g.players, g.allowStateTransfer ? 1 : 0, g.backBuffer ? 1 : 0,
                 s.frameNumber);
     std::printf("delays: %d,%d,%d,%d\n", g.playerDelays[0], g.playerDelays[1], g.playerDelays[2],

@@ -110,7 +110,7 @@ class LoggedLink final : public SessionLink {
   // Logs the frame the machine has just finished; false once the game has
   // had its frames.
   bool Step() {
-    const int frame = log_.WriteConfirmed(machine_);
+    const int64_t frame = log_.WriteConfirmed(machine_);
     if (frame >= 0) {
       logged.fetch_add(1);
       if (options_.frames > 0 && frame + 1 >= options_.frames) done.store(true);
@@ -148,7 +148,7 @@ class LoggedLink final : public SessionLink {
   NES& machine_;
   const PlayOptions& options_;
   NetplayFrameLog& log_;
-  int localCount_ = 0;
+  int64_t localCount_ = 0;
   bool confirmedOnce_ = false;
   std::chrono::steady_clock::time_point lastConfirmed_;
 };

@@ -6,6 +6,7 @@
 // "ahead F U" (Back Buffer: U own frames were queued past F when it was
 // confirmed); "end: REASON".
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,7 +17,7 @@ struct PlayOptions {
   int frames = 0;            // end after this many confirmed frames of the game
   std::string logPath;       // the per-frame log ("-" or empty: standard output)
   unsigned seed = 1;         // the scripted hands of this peer
-  std::map<int, std::string> chat;  // local frame count -> a line to say
+  std::map<int64_t, std::string> chat;  // local frame count -> a line to say
   int limitSeconds = 60;
   bool realTime = false;     // pace the frames by the system clock (60 Hz)
   // After the last frame, hold the game until every joiner has closed its

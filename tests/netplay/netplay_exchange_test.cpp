@@ -380,6 +380,61 @@ TEST(Lockstep, SpectatorsSeeEveryFrameAndASpectatorThatFallsBehindIsDropped) {
   EXPECT_EQ(game.host.spectatorCount.load(), 1);
 }
 
+// --- Frame numbers near the ends of 32 bits. -------------------------------
+
+// Moves a game that has not begun to start at frame `first`, as a running
+// game's WELCOME may put a joiner anywhere in the 32 bits of the wire.
+void StartAt(Game& game, uint32_t first) {
+  for (int p = 0; p < game.Count(); p++) {
+    NetplaySession& s = game.Peer(p);
+    const int own = s.ownIndex.load();
+    s.frameNumber = first;
+    s.queuedFrames = first;
+    if (own != kSpectatorIndex) s.firstLocalFrame = first + game.shape.delays[size_t(own)];
+  }
+  for (size_t i = 0; i < 4; i++) game.host.startFrame[i] = first + game.shape.delays[i];
+}
+
+const uint32_t kWrapStarts[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFAu, 0xFFFFFFFAu};
+
+// The words of frames 0..frames-1 of a game of `shape` played with
+// DistinctInput, counted from its first frame.
+std::vector<uint32_t> ExpectedWords(const GameShape& shape, int frames) {
+  std::vector<uint32_t> words;
+  for (int f = 0; f < frames; f++) {
+    uint32_t expected = 0;
+    for (int i = 0; i < shape.players; i++) {
+      const int d = shape.delays[size_t(i)];
+      expected |= uint32_t(f < d ? 0 : DistinctInput(i, f - d)) << (8 * i);
+    }
+    words.push_back(expected);
+  }
+  return words;
+}
+
+TEST(Lockstep, FrameNumbersWrapAtThirtyTwoBits) {
+  for (uint32_t first : kWrapStarts) {
+    SCOPED_TRACE(first);
+    GameShape shape;
+    shape.players = 3;
+    shape.delays = {3, 0, 2, 0};
+    Game game(shape, 1);
+    StartAt(game, first);
+    const int frames = 12;
+    auto seen = RunLockstep(game, frames, DistinctInput);
+    // A lockstep host's own byte is 0 on frames 0..delay-1 of the numbers
+    // (a host's game starts at 0), here also when they come round again.
+    std::vector<uint32_t> expected = ExpectedWords(shape, frames);
+    for (int f = 0; f < frames; f++)
+      if (first + uint32_t(f) < 3u) expected[size_t(f)] &= ~0xFFu;
+    for (int p = 0; p < game.Count(); p++) {
+      ASSERT_FALSE(seen[size_t(p)].failed) << "peer " << p;
+      EXPECT_EQ(seen[size_t(p)].words, expected) << "peer " << p;
+      EXPECT_EQ(game.Peer(p).frameNumber, first + uint32_t(frames)) << "peer " << p;
+    }
+  }
+}
+
 // --- Back Buffer: one thread, nothing blocks. ---------------------------
 
 // A fake clock for the session's silence limits over real sockets.
@@ -515,6 +570,49 @@ TEST(BackBuffer, PlayersConfirmTheHostsFramesAndPredictTheirOwnByte) {
     }
     for (int p = 0; p < game.Count(); p++)
       EXPECT_EQ(seen[size_t(p)].words[size_t(f)], expected) << "peer " << p << " frame " << f;
+  }
+}
+
+TEST(BackBuffer, FrameNumbersWrapAtThirtyTwoBits) {
+  for (uint32_t first : kWrapStarts) {
+    SCOPED_TRACE(first);
+    GameShape shape;
+    shape.backBuffer = true;
+    shape.players = 3;
+    shape.delays = {3, 2, 1, 0};
+    Game game(shape, 1);
+    StartAt(game, first);
+    const int frames = 12;
+    std::vector<Seen> seen(size_t(game.Count()));
+    for (int f = 0; f < frames; f++) {
+      for (int p = 0; p < 3; p++) ASSERT_TRUE(game.Peer(p).QueueLocalInput(DistinctInput(p, f)));
+      EXPECT_EQ(game.Peer(1).UnconfirmedInputs(), 1);
+      // Each player predicts its own byte of the frame it is about to
+      // confirm and of the one after (queued already: every delay is 1 or
+      // more), 0 before its first local frame.
+      for (int p = 0; p < 3; p++) {
+        for (int k = 0; k < 2; k++) {
+          const int own = f + k - shape.delays[size_t(p)];
+          EXPECT_EQ(game.Peer(p).PredictInput(0, k), own < 0 ? 0u : uint32_t(DistinctInput(p, own)) << (8 * p))
+              << "peer " << p << " frame " << f << " + " << k;
+        }
+      }
+      for (int p = 0; p < game.Count(); p++) {
+        NetplayFrame out;
+        if (p == 0) {
+          ASSERT_EQ(PollUntilFrame(game.host, out), 1) << f;
+        } else if (p == 3) {
+          ASSERT_TRUE(game.Peer(p).ExchangeFrame(0, out, {}, nullptr)) << f;
+        } else {
+          ASSERT_EQ(PollUntilFrame(game.Peer(p), out), 1) << "peer " << p << " frame " << f;
+        }
+        seen[size_t(p)].words.push_back(out.padSyncWord);
+      }
+    }
+    for (int p = 0; p < game.Count(); p++) {
+      EXPECT_EQ(seen[size_t(p)].words, ExpectedWords(shape, frames)) << "peer " << p;
+      EXPECT_EQ(game.Peer(p).frameNumber, first + uint32_t(frames)) << "peer " << p;
+    }
   }
 }
 

@@ -487,6 +487,95 @@ TEST(Join, AHostWithoutTheEncryptionLevelIsLeftUnlessTheGameIsListedWithoutFinge
   }
 }
 
+// A running game's WELCOME may carry any 32-bit frame number: the joiner
+// starts there and plays on across 2^31 and 2^32, in lockstep and in Back
+// Buffer mode, its INPUTs numbered with its delay of 3.
+TEST(Join, ARunningGameMayStartAtAnyFrameNumber) {
+  const uint32_t starts[] = {0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFCu, 0xFFFFFFFCu};
+  const std::string romFile = WriteTempFile("join_any_frame.nes", LoopingInes(2, 1));
+  for (bool backBuffer : {false, true}) {
+    for (uint32_t first : starts) {
+      SCOPED_TRACE(std::to_string(first) + (backBuffer ? " Back Buffer" : " lockstep"));
+      Listener listener;
+      TestSession session;
+      session.settings.hostAddress = "127.0.0.1:" + std::to_string(listener.address.port);
+      session.settings.nickname = "Late";
+      bool joined = false;
+      std::thread join([&] { joined = session.Join(); });
+      PeerLink host;
+      ASSERT_TRUE(WaitSocketReady(listener.socket, false, NetTick(), 8000, nullptr));
+      host.mainSocket = Sockets().Accept(listener.socket);
+      ASSERT_TRUE(SetNonBlockingNoDelay(host.mainSocket));
+      NetBytes payload;
+      ASSERT_TRUE(ReceiveMessage(host, GameMessageType::Hello, &payload, 70, 5000, nullptr));
+      WelcomeMessage welcome;
+      welcome.index = 1;
+      welcome.players = 2;
+      welcome.flags = backBuffer ? kWelcomeBackBuffer : 0;
+      std::memcpy(welcome.romSha256, kGameDigest, 32);
+      welcome.playerDelays[1] = 3;
+      welcome.names[0] = "Host";
+      welcome.names[1] = "Late";
+      welcome.frameNumber = first;
+      Send(host, Framed(GameMessageType::WelcomeRunning, BuildWelcome(welcome, true)));
+      for (GameMessageType t :
+           {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State})
+        Send(host, Framed(t, {}));
+      join.join();
+      ASSERT_TRUE(joined);
+      EXPECT_EQ(session.frameNumber, first);
+
+      NES nes(romFile.c_str(), true);
+      ASSERT_TRUE(session.StartGame(&nes));
+      const int frames = 8;
+      auto word = [](int k) { return 0x01000000u * uint32_t(k + 1) + uint32_t(k); };
+      auto frame = [&](int k) {
+        return Framed(GameMessageType::Frame, BuildFrame(first + uint32_t(k), word(k), {}, {}));
+      };
+      if (!backBuffer) {
+        for (int k = 0; k < frames; k++) {
+          Send(host, frame(k));
+          NetplayFrame out;
+          ASSERT_TRUE(session.ExchangeFrame(uint8_t(0x40 + k), out, {}, nullptr)) << k;
+          EXPECT_EQ(out.padSyncWord, word(k)) << k;
+        }
+      } else {
+        // Eight frames queued ahead; the own byte is predicted from the
+        // fourth (the delay of 3 is over).
+        for (int k = 0; k < frames; k++) ASSERT_TRUE(session.QueueLocalInput(uint8_t(0x40 + k)));
+        EXPECT_TRUE(session.QueueLocalInput(0x7F)) << "a ninth is refused quietly";
+        EXPECT_EQ(session.UnconfirmedInputs(), frames);
+        for (int k = 0; k < frames; k++) {
+          EXPECT_EQ(session.PredictInput(0, k), k < 3 ? 0u : uint32_t(0x40 + k - 3) << 8) << k;
+        }
+        for (int k = 0; k < frames; k++) {
+          Send(host, frame(k));
+          NetplayFrame out;
+          int r = 0;
+          for (int n = 0; n < 20000 && r == 0; n++) {
+            r = session.PollFrame(out, {}, nullptr);
+            if (r == 0) std::this_thread::yield();
+          }
+          ASSERT_EQ(r, 1) << k;
+          EXPECT_EQ(out.padSyncWord, word(k)) << k;
+        }
+        EXPECT_EQ(session.UnconfirmedInputs(), 0);
+      }
+      EXPECT_EQ(session.frameNumber, first + uint32_t(frames));
+      for (int k = 0; k < frames; k++) {
+        ASSERT_TRUE(ReceiveMessage(host, GameMessageType::Input, &payload, kInputPayloadMax, 5000,
+                                   nullptr)) << k;
+        InputMessage input;
+        ASSERT_TRUE(ParseInput(payload, &input));
+        EXPECT_EQ(input.frameNumber, first + uint32_t(k) + 3u) << k;
+        EXPECT_EQ(input.input, 0x40 + k) << k;
+      }
+      session.Stop();
+      host.Close();
+    }
+  }
+}
+
 // --- GetNetplayRomPath. -----------------------------------------------------
 
 TEST(GetNetplayRomPath, ReceivedChosenOrRunning) {

@@ -186,15 +186,28 @@ TEST(NetplaySession, PollWorkerIsZeroWhileTheHandshakeRunsThenKeepsItsResult) {
 }
 
 TEST(NetplaySession, AFailedJoinKeepsTheTextOfItsStep) {
-  // A joiner whose host address names no host fails with the text of its
-  // step.
+  // A joiner whose host address names no host, or a host and a port that
+  // cannot be one, fails with the text of its step.
   struct Case {
     const char* address;
     const char* text;
   } cases[] = {
       {"", "Could not resolve the game host."},
       {":1", "Could not resolve the game host."},
+      {":99999", "Could not resolve the game host."},
+      {"unknown.invalid:10000", "Could not resolve the game host."},
+      {"unknown.invalid", "Could not resolve the game host."},
+      {"127.0.0.1:99999", "Enter a port between 1024 and 65535."},
+      {"127.0.0.1:65536", "Enter a port between 1024 and 65535."},
+      {"127.0.0.1:0", "Enter a port between 1024 and 65535."},
+      {"127.0.0.1:", "Enter a port between 1024 and 65535."},
+      {"127.0.0.1:10x", "Enter a port between 1024 and 65535."},
+      {"unknown.invalid:-1", "Enter a port between 1024 and 65535."},
   };
+  // Names resolve only as the table says (none does here).
+  qxtest::FakeClock clock;
+  qxtest::FakeNet net(clock);
+  SocketLayer* old = SetSocketLayer(&net);
   // No ROM folder is scanned.
   class NoCatalogue : public NetplaySession {
    public:
@@ -209,6 +222,7 @@ TEST(NetplaySession, AFailedJoinKeepsTheTextOfItsStep) {
     EXPECT_EQ(WaitForWorker(session), -1);
     EXPECT_EQ(session.errorText, c.text) << c.address;
   }
+  SetSocketLayer(old);
 }
 
 TEST(NetplaySession, StopEndsARunningHandshakeThroughTheStopRequest) {

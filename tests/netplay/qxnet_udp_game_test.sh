@@ -40,6 +40,13 @@ for f in lh lp ls; do
   expect $f.log '^frame 20 .* chat=\[Host: hello\]'
 done
 expect lp.out '^rom-path: ok '
+# A copy with one frame left out, or cut short with its end line kept, fails.
+grep -v '^frame 150 ' lp.log >lp-missing.log
+awk '!/^frame / || $2 <= 150' lp.log >lp-cut.log
+for f in lp-missing.log lp-cut.log; do
+  python3 "$compare" lh.log $f ls.log >/dev/null && bad "a broken copy ($f) agrees"
+  grep -q '^end: frames 300$' $f || bad "$f lost its end line"
+done
 
 # Back Buffer.
 host bh game.nes --back-buffer $(play 300 bh 4)

@@ -360,7 +360,7 @@ TEST_F(NetplayThreadTest, CommandsThatWouldLeaveThePeersAreRefusedDuringAGame) {
     EXPECT_EQ(video.MessageCount(), shown);
     // Frames go on: nothing paused the game.
     thread.Pause();
-    const int32_t frame = session.frameNumber;
+    const uint32_t frame = session.frameNumber;
     thread.Resume();
     EXPECT_TRUE(WhilePausedFor([&] { return session.frameNumber > frame + 2; }));
   }
@@ -449,7 +449,7 @@ TEST_F(NetplayThreadTest, EachGameHasAFrameLogOfItsOwn) {
   session.netplayState.exchange(kNetplayNone);
   thread.Resume();
   thread.Pause();
-  const int next = session.frameNumber;
+  const uint32_t next = session.frameNumber;
   session.netplayState.exchange(kNetplayOwnGame);
   thread.SendCode(kEmuNetplayStarted);
   thread.Resume();

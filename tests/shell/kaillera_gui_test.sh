@@ -180,7 +180,9 @@ back_offline() { # side what
 # The two programs' frame logs, once both games ended, agree on at least
 # 300 frames. Chat comes through the client's own channel, not with the
 # frames, so each side logs a line at a frame of its own: it is left out of
-# the comparison.
+# the comparison. So is the whole state's checksum, which includes the sound
+# unit's render side: that follows each program's sound output, not the game
+# (as on the direct link).
 compare_frame_logs() { # round name
   local side f i out frames
   for side in 1 2; do
@@ -192,7 +194,7 @@ compare_frame_logs() { # round name
     cp "$f" "$WORK/frames-$side-$2.log" 2>/dev/null ||
       { fail "$1: player $side wrote no frame log"; return; }
   done
-  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal,state "$WORK/frames-1-$2.log" \
+  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal "$WORK/frames-1-$2.log" \
     "$WORK/frames-2-$2.log" 2>&1); then
     frames=$(echo "$out" | sed -n 's/^ok: 2 logs agree on \([0-9]*\) frames$/\1/p')
     [ "${frames:-0}" -ge 300 ] && ok "$1: the frame logs agree ($out)" ||
@@ -203,7 +205,7 @@ compare_frame_logs() { # round name
   # The comparison notices one changed checksum.
   sed 's/^\(frame 150 word [0-9a-f]* ram \)[0-9a-f]*/\1deadbeef/' "$WORK/frames-2-$2.log" \
     >"$WORK/frames-changed.log"
-  python3 "$COMPARE" --fields word,ram,cart,nt,pal,state "$WORK/frames-1-$2.log" \
+  python3 "$COMPARE" --fields word,ram,cart,nt,pal "$WORK/frames-1-$2.log" \
     "$WORK/frames-changed.log" >/dev/null 2>&1 && fail "$1: a changed frame line went unnoticed"
 }
 

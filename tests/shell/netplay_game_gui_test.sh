@@ -61,15 +61,22 @@ compare_frame_logs() { # name
   done
   cp "$APP/frames.log" "$WORK/frames-host-$name.log"
   cp "$APP2/frames.log" "$WORK/frames-joiner-$name.log"
-  if out=$(python3 "$COMPARE" "$APP/frames.log" "$APP2/frames.log" 2>&1); then
+  # The whole state's checksum includes the sound unit's render side, which
+  # follows each program's sound output, not the game (as on the direct
+  # link): every other field is compared.
+  local fields=word,ram,cart,nt,pal,chat
+  if out=$(python3 "$COMPARE" --fields $fields "$APP/frames.log" "$APP2/frames.log" 2>&1); then
     ok "$name: the frame logs agree ($out)"
   else
     fail "$name: the frame logs differ: $out"
   fi
-  # The comparison notices one changed checksum.
+  # The comparison notices one changed checksum, and one frame missing.
   sed 's/^\(frame 150 word [0-9a-f]* ram \)[0-9a-f]*/\1deadbeef/' "$APP2/frames.log" >"$WORK/frames-changed.log"
-  python3 "$COMPARE" "$APP/frames.log" "$WORK/frames-changed.log" >/dev/null 2>&1 &&
+  python3 "$COMPARE" --fields $fields "$APP/frames.log" "$WORK/frames-changed.log" >/dev/null 2>&1 &&
     fail "$name: a changed frame line went unnoticed"
+  grep -v '^frame 150 ' "$APP2/frames.log" >"$WORK/frames-missing.log"
+  python3 "$COMPARE" --fields $fields "$APP/frames.log" "$WORK/frames-missing.log" >/dev/null 2>&1 &&
+    fail "$name: a missing frame line went unnoticed"
 }
 
 HOST_PID= GUEST_PID=
@@ -97,12 +104,9 @@ stop_both() {
   wait_pid "$HOST_PID" 30 || { fail "the hosting program did not end"; kill "$HOST_PID" 2>/dev/null; }
   PROGRAM_PID=
 }
-# The netplay dialog of one side, from the menu or, while its item is
-# unavailable, from a link.
-open_dialog() { # host|guest port
+# The netplay dialog of one side, from the menu command.
+open_dialog() { # host|guest
   on_$1 command 32976
-  on_$1 dlg-wait "$NP" 3000 2>/dev/null && return 0
-  on_$1 copydata "quenatrix://127.0.0.1:$2"
   on_$1 dlg-wait "$NP" 10000
 }
 show_waiting_games() { # host|guest
@@ -114,7 +118,7 @@ play_round() { # port directory-address-or-empty name
   local port=$1 directory=$2 name=$3 t e
   start_both "$port" || return
   # ---- the host opens its dialog and waits ----------------------------------------------------
-  open_dialog host "$port" || { fail "$name: the host's dialog did not open"; return; }
+  open_dialog host || { fail "$name: the host's netplay dialog did not open from the menu"; stop_both; return; }
   on_host dlg-set "$NP" 8102 0
   on_host dlg-set "$NP" 8100 1
   on_host dlg-set "$NP" 8105 "$port"
@@ -136,7 +140,7 @@ play_round() { # port directory-address-or-empty name
     fail "$name: button \"$(on_host dlg-get "$NP" 1)\""
 
   # ---- the joiner joins through its dialog ------------------------------------------------------
-  open_dialog guest "$port" || { fail "$name: the joiner's dialog did not open"; return; }
+  open_dialog guest || { fail "$name: the joiner's netplay dialog did not open from the menu"; stop_both; return; }
   on_guest dlg-set "$NP" 8100 0
   on_guest dlg-set "$NP" 8102 1
   if [ -n "$directory" ]; then
@@ -189,16 +193,23 @@ play_round() { # port directory-address-or-empty name
   chat_line host "hello from the host $name" guest
   chat_line guest "hello from the joiner $name" host
 
-  # The game's menu items come with the frame exchange (the netplay row of
-  # the program's features); until then the game cannot be ended from the
-  # menu, and the round ends with the programs.
-  if [[ "$(on_guest menu-state 36596)" != enabled* ]]; then
-    echo "SKIPPED: $name: the encryption view and End netplay (the netplay items are grayed in this build)"
+  # The encryption view and End netplay are offered during the game; without
+  # them the rest of the round cannot run, and the round fails.
+  local item side id what state grayed=0
+  for item in "guest 36596 the encryption view" "host 32977 End netplay" "guest 32977 End netplay"; do
+    read -r side id what <<<"$item"
+    state=$(on_$side menu-state $id)
+    if [[ "$state" == enabled* ]]; then
+      ok "$name: the $side offers $what during the game"
+    else
+      fail "$name: the $side's $what is \"$state\" during the game"
+      grayed=1
+    fi
+  done
+  if [ $grayed = 1 ]; then
     stop_both
     return
   fi
-  [[ "$(on_host menu-state 32977)" == enabled* ]] && ok "$name: End netplay is offered during the game" ||
-    fail "$name: End netplay is $(on_host menu-state 32977)"
 
   # ---- the encryption view of the running game ----------------------------------------------------
   local view=0
