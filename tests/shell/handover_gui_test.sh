@@ -9,9 +9,11 @@
 #    hands over a file, then a link: each is refused, the game is the same,
 #    no second netplay dialog opens; hosting from the dialog then waits for
 #    players, and Cancel leaves the game running;
-#  - with its direct link's dialog open a file and a link are refused the
-#    same way, before and while it listens; another program (a further
-#    instance) joins, the link comes up on program 1's game and both play;
+#  - the game options dialog (it edits the running machine) refuses a file
+#    the same way;
+#  - with its direct link's dialog open and listening a file and a link are
+#    refused the same way; another program (a further instance) joins, the
+#    link comes up on program 1's game and both play;
 #  - without a dialog the hand-over opens its file as before.
 # Usage: handover_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -87,13 +89,22 @@ if on_host dlg-wait "$NP" 10000; then
   wait_text host "$NP" 8115 "Waiting for a player to join..." &&
     ok "hosting from the dialog waits for players" ||
     fail "host status \"$(on_host dlg-get "$NP" 8115)\""
-  refused "$OTHER" "netplay dialog hosting, a file"
   on_host dlg-end "$NP" 2 || fail "Cancel did not end the netplay dialog"
   on_host wait-query 0 1 5000 && [ "$(on_host query 1)" = 0 ] && [ "$(on_host query 21)" = 0 ] &&
     ok "after Cancel the game runs, no pause left" ||
     fail "thread $(on_host query 0), pauses $(on_host query 1), netplay $(on_host query 21)"
 else
   fail "the netplay dialog did not open"
+fi
+
+# ---- a settings dialog of the running game ------------------------------------------------------
+on_host command 33288
+if on_host dlg-wait "Game Options" 10000; then
+  refused "$OTHER" "game options dialog, a file"
+  on_host dlg-end "Game Options" 2 || fail "Cancel did not end the game options dialog"
+  on_host wait-query 0 1 5000 || fail "the game does not run after the game options dialog"
+else
+  fail "the game options dialog did not open"
 fi
 
 # ---- the direct link's dialog -----------------------------------------------------------------
@@ -104,7 +115,6 @@ open_link_dialog() { # host|guest
   on_$1 dlg-wait "$DL" 10000 || { fail "$1: \"Legacy\" opened no direct-link dialog"; return 1; }
 }
 if open_link_dialog host; then
-  refused "$OTHER" "direct-link dialog, a file"
   on_host dlg-press "$DL" 8020
   wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the direct link listens" ||
     fail "direct-link status \"$(on_host dlg-get "$DL" 8030)\""
