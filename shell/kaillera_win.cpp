@@ -91,10 +91,9 @@ LRESULT CMainFrame::OnKailleraStart() {
     if (!nes || !emulationThread.Exists()) return 0;
     if (emulationThread.State() == kEmuStateRunning) emulationThread.Pause();
     emulationThread.SendCode(kEmuStopAutoMovie);
-    if (!netplaySession.StartGame(nes)) {
-        emulationThread.Resume();
-        return 0;
-    }
+    // Refused: the abort that follows resumes the thread, once for the
+    // pause of the load request (or of this start).
+    if (!netplaySession.StartGame(nes)) return 0;
     searchDlg.Destroy();
     barcodeDlg.Destroy();
     emulationThread.SendCode(kEmuNetplayStarted);

@@ -455,7 +455,8 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_COPYDATA: {
       auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      if (data != nullptr && IsCopyDataText(data->lpData, data->cbData))
+      if (data != nullptr && IsCopyDataText(data->lpData, data->cbData) &&
+          !RefuseWhileDialogOpen())
         OpenLinkOrFile(static_cast<const char*>(data->lpData));
       return 0;
     }
@@ -540,7 +541,7 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       OpenLinkOrFile(reinterpret_cast<const char*>(lParam));
       return 0;
     case MainFrameMessage::OpenLauncherRom:
-      if (lParam == 0) return 0;
+      if (lParam == 0 || RefuseWhileDialogOpen()) return 0;
       if (IsFullScreen() && launcher.hWnd != nullptr)
         SetWindowPos(launcher.hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       SetForegroundWindow(hwnd);

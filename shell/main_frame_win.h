@@ -115,6 +115,10 @@ class CMainFrame : public CWnd {
   // Opening a game, a file or a link: every route (the command line, a
   // second instance, dropped files) ends here (shell/open_game_win.cpp).
   void OpenLinkOrFile(const char* text);
+  // A file or link from outside (a second instance, the launcher, a drop)
+  // while a modal window of the program or the Kaillera client is up:
+  // refused with a message box, and true.
+  bool RefuseWhileDialogOpen();
   // Stops the running game, builds the machine for the file and starts the
   // emulation thread. skipProbe: the file is known to be good.
   void OpenRom(const char* path, bool skipProbe);

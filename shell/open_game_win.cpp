@@ -36,6 +36,7 @@ char OpenErrorText[kOpenErrorTextSize];
 namespace {
 
 const char kQuestionCaption[] = "Quenatrix";
+const char kBusyWithDialogText[] = "Close the open dialog first, then open the file or link again.";
 
 bool AskYesNo(HWND window, int messageNumber) {
   return MessageBoxA(window, GetMessageText(messageNumber), kQuestionCaption,
@@ -70,6 +71,23 @@ void ResumeFully() {
 void PostOpenFailure(HWND window, const char* text) {
   std::snprintf(OpenErrorText, sizeof OpenErrorText, "%s", text != nullptr ? text : "");
   PostMessageA(window, MainFrameMessage::FatalError, 0, reinterpret_cast<LPARAM>(OpenErrorText));
+}
+
+bool CMainFrame::RefuseWhileDialogOpen() {
+  // Every modal window of the program (a dialog, the Open dialog, a message
+  // box) disables the main window; several keep a pointer to the running
+  // machine (the netplay and direct-link dialogs, the game's options,
+  // cheats and switches, the backup and recording boxes). The Kaillera
+  // client's window runs its game start on that machine too. Nothing from
+  // outside may replace the machine under them, nor start another netplay
+  // dialog inside theirs.
+  if (hWnd == nullptr || (IsWindowEnabled(hWnd) && !IsKailleraRunning())) return false;
+  // Task-modal without an owner: the box disables the program's windows
+  // that are enabled now and gives back only those, where a box owned by a
+  // window would enable that window again at its end, under the dialog.
+  MessageBoxA(nullptr, kBusyWithDialogText, kLinkMessageCaption,
+              MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  return true;
 }
 
 bool FirstDroppedFile(HDROP drop, char (&file)[MAX_PATH]) {
@@ -248,7 +266,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
   char file[MAX_PATH];
   const bool got = FirstDroppedFile(drop, file);
   DragFinish(drop);
-  if (!got) return;
+  if (!got || RefuseWhileDialogOpen()) return;
 
   int probe = ProbeRomFile(file);
   if (probe == 0) {

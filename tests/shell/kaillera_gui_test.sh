@@ -22,6 +22,10 @@
 #     during the game, which ends player 1's game; the frame logs agree.
 #  3. Player 2 with another ROM of the same title, the dialog modal: both
 #     show the synchronisation message and go on offline.
+#  4. One player whose game options hold an IRQ type no netplay game takes
+#     (an edited GameOption.ini), the dialog modal: the start is refused
+#     after the load request; the thread is resumed once, so the dialog's
+#     own pause holds while the message shows, and the game goes on after.
 # Usage: kaillera_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR RELAY STAND-IN-DIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4 RELAY=$5 STANDINS=$6
@@ -313,5 +317,29 @@ back_offline 1 "$R: player 1 goes on offline"
 back_offline 2 "$R: player 2 goes on offline"
 stop_relay
 stop_side 2
+stop_side 1
+
+# ---- 4. a start refused after the load request --------------------------------------------------
+R="refused start"
+prepare 1 1 0 1
+printf '[standin]\r\nLog=%s\r\nGame=*\r\nPlayer=1\r\nPlayers=1\r\nModal=1\r\n' \
+  "$(winpath "$WORK/standin1.log")" >"$WORK/standin1.ini"
+use_client 1 plain
+# The section is the game CRC: the PRG of the cartridge (no trainer).
+prg=$(od -An -tu1 -j4 -N1 "$ROMS/timer.nes")
+crc=$(python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); print("%08X" % zlib.crc32(d[16:16 + int(sys.argv[2]) * 16384]))' \
+  "$ROMS/timer.nes" $prg)
+printf '[%s]\r\nIRQtype=9\r\n' "$crc" >"$APP/GameOption.ini"
+start_side 1 "$ROMS/timer.nes" || finish
+on_1 command $KAILLERA
+text=$(on_1 dialog "$CAPTION" 20000)
+[ "$text" = "$NO_SYNC" ] && ok "$R: the synchronisation message shows" || fail "$R: box \"$text\""
+# The client's dialog still keeps the window disabled: its pause holds.
+[ "$(on_1 query 0)" = 2 ] && [ "$(on_1 query 1)" = 1 ] && ok "$R: the dialog's pause holds under the message" ||
+  fail "$R: thread state $(on_1 query 0), pauses $(on_1 query 1) under the message"
+on_1 answer "$CAPTION" 1 >/dev/null
+back_offline 1 "$R: the game goes on offline"
+[ "$(on_1 query 1)" = 0 ] && ok "$R: no pause is left" || fail "$R: pauses $(on_1 query 1)"
+rm -f "$APP/GameOption.ini"
 stop_side 1
 finish

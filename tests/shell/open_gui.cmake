@@ -83,6 +83,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             ${CMAKE_BINARY_DIR}/direct-link-gui-test)
   set_tests_properties(direct_link_gui_test PROPERTIES TIMEOUT 180 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # A further program's hand-over while a dialog holds the running game.
+  add_test(NAME handover_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/handover_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/handover-gui-test)
+  set_tests_properties(handover_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # The chat window, on-screen chat and movie chat.
   add_test(NAME chat_gui_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/chat_gui_test.sh

@@ -1,0 +1,161 @@
+#!/bin/bash
+# A further start of the program hands its file or link to the running one
+# (WM_COPYDATA). While a modal dialog that holds the running machine is open
+# (the netplay dialog, the direct link's dialog), the hand-over is refused
+# with a box and the machine under the dialog stays; the dialog then does
+# its work on it. Real programs under wine and an X display (run by CTest in
+# the win64 build, inside scripts/test-windows.sh):
+#  - program 1 runs a game; with its netplay dialog open a further program
+#    hands over a file, then a link: each is refused, the game is the same,
+#    no second netplay dialog opens; hosting from the dialog then waits for
+#    players, and Cancel leaves the game running;
+#  - the game options dialog (it edits the running machine) refuses a file
+#    the same way;
+#  - with its direct link's dialog open and listening a file and a link are
+#    refused the same way; another program (a further instance) joins, the
+#    link comes up on program 1's game and both play;
+#  - without a dialog the hand-over opens its file as before.
+# Usage: handover_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
+set -u
+PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
+source "$(dirname "${BASH_SOURCE[0]}")/gui_test_lib.sh"
+
+NP="Quenatrix-T Netplay"
+DL="Direct Link"
+CAPTION="Quenatrix-T"
+REFUSED="Close the open dialog first, then open the file or link again."
+drv write-roms "$(winpath "$ROMS")" || { echo "cannot write the test cartridges"; exit 1; }
+# The same game under another name: a replaced game shows in the title.
+cp "$ROMS/timer.nes" "$ROMS/other.nes"
+OTHER=$(winpath "$ROMS/other.nes")
+# APP2: the direct link's joiner, a program of its own. APP3: the program
+# started with an argument to hand over, with the default settings.
+second_program_folder
+APP3=$WORK/app3
+mkdir -p "$APP3" && cp "$PROGRAM" "$PLUGIN" "$APP3/"
+
+PORT=$((20000 + $$ % 20000))
+printf '[Emulation]\r\nBackground=1\r\n[Netplay]\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\n' \
+  "$PORT" >"$APP/Quenatrix.ini"
+printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\n' \
+  "$PORT" >"$APP2/Quenatrix.ini"
+
+# A further program started with the argument; it ends once program 1 has
+# dealt with it.
+HAND_PID=
+start_hand_over() { # argument
+  (cd "$APP3" && exec bash "$WINE_RUN" "$APP3/$(basename "$EXE")" "$1") >>"$WORK/program3.log" 2>&1 &
+  HAND_PID=$!
+  EXTRA_PIDS="$EXTRA_PIDS $HAND_PID"
+}
+hand_over_ended() { # what
+  wait_pid "$HAND_PID" 20 && ok "$1: the further program ended" ||
+    { fail "$1: the further program did not end"; kill "$HAND_PID" 2>/dev/null; }
+}
+# The hand-over is refused with the box over the dialog; the game stays.
+refused() { # argument what
+  local text
+  start_hand_over "$1"
+  if text=$(on_host dialog "$CAPTION" 20000); then
+    [ "$text" = "$REFUSED" ] && ok "$2: refused with a message" || fail "$2: the box says \"$text\""
+    on_host answer "$CAPTION" 1 || fail "$2: the box did not close"
+  else
+    fail "$2: no box refused it"
+  fi
+  hand_over_ended "$2"
+  [ "$(on_host title)" = "$TITLE - timer" ] && [ "$(on_host query 5)" = 1 ] &&
+    ok "$2: the game under the dialog stays" ||
+    fail "$2: title \"$(on_host title)\", machine $(on_host query 5)"
+}
+netplay_dialogs() { timeout 10 xdotool search --onlyvisible --name "^$NP\$" 2>/dev/null | wc -l; }
+
+# ---- program 1 runs the game -----------------------------------------------------------------
+start_program "$(winpath "$ROMS/timer.nes")" || finish
+on_host wait-title "$TITLE - timer" 15000 && ok "program 1 runs the game" ||
+  fail "program 1's title \"$(on_host title)\""
+
+# ---- the netplay dialog -----------------------------------------------------------------------
+on_host command 32976
+if on_host dlg-wait "$NP" 10000; then
+  refused "$OTHER" "netplay dialog, a file"
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "netplay dialog, a link"
+  [ "$(netplay_dialogs)" = 1 ] && ok "no second netplay dialog opened" ||
+    fail "$(netplay_dialogs) netplay dialogs are open"
+  # Hosting reads the running game's identity from the machine.
+  on_host dlg-set "$NP" 8102 0
+  on_host dlg-set "$NP" 8100 1
+  on_host dlg-set "$NP" 8105 "$PORT"
+  on_host dlg-press "$NP" 1
+  wait_text host "$NP" 8115 "Waiting for a player to join..." &&
+    ok "hosting from the dialog waits for players" ||
+    fail "host status \"$(on_host dlg-get "$NP" 8115)\""
+  on_host dlg-end "$NP" 2 || fail "Cancel did not end the netplay dialog"
+  on_host wait-query 0 1 5000 && [ "$(on_host query 1)" = 0 ] && [ "$(on_host query 21)" = 0 ] &&
+    ok "after Cancel the game runs, no pause left" ||
+    fail "thread $(on_host query 0), pauses $(on_host query 1), netplay $(on_host query 21)"
+else
+  fail "the netplay dialog did not open"
+fi
+
+# ---- a settings dialog of the running game ------------------------------------------------------
+on_host command 33288
+if on_host dlg-wait "Game Options" 10000; then
+  refused "$OTHER" "game options dialog, a file"
+  on_host dlg-end "Game Options" 2 || fail "Cancel did not end the game options dialog"
+  on_host wait-query 0 1 5000 || fail "the game does not run after the game options dialog"
+else
+  fail "the game options dialog did not open"
+fi
+
+# ---- the direct link's dialog -----------------------------------------------------------------
+open_link_dialog() { # host|guest
+  on_$1 command 32976
+  on_$1 dlg-wait "$NP" 10000 || { fail "$1: the netplay dialog did not open"; return 1; }
+  on_$1 dlg-press "$NP" 8116
+  on_$1 dlg-wait "$DL" 10000 || { fail "$1: \"Legacy\" opened no direct-link dialog"; return 1; }
+}
+if open_link_dialog host; then
+  on_host dlg-press "$DL" 8020
+  wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the direct link listens" ||
+    fail "direct-link status \"$(on_host dlg-get "$DL" 8030)\""
+  refused "$OTHER" "direct-link dialog listening, a file"
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "direct-link dialog listening, a link"
+  [ "$(netplay_dialogs)" = 0 ] && ok "no netplay dialog opened over the direct link's" ||
+    fail "$(netplay_dialogs) netplay dialogs are open"
+
+  # The joiner, a further instance of its own.
+  (cd "$APP2" && exec bash "$WINE_RUN" "$APP2/$(basename "$EXE")" "$(winpath "$ROMS/timer.nes")") \
+    >>"$WORK/program2.log" 2>&1 &
+  GUEST_PID=$!
+  EXTRA_PIDS="$EXTRA_PIDS $GUEST_PID"
+  if on_guest find 30000 >/dev/null && on_guest wait-title "$TITLE - timer" 15000 &&
+    open_link_dialog guest; then
+    on_guest dlg-set "$DL" 8010 0
+    on_guest dlg-set "$DL" 8011 1
+    on_guest dlg-press "$DL" 8020
+    on_host wait-query 25 2 15000 && on_guest wait-query 25 1 15000 &&
+      ok "the connection finishes on program 1's game" ||
+      fail "link states $(on_host query 25) and $(on_guest query 25)"
+    wait_at_least host 26 120 30 && wait_at_least guest 26 120 30 && ok "both play over the link" ||
+      fail "frames $(on_host query 26) and $(on_guest query 26)"
+    [ "$(on_host title)" = "$TITLE - timer" ] && ok "program 1 still plays its game" ||
+      fail "program 1's title \"$(on_host title)\""
+    on_host command 32977
+    on_host wait-query 25 0 10000 || fail "End netplay did not end the link"
+  else
+    fail "the joining program did not start its link"
+  fi
+  on_guest close-dialogs >/dev/null 2>&1
+  on_guest close >/dev/null 2>&1
+  wait_pid "$GUEST_PID" 30 || { fail "the joining program did not end"; kill "$GUEST_PID" 2>/dev/null; }
+  on_host close-dialogs >/dev/null 2>&1
+fi
+
+# ---- without a dialog the hand-over opens its file ------------------------------------------------
+on_host wait-query 0 1 5000 || fail "program 1's game does not run: thread $(on_host query 0)"
+start_hand_over "$OTHER"
+on_host wait-title "$TITLE - other" 15000 && ok "without a dialog the handed-over file opens" ||
+  fail "title \"$(on_host title)\""
+hand_over_ended "without a dialog"
+stop_program
+finish
