@@ -558,4 +558,23 @@ TEST_F(NetplayThreadTest, ABackBufferPlayerWhoseHostFallsSilentEndsTheGame) {
   EXPECT_TRUE(WaitFor([&] { return session.netplayState.load() == kNetplayNone; }));
 }
 
+// A spectator of a Back Buffer game queues no input of its own: it takes the
+// host's frames one by one, as in lockstep, and stays in the game.
+TEST_F(NetplayThreadTest, ABackBufferSpectatorRunsEveryFrameTheHostSends) {
+  GameShape shape;
+  shape.backBuffer = true;
+  Link(kSpectatorIndex, shape);
+  Start();
+  PeerBackBufferFrames(30);
+  ASSERT_EQ(peer.spectators.size(), 1u) << "the host kept its spectator";
+  EXPECT_TRUE(WhilePausedFor([&] {
+    return session.frameNumber == 30 && nes->pad->GetSyncWord() == 0x40u + 29;
+  }));
+  PeerBackBufferFrames(30);
+  EXPECT_TRUE(WhilePausedFor([&] { return session.frameNumber == 60; }));
+  EXPECT_EQ(session.netplayState.load(), kNetplayOwnGame);
+  EXPECT_FALSE(video.HasMessage("Netplay disconnected."));
+  EXPECT_EQ(peer.spectators.size(), 1u);
+}
+
 }  // namespace
