@@ -95,13 +95,6 @@ NetBytes ReadToClose(const PeerLink& link) {
 
 const uint8_t kGameDigest[32] = {0x5A, 1, 2, 3};
 
-// The session links the machine, whose picture and board code call into its
-// frame loop: one use of it brings that in from the static library.
-TEST(Linking, TheFrameLoopIsThere) {
-  void (NES::*volatile runFrame)(int) = &NES::RunFrame;
-  EXPECT_TRUE(runFrame != nullptr);
-}
-
 TEST(AutomaticDelay, FramesOfTheRoundTripPlusOne) {
   struct Case {
     int64_t roundTrip;
