@@ -514,8 +514,11 @@ TEST(Join, AJoinerThatAskedToWatchIsNeverSeatedAsAPlayer) {
     welcome.frameNumber = 300;
     Send(host, Framed(c.running ? GameMessageType::WelcomeRunning : GameMessageType::Result,
                       BuildWelcome(welcome, c.running)));
-    for (GameMessageType t : {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State})
-      Send(host, Framed(t, {}));
+    // A joiner that refused the WELCOME may have closed the link already.
+    for (GameMessageType t : {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State}) {
+      const NetBytes empty = Framed(t, {});
+      SendAll(host.mainSocket, empty.data(), uint32_t(empty.size()), NetTick(), 2000, nullptr);
+    }
     join.join();
     EXPECT_EQ(joined, c.ok);
     EXPECT_EQ(session.links[0].IsOpen(), c.ok);

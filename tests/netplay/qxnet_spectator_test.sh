@@ -26,15 +26,16 @@ expect bs.log '^start: index 4 frame 0$'
 for f in bh bp bs; do ends_with $f.log "frames 600"; done
 
 # A spectator that comes in at a running game's frame boundary, from the
-# host's state.
+# host's state. The host keeps to real time (10 s for the game), so the
+# spectator is in long before the end even on a loaded machine.
 host lh game.nes --back-buffer --spectators --late-join --state-transfer --wait-players 2 \
-  $(play 600 lh 4)
+  --real-time $(play 600 lh 4)
 joiner lp join --rom game.nes --state-transfer $(play 600 lp 5)
-wait_for lh.log '^frame 200 '
+wait_for lh.log '^frame 100 '
 joiner ls spectate --rom game.nes --state-transfer $(play 600 ls 6)
 finish lh lp ls
 agree lh.log lp.log ls.log
-expect ls.log '^start: index 4 frame [2-5][0-9][0-9]$'
+expect ls.log '^start: index 4 frame [1-5][0-9][0-9]$'
 for f in lh lp ls; do ends_with $f.log "frames 600"; done
 [ $fail = 0 ] && echo "qxnet_spectator_test: ok"
 exit $fail

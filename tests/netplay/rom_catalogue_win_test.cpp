@@ -1,6 +1,7 @@
 // Windows only: the ROM catalogue against the directory search's own times.
 // A file whose last-write time is set anew (SetFileTime, the creation time
-// left alone) is read again, and only it.
+// left alone) is read again, and only it, though its size and creation time
+// are those of its cached record.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ constexpr uint32_t kVersion = 0x0BADC0DE;
 struct Times {
     FILETIME creation{}, write{};
 };
+
+uint64_t ToU64(const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
 bool ReadTimes(const std::string& path, Times* t) {
     WIN32_FIND_DATAA found;
@@ -74,8 +77,28 @@ TEST(RomCatalogueWin, ANewLastWriteTimeAloneMakesTheFileReadAgain) {
     ASSERT_TRUE(MoveLastWriteTime(root + "a.nes"));
     ASSERT_TRUE(ReadTimes(root + "a.nes", &after));
     ASSERT_NE(CompareFileTime(&before.write, &after.write), 0) << "the last-write time moved";
-    ASSERT_EQ(CompareFileTime(&before.creation, &after.creation), 0)
-        << "the creation time stayed, so only the last-write time tells";
+    if (CompareFileTime(&before.creation, &after.creation) != 0) {
+        // Wine reports the last-write time as the creation time, so both
+        // moved: the cached record is given the new creation time, and the
+        // last-write time alone still differs, as it does on Windows.
+        RomListMap map;
+        ReadRomListCache(cache, kVersion, map);
+        auto it = map.find(root + "a.nes");
+        ASSERT_NE(it, map.end());
+        it->second.creationTime = ToU64(after.creation);
+        ASSERT_TRUE(WriteRomListCache(cache, kVersion, map));
+    }
+    std::vector<FolderEntry> listed;
+    ASSERT_TRUE(ListFolderEntries(root, &listed));
+    RomListMap cached;
+    ReadRomListCache(cache, kVersion, cached);
+    for (const FolderEntry& e : listed) {
+        if (e.name != "a.nes") continue;
+        const RomListRecord& r = cached.at(root + "a.nes");
+        EXPECT_EQ(r.creationTime, e.creationTime);
+        EXPECT_EQ(r.sizeLow, e.sizeLow);
+        EXPECT_NE(r.lastWriteTime, e.lastWriteTime);
+    }
 
     ScanRomTree(root, cache, kVersion, entries, nullptr, &s);
     EXPECT_EQ(s.filesRead, 1);
