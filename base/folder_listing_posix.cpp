@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "base/folder_listing.h"
@@ -37,9 +38,21 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const char* 
 namespace {
 
 // Seconds and nanoseconds since 1970 as a FILETIME (100 ns since 1601).
-uint64_t ToFileTime(const struct timespec& t) {
+uint64_t ToFileTime(int64_t seconds, uint32_t nanoseconds) {
     constexpr uint64_t kEpochDifference = 116444736000000000ull;
-    return kEpochDifference + uint64_t(t.tv_sec) * 10000000ull + uint64_t(t.tv_nsec) / 100;
+    return kEpochDifference + uint64_t(seconds) * 10000000ull + nanoseconds / 100;
+}
+uint64_t ToFileTime(const struct timespec& t) { return ToFileTime(t.tv_sec, uint32_t(t.tv_nsec)); }
+
+// The file's birth time where the file system keeps one, as the creation
+// time a directory search reports (setting the last-write time leaves it
+// alone); else the inode's change time.
+uint64_t CreationTime(const std::string& path, bool followLink, const struct stat& st) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0)
+        return ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    return ToFileTime(st.st_ctim);
 }
 
 }  // namespace
@@ -53,19 +66,20 @@ bool ListFolderEntries(const std::string& folder, std::vector<FolderEntry>* entr
         FolderEntry entry;
         entry.name = found->d_name;
         struct stat st;
-        if (lstat((dirPath + entry.name).c_str(), &st) != 0) continue;
+        const std::string path = dirPath + entry.name;
+        if (lstat(path.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) {
             // A link is reported as what it points to, marked as a link.
             entry.isReparsePoint = true;
             struct stat target;
-            if (stat((dirPath + entry.name).c_str(), &target) == 0) st = target;
+            if (stat(path.c_str(), &target) == 0) st = target;
         }
         entry.isFolder = S_ISDIR(st.st_mode);
         const uint64_t size = entry.isFolder ? 0 : uint64_t(st.st_size);
         entry.sizeHigh = uint32_t(size >> 32);
         entry.sizeLow = uint32_t(size);
         entry.lastWriteTime = ToFileTime(st.st_mtim);
-        entry.creationTime = ToFileTime(st.st_ctim);
+        entry.creationTime = CreationTime(path, entry.isReparsePoint, st);
         entries->push_back(std::move(entry));
     }
     closedir(dir);

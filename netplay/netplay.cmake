@@ -108,6 +108,8 @@ qx_add_test(NAME rom_identity_test SOURCES tests/netplay/rom_identity_test.cpp
   DEPS rom_capture LIBS qx_minizip WHERE both)
 qx_add_test(NAME rom_catalogue_test SOURCES tests/netplay/rom_catalogue_test.cpp
   DEPS rom_catalogue LIBS qx_minizip WHERE both)
+qx_add_test(NAME rom_catalogue_win_test SOURCES tests/netplay/rom_catalogue_win_test.cpp
+  DEPS rom_catalogue LIBS qx_minizip WHERE windows)
 qx_add_test(NAME state_image_test SOURCES tests/netplay/state_image_test.cpp
   DEPS state_image WHERE both)
 if(QX_WINDOWS)

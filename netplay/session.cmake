@@ -56,3 +56,5 @@ qx_add_test(NAME direct_link_setup_test SOURCES tests/netplay/direct_link_setup_
   DEPS netplay_session WHERE both)
 qx_add_test(NAME netplay_exchange_test SOURCES tests/netplay/netplay_exchange_test.cpp
   DEPS netplay_session chat_bridge WHERE both TSAN)
+qx_add_test(NAME netplay_spectator_test SOURCES tests/netplay/netplay_spectator_test.cpp
+  DEPS netplay_session WHERE both)

@@ -32,6 +32,11 @@ if(TARGET qxnet AND TARGET write_test_rom)
             $<TARGET_FILE:write_test_rom> ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py
             ${CMAKE_BINARY_DIR}/qxnet-late-join-test
     TIMEOUT 180 LABELS netplay)
+  qx_add_command_test(NAME qxnet_spectator_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_spectator_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py
+            ${CMAKE_BINARY_DIR}/qxnet-spectator-test
+    TIMEOUT 120 LABELS netplay)
 endif()
 # One side under wine, the other a native process of build/native (which
 # scripts/build.sh builds first; without it the test is skipped).

@@ -17,3 +17,17 @@ if(QX_FUZZ)
     COMMENT "Writing the fuzz seed corpora" VERBATIM)
   add_custom_target(fuzz_seed_corpora ALL DEPENDS ${_qx_seeds_stamp})
 endif()
+
+# Every fuzz target starts from seeds: a target that fuzz_seeds gives none
+# fails this test (checked once every target is known).
+function(qx_fuzz_seed_check)
+  get_property(_qx_targets GLOBAL PROPERTY QX_FUZZ_TARGETS)
+  string(REPLACE ";" "," _qx_targets "${_qx_targets}")
+  add_test(NAME fuzz_seed_corpora
+    COMMAND ${CMAKE_COMMAND} -DCORPUS=${CMAKE_BINARY_DIR}/fuzz-corpus -DTARGETS=${_qx_targets}
+            -P ${CMAKE_SOURCE_DIR}/tests/fuzz/check_seeds.cmake)
+  set_tests_properties(fuzz_seed_corpora PROPERTIES LABELS fuzz)
+endfunction()
+if(QX_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qx_fuzz_seed_check)
+endif()

@@ -576,6 +576,35 @@ void DirectorySeeds() {
                                       "fedcba9876543210fedcba9876543210\nOK\n")}));
 }
 
+// The netplay dialog's Connect: byte 0 the check boxes (1 host, 2 list my
+// game, 4 UDP, 8 transfer state, 16 from a state, the top three bits the
+// encryption choice; 128 a game runs), then the list selection + 2, the
+// delay choice + 2 and the player count choice + 1; then the port, the host
+// address, the directory, the nickname, a listed game's address and its
+// fingerprint, each ended by a zero byte.
+void NetplayDialogSeeds() {
+    const char* t = "netplay_dialog_fuzz";
+    PrepareFolder(t);
+    auto form = [](uint8_t flags, uint8_t selection, uint8_t delay, uint8_t players,
+                   std::initializer_list<std::string> fields) {
+        Bytes out = {flags, selection, delay, players};
+        for (const std::string& f : fields) {
+            out.insert(out.end(), f.begin(), f.end());
+            out.push_back(0);
+        }
+        return out;
+    };
+    Seed(t, "host", form(0x81, 1, 2, 3, {"10000", "", "", "Ann", "", ""}));
+    Seed(t, "host-listed-udp", form(0x87, 1, 5, 2, {"10001", "", "127.0.0.1:7000", "Ann", "", ""}));
+    Seed(t, "host-from-state", form(0x99, 1, 0, 1, {"65535", "", "", "Ann", "", ""}));
+    Seed(t, "join", form(0x00, 1, 2, 0, {"10000", "127.0.0.1:10000", "", "Bob", "", ""}));
+    Seed(t, "join-udp-state", form(0x8C, 1, 22, 0, {"10000", "game.example:2000", "", "", "", ""}));
+    Seed(t, "join-listed", form(0x80, 2, 1, 0, {"10000", "127.0.0.1:10002", "127.0.0.1:7000", "Cy",
+                                                 "127.0.0.1:10002", "0123456789abcdef"}));
+    Seed(t, "join-encrypted", form(0x40, 1, 2, 0, {"10000", "127.0.0.1", "", "Di", "", ""}));
+    Seed(t, "bad-port", form(0x01, 1, 2, 3, {"1023", "", "", "Ann", "", ""}));
+}
+
 // Kaillera: a block sent whole through the library's records (two players,
 // start data), a few calls around it, and data to pack.
 void KailleraSeeds() {
@@ -636,6 +665,7 @@ int main(int argc, char** argv) {
         JsonSeeds();
         DirectorySeeds();
         KailleraSeeds();
+        NetplayDialogSeeds();
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());

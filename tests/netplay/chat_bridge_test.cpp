@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -392,6 +394,16 @@ TEST_F(Bridge, TheTokenGoesWithEveryRequestFromTheSettingsCopy) {
 std::unique_ptr<BridgeRequester> NoRequester() { return nullptr; }
 uint32_t ZeroClock() { return 0; }
 
+// Until `status` shows, for at most 20 s (the worker runs on its own).
+bool StatusShows(const ChatBridge& b, const std::string& status) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (b.StatusText() != status) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST(BridgeThread, StartsAndStops) {
     ChatBridge b;
     ChatBridgeSettings s;
@@ -399,8 +411,11 @@ TEST(BridgeThread, StartsAndStops) {
     b.StartWith(s, NoRequester, ZeroClock, 5);
     EXPECT_TRUE(b.WorkerExists());
     EXPECT_EQ(b.StatusText(), "Disabled");
+    // Disabled, the worker waits without a time limit: only the change wakes
+    // it, and its poll at once (without a requester it cannot read) shows.
     s.enabled = true;
     b.ApplySettings(s);
+    EXPECT_TRUE(StatusShows(b, "Cannot read from Matterbridge")) << b.StatusText();
     b.Stop();
     EXPECT_FALSE(b.WorkerExists());
     EXPECT_FALSE(b.IsActive(1));

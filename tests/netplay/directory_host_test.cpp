@@ -26,11 +26,6 @@ using qxtest::DirectoryProcess;
 
 const uint8_t kGameDigest[32] = {0xD1, 2, 3, 4};
 
-TEST(Linking, TheFrameLoopIsThere) {
-    void (NES::*volatile runFrame)(int) = &NES::RunFrame;
-    EXPECT_TRUE(runFrame != nullptr);
-}
-
 // A session that never scans a ROM folder, tells when its registration is
 // done, and stops its threads before it is torn down.
 class TestSession : public NetplaySession {

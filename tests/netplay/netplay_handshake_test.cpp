@@ -95,13 +95,6 @@ NetBytes ReadToClose(const PeerLink& link) {
 
 const uint8_t kGameDigest[32] = {0x5A, 1, 2, 3};
 
-// The session links the machine, whose picture and board code call into its
-// frame loop: one use of it brings that in from the static library.
-TEST(Linking, TheFrameLoopIsThere) {
-  void (NES::*volatile runFrame)(int) = &NES::RunFrame;
-  EXPECT_TRUE(runFrame != nullptr);
-}
-
 TEST(AutomaticDelay, FramesOfTheRoundTripPlusOne) {
   struct Case {
     int64_t roundTrip;
@@ -487,6 +480,7 @@ TEST(Join, AHostWithoutTheEncryptionLevelIsLeftUnlessTheGameIsListedWithoutFinge
   }
 }
 
+<<<<<<< HEAD
 // A running game's WELCOME may carry any 32-bit frame number: the joiner
 // starts there and plays on across 2^31 and 2^32, in lockstep and in Back
 // Buffer mode, its INPUTs numbered with its delay of 3.
@@ -573,6 +567,69 @@ TEST(Join, ARunningGameMayStartAtAnyFrameNumber) {
       session.Stop();
       host.Close();
     }
+=======
+// A joiner that asked to watch takes only a spectator's WELCOME: a player's
+// (of a new or of a running game) ends its join with the link closed, and
+// it never plays. One that asked to play takes the player's WELCOME.
+TEST(Join, AJoinerThatAskedToWatchIsNeverSeatedAsAPlayer) {
+  struct Case {
+    const char* what;
+    bool watch;
+    bool running;
+    uint8_t index;
+    bool ok;
+  } cases[] = {
+      {"watcher, player WELCOME", true, false, 1, false},
+      {"watcher, running game's player WELCOME", true, true, 1, false},
+      {"watcher, running game's spectator WELCOME", true, true, kSpectatorIndex, true},
+      {"player, player WELCOME", false, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Listener listener;
+    TestSession session;
+    NetplaySettings& s = session.settings;
+    s.hostAddress = "127.0.0.1:" + std::to_string(listener.address.port);
+    s.joinAsSpectator = c.watch;
+    std::memcpy(s.romSha256.data(), kGameDigest, 32);
+    bool joined = !c.ok;
+    std::thread join([&] { joined = session.Join(); });
+    PeerLink host;
+    ASSERT_TRUE(WaitSocketReady(listener.socket, false, NetTick(), 8000, nullptr));
+    host.mainSocket = Sockets().Accept(listener.socket);
+    ASSERT_TRUE(SetNonBlockingNoDelay(host.mainSocket));
+    NetBytes payload;
+    HelloMessage hello;
+    ASSERT_TRUE(ReceiveMessage(host, GameMessageType::Hello, &payload, kHelloMax, 5000, nullptr));
+    ASSERT_TRUE(ParseHello(payload, &hello));
+    EXPECT_EQ((hello.flags & HelloFlags::Spectator) != 0, c.watch);
+
+    WelcomeMessage welcome;
+    welcome.index = c.index;
+    welcome.players = 2;
+    std::memcpy(welcome.romSha256, kGameDigest, 32);
+    welcome.names[0] = "host";
+    welcome.names[1] = "ann";
+    welcome.frameNumber = 300;
+    Send(host, Framed(c.running ? GameMessageType::WelcomeRunning : GameMessageType::Result,
+                      BuildWelcome(welcome, c.running)));
+    // A joiner that refused the WELCOME may have closed the link already.
+    for (GameMessageType t : {GameMessageType::Rom, GameMessageType::Battery, GameMessageType::State}) {
+      const NetBytes empty = Framed(t, {});
+      SendAll(host.mainSocket, empty.data(), uint32_t(empty.size()), NetTick(), 2000, nullptr);
+    }
+    join.join();
+    EXPECT_EQ(joined, c.ok);
+    EXPECT_EQ(session.links[0].IsOpen(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(session.ownIndex.load(), c.index);
+      EXPECT_EQ(session.frameNumber, c.running ? 300 : 0);
+    } else {
+      EXPECT_NE(session.ownIndex.load(), c.index) << "not seated as the player";
+      EXPECT_TRUE(ReadToClose(host).empty()) << "the link ends";
+    }
+    host.Close();
+>>>>>>> tests
   }
 }
 

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 #include "base/app_paths.h"
 #include "base/byte_order.h"
 #include "base/config.h"
@@ -299,6 +304,90 @@ TEST_F(CatalogueTest, ScanRomFoldersRoots) {
     config = saved;
     SetProgramFolder(oldProgram.c_str());
 }
+
+// A cached record is kept only while the file's size high and low parts,
+// last-write time and creation time all equal the listing's: the cache is
+// given a record of a.nes that differs in one of them (and a title no scan
+// would make), and only that file is read again. Unchanged, the record's
+// title stays.
+TEST_F(CatalogueTest, EachRecordedFieldThatDiffersMakesTheFileReadAgain) {
+    struct Row {
+        const char* field;
+        void (*change)(RomListRecord&);
+        bool read;
+    };
+    const Row rows[] = {
+        {"nothing", [](RomListRecord&) {}, false},
+        {"size, high part", [](RomListRecord& r) { r.sizeHigh ^= 1; }, true},
+        {"size, low part", [](RomListRecord& r) { r.sizeLow ^= 1; }, true},
+        {"last-write time", [](RomListRecord& r) { r.lastWriteTime += 1; }, true},
+        {"creation time", [](RomListRecord& r) { r.creationTime += 1; }, true},
+    };
+    std::vector<RomListEntry> entries;
+    ASSERT_EQ(Scan(entries).filesRead, 4);
+    const std::string game = Path("a.nes");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        RomListMap map;
+        ReadRomListCache(cache, kVersion, map);
+        ASSERT_EQ(map.size(), 4u);
+        auto it = map.begin();
+        while (it != map.end() && Native(it->first) != Native(game)) ++it;
+        ASSERT_NE(it, map.end());
+        const std::string title = it->second.title;
+        it->second.title = "Stale Title";
+        row.change(it->second);
+        ASSERT_TRUE(WriteRomListCache(cache, kVersion, map));
+
+        const RomScanStats s = Scan(entries);
+        EXPECT_EQ(s.filesRead, row.read ? 1 : 0);
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[1].title, row.read ? title : "Stale Title");
+        // The next scan finds the cache right again.
+        if (!row.read) {
+            it->second.title = title;
+            ASSERT_TRUE(WriteRomListCache(cache, kVersion, map));
+        }
+        EXPECT_EQ(Scan(entries).filesRead, 0);
+        EXPECT_EQ(entries[1].title, title);
+    }
+}
+
+#ifndef _WIN32
+// A new last-write time alone (utimensat; the birth time the listing gives
+// as the creation time stays) makes the file read again.
+TEST_F(CatalogueTest, ANewLastWriteTimeAloneMakesTheFileReadAgain) {
+    std::vector<RomListEntry> entries;
+    ASSERT_EQ(Scan(entries).filesRead, 4);
+    auto listed = [&] {
+        std::vector<FolderEntry> list;
+        EXPECT_TRUE(ListFolderEntries(root.string(), &list));
+        for (const FolderEntry& e : list)
+            if (e.name == "a.nes") return e;
+        ADD_FAILURE() << "a.nes not listed";
+        return FolderEntry();
+    };
+    const FolderEntry before = listed();
+    struct stat st;
+    ASSERT_EQ(stat((root / "a.nes").c_str(), &st), 0);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = st.st_mtim;
+    times[1].tv_sec += 3600;
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "a.nes").c_str(), times, 0), 0);
+    const FolderEntry after = listed();
+    ASSERT_NE(after.lastWriteTime, before.lastWriteTime);
+    if (after.creationTime != before.creationTime)
+        GTEST_SKIP() << "this file system keeps no birth time";
+    EXPECT_EQ(after.sizeLow, before.sizeLow);
+
+    const RomScanStats s = Scan(entries);
+    EXPECT_EQ(s.filesRead, 1);
+    EXPECT_TRUE(s.cacheWritten);
+    EXPECT_EQ(Scan(entries).filesRead, 0);
+}
+#endif
 
 namespace {
 

@@ -98,6 +98,9 @@ TEST(RomIdentity, LocateAndVerify) {
         }
         const Bytes digest = c.identity ? Digest(c.image, c.identity) : Digest(c.image, c.image.size());
         EXPECT_EQ(VerifyRomImage(c.image, digest.data()), c.receivedOk);
+        // Against the whole image's own digest, which a host would send for
+        // these bytes: only the length check refuses trailing bytes.
+        EXPECT_EQ(VerifyRomImage(c.image, Digest(c.image, c.image.size()).data()), c.receivedOk);
 
         const std::string file = folder.Path("game.nes");
         qxtest::WriteFile(file, c.image);
@@ -287,15 +290,17 @@ TEST_F(ReceivedRomTest, NeverOverwrittenNeverUsedWhenWrong) {
         Bytes existing;  // empty: no file
         Bytes received;
         bool ok;
+        bool ownDigest;  // against the received bytes' own digest, not the game's
     };
     Bytes other = image;
     other[100] ^= 1;
     const Case cases[] = {
-        {"existing file with other bytes", other, image, false},
-        {"existing file with trailing bytes", Cat(image, Bytes{1}), image, false},
-        {"existing empty file", Bytes(), image, false},
-        {"received image not matching", {}, other, false},
-        {"received image with trailing bytes", {}, Cat(image, Bytes{1}), false},
+        {"existing file with other bytes", other, image, false, false},
+        {"existing file with trailing bytes", Cat(image, Bytes{1}), image, false, false},
+        {"existing empty file", Bytes(), image, false, false},
+        {"received image not matching", {}, other, false, false},
+        // Its own digest matches, so only the length check refuses it.
+        {"received image with trailing bytes", {}, Cat(image, Bytes{1}), false, true},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
@@ -303,8 +308,9 @@ TEST_F(ReceivedRomTest, NeverOverwrittenNeverUsedWhenWrong) {
         fs::remove(path);
         const bool hasFile = i < 3;
         if (hasFile) qxtest::WriteFile(path, c.existing);
+        const Bytes expected = c.ownDigest ? Digest(c.received, c.received.size()) : digest;
         std::string kept = "unchanged";
-        EXPECT_EQ(KeepReceivedRom(c.received, digest.data(), &kept), c.ok);
+        EXPECT_EQ(KeepReceivedRom(c.received, expected.data(), &kept), c.ok);
         EXPECT_EQ(kept, "unchanged");
         EXPECT_EQ(fs::exists(path), hasFile);
         if (hasFile) {

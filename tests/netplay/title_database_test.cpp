@@ -172,12 +172,12 @@ TEST(TitleDatabase, BuiltInDatabase) {
     };
     const Game games[] = {{"example.nes", "Quenatrix Example Program (Test)"},
                           {"vrc7_tone.nes", "VRC7 Tone (Test) (440 Hz)"}};
+    EXPECT_GE(count, std::size(games)) << "the database holds the test games";
     for (const Game& g : games) {
+        // The build assembles them (cc65): without them nothing here would
+        // be looked up, so their absence fails.
         const Bytes image = ReadAll((nes + g.file).c_str());
-        if (image.empty()) {
-            EXPECT_EQ(count, 0u) << "a database without its games";
-            continue;
-        }
+        ASSERT_FALSE(image.empty()) << "the test game " << nes << g.file << " was not built";
         const size_t offset = 16 + ((image[6] & 4) ? 512 : 0);
         const size_t bytes = (2 * size_t(image[4]) + image[5]) * 8192;
         ASSERT_GE(image.size(), offset + bytes);

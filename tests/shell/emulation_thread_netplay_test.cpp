@@ -17,6 +17,7 @@
 #include "base/config.h"
 #include "base/file_util.h"
 #include "core/nes.h"
+#include "core/nes_timing.h"
 #include "core/pad.h"
 #include "netplay/game_io.h"
 #include "netplay/kaillera_records.h"
@@ -556,6 +557,59 @@ TEST_F(NetplayThreadTest, ABackBufferPlayerWhoseHostFallsSilentEndsTheGame) {
   peer.links[0].Close();
   ASSERT_TRUE(ShownAtLast("Netplay disconnected."));
   EXPECT_TRUE(WaitFor([&] { return session.netplayState.load() == kNetplayNone; }));
+}
+
+// A spectator of a Back Buffer game queues no input of its own: it takes the
+// host's frames one by one with the lockstep call and stays in the game.
+// The host keeps up to 20 frames ahead of it (a spectator that waits for a
+// frame cannot be paused), told how far it is by the picture's cycle count.
+TEST_F(NetplayThreadTest, ABackBufferSpectatorRunsEveryFrameTheHostSends) {
+  const std::string path = StateFile("frames.log");
+  link.SetFrameLogPath(path);
+  GameShape shape;
+  shape.backBuffer = true;
+  Link(kSpectatorIndex, shape);
+  const int state = session.netplayState.exchange(kNetplayNone);
+  ASSERT_EQ(thread.Start(&windowToken, nes.get()), 1);
+  thread.Pause();
+  session.netplayState.exchange(state);
+  thread.SendCode(kEmuNetplayStarted);
+  const uint64_t start = video.cycles.load();
+  thread.Resume();
+
+  const uint64_t perFrame = uint64_t(kNtscTiming.masterPerFrame);
+  std::atomic<bool> enough{false};
+  std::thread host([&] {
+    for (int f = 0; f < 5000 && !enough.load(); f++) {
+      while (!enough.load() && video.cycles.load() + 20 * perFrame < start + uint64_t(f) * perFrame)
+        SleepMilliseconds(1);
+      NetplayFrame out;
+      if (!peer.QueueLocalInput(uint8_t(0x40 + f))) return;
+      int r = 0;
+      for (int k = 0; k < 100000 && r == 0; k++) r = peer.PollFrame(out, {}, nullptr);
+      if (r != 1) return;
+    }
+  });
+  int32_t frames = 0;
+  EXPECT_TRUE(WhilePausedFor([&] {
+    frames = session.frameNumber;
+    return frames >= 60 && nes->pad->GetSyncWord() == uint8_t(0x40 + frames - 1);
+  })) << frames;
+  enough = true;
+  host.join();
+  EXPECT_EQ(session.netplayState.load(), kNetplayOwnGame);
+  EXPECT_FALSE(video.HasMessage("Netplay disconnected."));
+  EXPECT_EQ(peer.spectators.size(), 1u) << "the host kept its spectator";
+  thread.Stop();
+  // Every frame it ran carried the host's word.
+  const std::vector<std::string> lines = ReadLogLines(path);
+  ASSERT_GE(lines.size(), 61u);
+  EXPECT_EQ(lines[0], "start: index 4 frame 0");
+  for (int f = 0; f < 60; f++) {
+    char head[40];
+    std::snprintf(head, sizeof head, "frame %d word %08x ", f, unsigned(uint8_t(0x40 + f)));
+    EXPECT_EQ(lines[size_t(f) + 1].rfind(head, 0), 0u) << lines[size_t(f) + 1];
+  }
 }
 
 }  // namespace

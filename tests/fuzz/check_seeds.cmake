@@ -1,0 +1,15 @@
+# Fails naming every fuzz target whose corpus folder holds no seed written by
+# fuzz_seeds.  cmake -DCORPUS=<folder> -DTARGETS=<a,b,...> -P check_seeds.cmake
+string(REPLACE "," ";" _targets "${TARGETS}")
+set(_missing)
+foreach(_t IN LISTS _targets)
+  file(GLOB _seeds "${CORPUS}/${_t}/seed-*")
+  if(NOT _seeds)
+    list(APPEND _missing ${_t})
+  endif()
+endforeach()
+list(LENGTH _targets _count)
+if(_missing)
+  message(FATAL_ERROR "fuzz targets without seeds: ${_missing}")
+endif()
+message(STATUS "all ${_count} fuzz targets have seeds")
