@@ -480,7 +480,6 @@ TEST(Join, AHostWithoutTheEncryptionLevelIsLeftUnlessTheGameIsListedWithoutFinge
   }
 }
 
-<<<<<<< HEAD
 // A running game's WELCOME may carry any 32-bit frame number: the joiner
 // starts there and plays on across 2^31 and 2^32, in lockstep and in Back
 // Buffer mode, its INPUTs numbered with its delay of 3.
@@ -567,7 +566,9 @@ TEST(Join, ARunningGameMayStartAtAnyFrameNumber) {
       session.Stop();
       host.Close();
     }
-=======
+  }
+}
+
 // A joiner that asked to watch takes only a spectator's WELCOME: a player's
 // (of a new or of a running game) ends its join with the link closed, and
 // it never plays. One that asked to play takes the player's WELCOME.
@@ -623,13 +624,12 @@ TEST(Join, AJoinerThatAskedToWatchIsNeverSeatedAsAPlayer) {
     EXPECT_EQ(session.links[0].IsOpen(), c.ok);
     if (c.ok) {
       EXPECT_EQ(session.ownIndex.load(), c.index);
-      EXPECT_EQ(session.frameNumber, c.running ? 300 : 0);
+      EXPECT_EQ(session.frameNumber, c.running ? 300u : 0u);
     } else {
       EXPECT_NE(session.ownIndex.load(), c.index) << "not seated as the player";
       EXPECT_TRUE(ReadToClose(host).empty()) << "the link ends";
     }
     host.Close();
->>>>>>> tests
   }
 }
 
