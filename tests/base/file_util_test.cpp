@@ -257,7 +257,9 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
         EXPECT_EQ(Names(folder), names);
         EXPECT_EQ(ReadText(plain), "old");
 #ifdef _WIN32
-        EXPECT_EQ(GetFileAttributesA("NUL.tmp"), INVALID_FILE_ATTRIBUTES);
+        // ("NUL.tmp" names the device too: the folder is looked at instead.)
+        for (const std::string& name : Names("."))
+            EXPECT_NE(name.substr(0, 4), "NUL.") << name;
 #endif
     }
     EXPECT_EQ(InspectPath(plain), PathKind::kFile);
