@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "base/paths.h"
 
@@ -27,13 +28,15 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 namespace {
 
-// Writes the data into the temporary file, flushed to the disk, then puts
-// it in the place of `path`; the temporary file is gone afterwards whatever
-// happened.
-WriteResult WriteThroughTemp(const std::string& temp, const std::string& path, const void* data,
-                             size_t size) {
-    FILE* fp = OpenFile(temp, "wb");
-    if (!fp) return WriteResult::kCannotCreate;
+// Names tried for a file written beside its target: "<name>.tmp", then
+// "<name>.tmp1" and on while those are someone else's.
+constexpr int kTempNameTries = 100;
+
+// Writes the data into the open temporary file, flushed to the disk, then
+// puts it in the place of `path`; the temporary file is gone afterwards
+// whatever happened.
+WriteResult WriteThroughTemp(FILE* fp, const std::string& temp, const std::string& path,
+                             const void* data, size_t size) {
     bool ok = FileWriteAllowed();
     ok = ok && (size == 0 || std::fwrite(data, 1, size, fp) == size);
     // On the disk before it takes the old file's place: a crash right after
@@ -43,24 +46,54 @@ WriteResult WriteThroughTemp(const std::string& temp, const std::string& path, c
     if (ok) ok = ReplaceFileWith(temp, path);
     if (!ok) {
         std::remove(PlatformPath(temp).c_str());
-        return WriteResult::kWriteFailed;
+        return InspectPath(path) == PathKind::kOther ? WriteResult::kNotAFile
+                                                      : WriteResult::kWriteFailed;
     }
     return WriteResult::kOk;
 }
 
 }  // namespace
 
+std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::string* temp,
+                            bool* notAFile) {
+    if (notAFile) *notAFile = false;
+    if (InspectPath(path) == PathKind::kOther) {
+        if (notAFile) *notAFile = true;
+        return nullptr;
+    }
+    for (int n = 0; n < kTempNameTries; n++) {
+        std::string name = path + ".tmp";
+        if (n > 0) name += std::to_string(n);
+        bool taken = false;
+        if (std::FILE* fp = OpenNewFile(name, mode, &taken)) {
+            *temp = name;
+            return fp;
+        }
+        if (!taken) return nullptr;
+    }
+    return nullptr;
+}
+
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    return WriteThroughTemp(path + ".tmp", path, data, size);
+    std::string temp;
+    bool notAFile = false;
+    FILE* fp = CreateTempBeside(path, "wb", &temp, &notAFile);
+    if (!fp) return notAFile ? WriteResult::kNotAFile : WriteResult::kCannotCreate;
+    return WriteThroughTemp(fp, temp, path, data, size);
 }
 
 WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t size,
                              const char* prefix) {
+    if (InspectPath(path) == PathKind::kOther) return WriteResult::kNotAFile;
     std::string temp;
     if (!CreateTempFileIn(GetFolder(path), prefix, &temp)) return WriteResult::kCannotCreate;
-    const WriteResult result = WriteThroughTemp(temp, path, data, size);
-    if (result == WriteResult::kCannotCreate) std::remove(PlatformPath(temp).c_str());
-    return result;
+    // The file was just made, empty, for this write alone.
+    FILE* fp = OpenFile(temp, "wb");
+    if (!fp) {
+        std::remove(PlatformPath(temp).c_str());
+        return WriteResult::kCannotCreate;
+    }
+    return WriteThroughTemp(fp, temp, path, data, size);
 }
 
 bool ReadFileHead(const std::string& path, void* dst, size_t n) {

@@ -15,10 +15,12 @@ enum class WriteResult {
     kOk,
     kCannotCreate,  // the temporary file could not be created
     kWriteFailed,   // writing, flushing or replacing failed
+    kNotAFile,      // the path names a device, a pipe, a link or a folder: left alone
 };
 
 // Writes `size` bytes to `path` whole, replacing any existing file only
-// after the new contents are complete on disk.
+// after the new contents are complete on disk. A path that names anything
+// but a plain file is left alone (kNotAFile).
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 // The same, through a temporary file with a short unique name beginning with
@@ -32,8 +34,33 @@ WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t s
 bool CreateFolder(const std::string& path);
 
 // Replaces `to` by `from` (both in the same folder), the change itself
-// written through to the disk. Platform specific.
+// written through to the disk; refused (false) when `to` exists and is not a
+// plain file. Platform specific.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
+
+// What a path names, as far as replacing it goes. A renamed file would take
+// the place of a link, a pipe or a device rather than write to it, so only a
+// plain file (or nothing) is ever replaced. Platform specific.
+enum class PathKind {
+    kNothing,  // no such file, or nothing can be told (the write will say)
+    kFile,     // a plain file
+    kOther,    // a link, a pipe, a device, a folder
+};
+PathKind InspectPath(const std::string& path);
+
+// Creates a file that did not exist and opens it with `mode` ("wb" or
+// "w+b"); null when the name is taken (*taken true) or the file cannot be
+// made. Platform specific.
+std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken);
+
+// Starts a file that is to replace `path` once complete (CommitTempFile,
+// ReplaceFileWith): creates and opens a new file beside it, "<path>.tmp",
+// or "<path>.tmp1", "<path>.tmp2"... when that name is taken, so that no
+// file of anyone else's is ever emptied or removed. Null when none can be
+// made, or when `path` is no plain file (then `*notAFile` is set, when given,
+// and nothing is created).
+std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::string* temp,
+                            bool* notAFile = nullptr);
 // Creates a new empty file with a unique name beginning with `prefix` in
 // `folder` (with its trailing separator, or "" for the current folder);
 // false when none can be made. Platform specific.

@@ -33,7 +33,32 @@ void SyncFolderOf(const std::string& target) {
 
 }  // namespace
 
+PathKind InspectPath(const std::string& path) {
+    // The name itself: a link is not followed.
+    struct stat st;
+    if (lstat(PlatformPath(path).c_str(), &st) != 0) return PathKind::kNothing;
+    return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken) {
+    *taken = false;
+    const std::string p = PlatformPath(path);
+    // O_EXCL also refuses a name held by a link, even one that leads nowhere.
+    const int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *taken = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* fp = fdopen(fd, mode);
+    if (!fp) {
+        close(fd);
+        unlink(p.c_str());
+    }
+    return fp;
+}
+
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
+    if (InspectPath(to) == PathKind::kOther) return false;
     const std::string target = PlatformPath(to);
     if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
     SyncFolderOf(target);

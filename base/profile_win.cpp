@@ -20,20 +20,29 @@ char currentFile[Profile::kMaxFilePath + 1];
 
 bool HaveFile() { return currentFile[0] != '\0'; }
 
-// While an update runs: the copy that takes the writes, and whether one of
-// them failed.
+// While an update runs: the copy that takes the writes (empty when none
+// could be made), whether one of them failed, whether the file was there
+// when the update began and whether anything was written since.
 bool updating = false;
 bool updateFailed = false;
+bool updateHadFile = false;
+bool updateWritten = false;
 std::string updateCopy;
 
 // The file the profile functions work on now.
-const char* ActiveFile() { return updating ? updateCopy.c_str() : currentFile; }
+const char* ActiveFile() {
+  return updating && !updateCopy.empty() ? updateCopy.c_str() : currentFile;
+}
+
+// An update without its copy writes nothing (it fails as a whole).
+bool CanWrite() { return !updating || !updateCopy.empty(); }
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void NoteWrite(BOOL written) {
+  updateWritten = true;
   if (!written) updateFailed = true;
 }
 
@@ -135,7 +144,8 @@ void SetFile(const char* fileName) {
   // An update of another file does not go on unfinished.
   if (updating) {
     updating = false;
-    DeleteFileA(updateCopy.c_str());
+    if (!updateCopy.empty()) DeleteFileA(updateCopy.c_str());
+    updateCopy.clear();
   }
   const char* folder = GetProgramFolder();
   size_t folderLen = std::strlen(folder);
@@ -182,14 +192,14 @@ void WriteInt(const char* section, const char* key, int value) {
 
 void WriteString(const char* section, const char* key, const char* text) {
   if (!HaveFile()) return;
-  if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  if (!CanWrite() || !FileWriteAllowed()) return NoteWrite(FALSE);
   Expect(section, key, text, 0);
   NoteWrite(WritePrivateProfileStringA(section, key, text, ActiveFile()));
 }
 
 void WriteStruct(const char* section, const char* key, const void* data, int size) {
   if (!HaveFile() || size < 0) return;
-  if (!FileWriteAllowed()) return NoteWrite(FALSE);
+  if (!CanWrite() || !FileWriteAllowed()) return NoteWrite(FALSE);
   Expect(section, key, "", 2 * (static_cast<size_t>(size) + 1));
   NoteWrite(WritePrivateProfileStructA(section, key, const_cast<void*>(data),
                                        static_cast<UINT>(size), ActiveFile()));
@@ -198,17 +208,25 @@ void WriteStruct(const char* section, const char* key, const void* data, int siz
 void BeginUpdate() {
   updating = false;
   updateFailed = false;
+  updateWritten = false;
+  updateCopy.clear();
   if (!HaveFile()) return;
-  updateCopy = std::string(currentFile) + ".tmp";
-  DeleteFileA(updateCopy.c_str());
   expected.clear();
   std::string old;
   if (ReadWholeFile(currentFile, old, 64u << 20)) {
     for (const auto& section : ParseIni(old))
       for (const auto& entry : section.second) expected[section.first][entry.first].value = entry.second;
   }
-  if (FileExists(currentFile) && !CopyFileA(currentFile, updateCopy.c_str(), FALSE))
+  updateHadFile = FileExists(currentFile);
+  // The copy is a new file of its own: a file already called like it is
+  // someone else's and is neither emptied nor removed.
+  if (std::FILE* fp = CreateTempBeside(currentFile, "wb", &updateCopy)) {
+    std::fclose(fp);
+    if (updateHadFile && !CopyFileA(currentFile, updateCopy.c_str(), FALSE)) updateFailed = true;
+  } else {
+    updateCopy.clear();
     updateFailed = true;
+  }
   updating = true;
 }
 
@@ -216,10 +234,13 @@ bool EndUpdate() {
   if (!updating) return !updateFailed && HaveFile();
   updating = false;
   bool ok = !updateFailed;
-  if (ok && FileExists(updateCopy)) {
+  // Nothing written for a file that was not there makes no file.
+  if (ok && (updateHadFile || updateWritten)) {
     ok = CopyHoldsEverything() && FlushToDisk(updateCopy) && ReplaceFileWith(updateCopy, currentFile);
+    if (ok) updateCopy.clear();
   }
-  if (!ok) DeleteFileA(updateCopy.c_str());
+  if (!updateCopy.empty()) DeleteFileA(updateCopy.c_str());
+  updateCopy.clear();
   updateFailed = false;
   return ok;
 }

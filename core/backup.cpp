@@ -45,6 +45,7 @@ void WriteBackup(const std::string& path, const void* data, size_t size) {
     case WriteResult::kCannotCreate:
         throw FormatMessageNamingFile(kMsgCannotOpenFile, path.c_str());
     case WriteResult::kWriteFailed:
+    case WriteResult::kNotAFile:
         throw FormatMessageNamingFile(kMsgWriteFailed, path.c_str());
     }
 }

@@ -114,7 +114,32 @@ const char* HeaderRefusal(const uint8_t* header, bool forPlay) {
     return nullptr;
 }
 
-std::string TempPathFor(const char* path) { return std::string(path) + ".tmp"; }
+// Opens the new file a recording goes to until it replaces `path`: a name
+// of its own beside it. A path that is no plain file, or a file that cannot
+// be made, throws the text naming the path.
+FILE* CreateMovieTemp(const char* path, std::string* temp) {
+    bool notAFile = false;
+    FILE* f = CreateTempBeside(path, "w+b", temp, &notAFile);
+    if (!f) {
+        throw notAFile ? FormatMessageNamingFile(kMsgWriteFailed, path)
+                       : FormatMessageWithText(kMsgCannotOpenFile, path);
+    }
+    return f;
+}
+
+// Inside a handler: a write that failed names the movie it was for; other
+// texts pass on, anything else becomes message 3.
+[[noreturn]] void RethrowNamingMovie(const char* path) {
+    try {
+        throw;
+    } catch (const char* text) {
+        if (text && std::strcmp(text, GetMessageText(kMsgWriteFailed)) == 0)
+            throw FormatMessageNamingFile(kMsgWriteFailed, path);
+        throw;
+    } catch (...) {
+        throw GetMessageText(kMsgUnexpectedError);
+    }
+}
 
 }  // namespace
 
@@ -171,9 +196,8 @@ int NES::StartMovieRecord(const char* path, int automatic) {
     if (rom->isNsf) return 0;
     if (moviePlay || movieRecord) StopMovie();
     // The old movie of that name stays until the new one is complete.
-    const std::string temp = TempPathFor(path);
-    movieFile = std::fopen(temp.c_str(), "w+b");
-    if (!movieFile) throw FormatMessageWithText(kMsgCannotOpenFile, path);
+    std::string temp;
+    movieFile = CreateMovieTemp(path, &temp);
     moviePath = path;
     movieTemp = temp;
     try {
@@ -182,7 +206,7 @@ int NES::StartMovieRecord(const char* path, int automatic) {
     } catch (...) {
         CloseMovieFile();
         autoMovie = 0;
-        RethrowAsText();
+        RethrowNamingMovie(path);
     }
     chatLog.Open(path, true);
     movieRecord = 1;
@@ -279,14 +303,9 @@ int NES::AppendMovieRecord(const char* path) {
     // The recording continues in a copy of the movie, which replaces it when
     // it stops: the old movie stays whole until then.
     FILE* existing = std::fopen(path, "rb");
-    const std::string temp = TempPathFor(path);
+    std::string temp;
     try {
-        movieFile = std::fopen(temp.c_str(), "w+b");
-        if (!movieFile) {
-            if (existing) std::fclose(existing);
-            existing = nullptr;
-            throw FormatMessageWithText(kMsgCannotOpenFile, path);
-        }
+        movieFile = CreateMovieTemp(path, &temp);
         moviePath = path;
         movieTemp = temp;
         if (existing) {
@@ -328,7 +347,7 @@ int NES::AppendMovieRecord(const char* path) {
     } catch (...) {
         if (existing) std::fclose(existing);
         CloseMovieFile();
-        RethrowAsText();
+        RethrowNamingMovie(path);
     }
     chatLog.Open(path, movieFrame == 0);
     chatLog.TruncateFrom(movieFrame);
@@ -451,7 +470,7 @@ void NES::RecordFrame() {
             StopMovie();
         } catch (...) {
         }
-        Fail(kMsgWriteFailed);
+        throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
     }
     movieFrame++;
 }
@@ -646,9 +665,8 @@ bool NES::MovieTakesState(uint32_t frame, uint32_t position) {
 void NES::HandMovieOver(uint32_t frame, uint32_t position) {
     if (movieTemp.empty()) {
         // A playing movie records on in a copy of what precedes the frame.
-        const std::string temp = TempPathFor(moviePath.c_str());
-        FILE* copy = std::fopen(temp.c_str(), "w+b");
-        if (!copy) throw FormatMessageWithText(kMsgCannotOpenFile, moviePath.c_str());
+        std::string temp;
+        FILE* copy = CreateMovieTemp(moviePath.c_str(), &temp);
         // The copy moves the playing movie's position: a failed one puts it
         // back, so that the movie plays on from where it was.
         const long here = std::ftell(movieFile);

@@ -265,6 +265,7 @@ public:
     int tapePlay = 0, tapeRecord = 0;
     FILE* tapeFile = nullptr;  // while recording, the temporary file beside tapePath
     std::string tapePath;
+    std::string tapeTemp;  // the temporary file's name
     int tapeWriteFailed = 0;
     double tapeTimer = 0;
     uint8_t port4016Out = 0;

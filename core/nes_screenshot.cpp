@@ -58,6 +58,8 @@ int NES::SaveScreenshot() {
         return 1;
     case WriteResult::kCannotCreate:
         throw FormatMessageWithText(kMsgCannotOpenFile, path.c_str());
+    case WriteResult::kNotAFile:
+        throw FormatMessageNamingFile(kMsgWriteFailed, path.c_str());
     case WriteResult::kWriteFailed:
     default:
         throw GetMessageText(kMsgWriteFailed);

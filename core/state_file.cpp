@@ -775,6 +775,7 @@ int NES::SaveStateFile(const char* path) {
         case WriteResult::kOk: break;
         case WriteResult::kCannotCreate: throw FormatMessageWithText(kMsgCannotOpenFile, path);
         case WriteResult::kWriteFailed: throw GetMessageText(kMsgWriteFailed);
+        case WriteResult::kNotAFile: throw FormatMessageNamingFile(kMsgWriteFailed, path);
         }
     } catch (const char*) {
         throw;

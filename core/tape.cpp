@@ -91,10 +91,11 @@ int NES::StartTapeRecord(const char* path) {
     // The recording goes to a file of its own beside the tape, which replaces
     // the tape only once it is complete: a failed recording never costs the
     // old one.
-    const std::string temp = std::string(path) + ".tmp";
-    tapeFile = std::fopen(temp.c_str(), "wb");
+    std::string temp;
+    tapeFile = CreateTempBeside(path, "wb", &temp);
     if (!tapeFile) return 0;
     tapePath = path;
+    tapeTemp = temp;
     tapeRecord = 1;
     tapeWriteFailed = 0;
     tapeTimer = 0;
@@ -119,10 +120,9 @@ void NES::StopTape() {
         std::fclose(file);
         return;
     }
-    const std::string temp = tapePath + ".tmp";
     bool ok = !tapeWriteFailed;
     if (ok)
-        ok = CommitTempFile(file, temp, tapePath);
+        ok = CommitTempFile(file, tapeTemp, tapePath);
     else
         std::fclose(file);
     tapeWriteFailed = 0;

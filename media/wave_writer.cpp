@@ -37,8 +37,8 @@ int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, 
   Close();
   if (!path) return 0;
   path_ = path;
-  temp_ = path_ + ".tmp";
-  std::FILE* fp = OpenFile(temp_, "w+b");
+  temp_.clear();
+  std::FILE* fp = CreateTempBeside(path_, "w+b", &temp_);
   if (!fp) return 0;
   uint32_t channels = stereo ? 2 : 1;
   uint32_t blockAlign = static_cast<uint32_t>(bitsPerSample) / 8 * channels;

@@ -361,7 +361,13 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
       if (!netStateFile_.empty() && nes.LoadStateFile(netStateFile_.c_str())) Show("Net State Load.");
       break;
     case kBlockStateSave:
-      if (!netStateFile_.empty() && nes.SaveStateFile(netStateFile_.c_str())) Show("Net State Save.");
+      // Whichever side asked, a state this side cannot write is said, as the
+      // player's own is, and the game and the link go on.
+      try {
+        if (!netStateFile_.empty() && nes.SaveStateFile(netStateFile_.c_str())) Show("Net State Save.");
+      } catch (const char* text) {
+        ShowFailure(text);
+      }
       break;
     default:
       break;
@@ -369,7 +375,7 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
   nes.pad->SetSyncWord(MergeDirectLinkPads(host_.link->DirectLinkHost(), local, peer));
   if (!autoMovieDeclined_) nes.StartAutomaticMovie(1);
   TakeFrameChat(nes);
-  nes.MovieFrame();
+  MovieFrame(nes);
   return true;
 }
 
@@ -563,14 +569,25 @@ void EmulationThread::Execute(const MailboxCommand& c) {
         ShowFailure(nes->movieRefusal.c_str());
       break;
     case kEmuMovieRecord:
-      if (nes && !busy && nes->StartMovieRecord(c.Text(), 0)) Show("Movie record.");
+      if (!nes || busy) break;
+      // A movie that cannot be written is said with its name; the old movie
+      // stays whole and the game goes on.
+      try {
+        if (nes->StartMovieRecord(c.Text(), 0)) Show("Movie record.");
+      } catch (const char* text) {
+        ShowFailure(text);
+      }
       break;
     case kEmuMovieAppend:
       if (!nes || busy) break;
-      if (nes->AppendMovieRecord(c.Text()))
-        Show("Movie append record.");
-      else if (!nes->movieRefusal.empty())
-        ShowFailure(nes->movieRefusal.c_str());
+      try {
+        if (nes->AppendMovieRecord(c.Text()))
+          Show("Movie append record.");
+        else if (!nes->movieRefusal.empty())
+          ShowFailure(nes->movieRefusal.c_str());
+      } catch (const char* text) {
+        ShowFailure(text);
+      }
       break;
     case kEmuMovieStop:
       if (nes && (!busy || AutomaticMovieRuns(nes))) {
@@ -702,6 +719,19 @@ void EmulationThread::TakeFrameChat(NES& nes) {
   frameChat_.clear();
 }
 
+void EmulationThread::MovieFrame(NES& nes) {
+  if (!nes.movieRecord) {
+    nes.MovieFrame();
+    return;
+  }
+  // A recorded frame only writes: what it throws is its file's failure.
+  try {
+    nes.MovieFrame();
+  } catch (const char* text) {
+    ShowFailure(text);
+  }
+}
+
 void EmulationThread::PollFrameInput() {
   NES& nes = *machine_;
   host_.input->Poll();
@@ -742,7 +772,7 @@ bool EmulationThread::StepFrameInput() {
   if (!autoMovieDeclined_ && !link.HandshakeCompleted()) nes.StartAutomaticMovie(0);
   TakeFrameChat(nes);
   if (ChatTypingFlag.load() != 0) nes.pad->SetSyncWord(0);
-  nes.MovieFrame();
+  MovieFrame(nes);
   return true;
 }
 
@@ -762,7 +792,7 @@ bool EmulationThread::ApplyNetplayFrame(const NetplayFrame& frame) {
       host_.video->SetChatText(line.c_str());
     if (state != 2) host_.link->PushDisplayLine(line.c_str());
   }
-  nes.MovieFrame();
+  MovieFrame(nes);
   return true;
 }
 

@@ -175,6 +175,9 @@ class EmulationThread {
   // Offline: each line of the frame chat goes into the recording movie, over
   // the picture and to the chat window.
   void TakeFrameChat(NES& nes);
+  // The movie's step of a frame; a recording whose file fails has stopped
+  // (the old movie stays), which is said, and the game goes on.
+  void MovieFrame(NES& nes);
   // The sound step of one frame; 1 when a block was filled.
   int StreamSoundFrame(bool skip);
   // A WAV recording holds the sound of the frames that ran, whatever the

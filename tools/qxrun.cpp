@@ -299,6 +299,18 @@ uint8_t PlayerKeys(uint8_t pad) {
     return keys;
 }
 
+// A file the run could not write; one that names no plain file is left as
+// it is, and the line says why.
+void ReportCannotWrite(const std::string& path) {
+    if (InspectPath(path) == PathKind::kOther)
+        std::fprintf(stderr,
+                     "qxrun: cannot write %s: not a plain file (a device, a pipe, a link or a "
+                     "folder); it was left as it is\n",
+                     path.c_str());
+    else
+        std::fprintf(stderr, "qxrun: cannot write %s\n", path.c_str());
+}
+
 // The host side of a machine: picture buffers and the sound stream.
 class Host {
 public:
@@ -376,11 +388,11 @@ public:
     bool WriteOutputs(const Options& o) const {
         bool ok = true;
         if (!o.dumpPath.empty() && !DumpFrame(o.dumpPath)) {
-            std::fprintf(stderr, "qxrun: cannot write %s\n", o.dumpPath.c_str());
+            ReportCannotWrite(o.dumpPath);
             ok = false;
         }
         if (!o.snapshotPath.empty() && !Snapshot(o.snapshotPath)) {
-            std::fprintf(stderr, "qxrun: cannot write %s\n", o.snapshotPath.c_str());
+            ReportCannotWrite(o.snapshotPath);
             ok = false;
         }
         return ok;
@@ -638,14 +650,14 @@ int main(int argc, char** argv) {
 
     Host host(*nes);
     if (!o.wavPath.empty() && !host.StartWave(o.wavPath)) {
-        std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
+        ReportCannotWrite(o.wavPath);
         return 2;
     }
     FailNthFileWrite(o.failWrite);
     int status = Run(*nes, host, o);
     // A recording that ended early (a failed write) is a failure too.
     if (!o.wavPath.empty() && !host.FinishWave()) {
-        std::fprintf(stderr, "qxrun: cannot write %s\n", o.wavPath.c_str());
+        ReportCannotWrite(o.wavPath);
         status = 2;
     }
     if (o.backups) {

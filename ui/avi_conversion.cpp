@@ -177,6 +177,9 @@ int AviConversion::FramesPerSecond() const {
 int AviConversion::OpenOutput(AviEncoder& encoder, const std::string& output, bool openDml, bool acm,
                               int lagMode) {
     output_ = output;
+    written_.clear();
+    // A device, a pipe or a link is never replaced by the new file.
+    if (InspectPath(output) == PathKind::kOther) return AviEncoder::kFileFailed;
     if (!CreateTempFileIn(GetFolder(output), kTempPrefix, &written_)) {
         // Written directly, a failed conversion would cost the old file: only
         // a file not there yet is written that way.

@@ -2,17 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/core/test_images.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string TempPath(const char* name) { return TestTempDir() + name; }
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text, 1 << 20);
+    return text;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What stands at a path, as a text that changes when it is replaced: its
+// kind, its file number and, for a link, where it leads.
+std::string Fingerprint(const std::string& path) {
+#ifdef _WIN32
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    return attr == INVALID_FILE_ATTRIBUTES ? "nothing" : std::to_string(attr);
+#else
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    std::string text = std::to_string(st.st_mode & S_IFMT) + ":" + std::to_string(st.st_ino);
+    if (S_ISLNK(st.st_mode)) {
+        char to[512];
+        const ssize_t n = readlink(path.c_str(), to, sizeof to);
+        text += "->" + std::string(to, n > 0 ? size_t(n) : 0);
+    }
+    return text;
+#endif
+}
+
+// A fresh folder of its own for one test.
+std::string FreshFolder(const char* name) {
+    const std::string folder = TempPath(name);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    return folder + (TestTempDir().back() == '\\' ? "\\" : "/");
+}
 
 }  // namespace
 
@@ -147,4 +200,119 @@ TEST(FileUtil, SystemTempFolderEndsWithASeparator) {
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\');
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// A name that holds a link, a pipe, a device or a folder is never replaced
+// by a plain file: every writer refuses it, leaves it as it was and makes
+// nothing beside it.
+TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
+    const std::string folder = FreshFolder("qx_file_util_targets");
+    const std::string plain = folder + "plain.bin";
+    ASSERT_TRUE(WriteFileBytes(plain, {'o', 'l', 'd'}));
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path, const std::string& plain);
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& p, const std::string&) { return CreateFolder(p); }},
+#ifdef _WIN32
+        {"NUL", nullptr},
+#else
+        {"link-to-file",
+         [](const std::string& p, const std::string& to) { return symlink(to.c_str(), p.c_str()) == 0; }},
+        {"link-to-nowhere",
+         [](const std::string& p, const std::string&) { return symlink("nowhere", p.c_str()) == 0; }},
+        {"pipe", [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0666) == 0; }},
+        // The numbers of the full device: without the check a write would
+        // replace only this copy of it.
+        {"device",
+         [](const std::string& p, const std::string&) {
+             return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+         }},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = c.make ? folder + c.name : std::string(c.name);
+        if (c.make && !c.make(target, plain)) {
+            // Only a device node may be out of reach (no privilege for it).
+            EXPECT_STREQ(c.name, "device");
+            continue;
+        }
+        const std::string before = Fingerprint(target);
+        const std::vector<std::string> names = Names(folder);
+        EXPECT_EQ(InspectPath(target), PathKind::kOther);
+        EXPECT_EQ(WriteFileAtomic(target, "new", 3), WriteResult::kNotAFile);
+        EXPECT_EQ(WriteFileViaTemp(target, "new", 3, "qxu"), WriteResult::kNotAFile);
+        std::string temp;
+        bool notAFile = false;
+        EXPECT_EQ(CreateTempBeside(target, "wb", &temp, &notAFile), nullptr);
+        EXPECT_TRUE(notAFile);
+        // Nor does a finished file take its place.
+        const std::string spare = folder + "spare.bin";
+        ASSERT_TRUE(WriteFileBytes(spare, {'n'}));
+        EXPECT_FALSE(ReplaceFileWith(spare, target));
+        std::remove(spare.c_str());
+        EXPECT_EQ(Fingerprint(target), before);
+        EXPECT_EQ(Names(folder), names);
+        EXPECT_EQ(ReadText(plain), "old");
+#ifdef _WIN32
+        // ("NUL.tmp" names the device too: the folder is looked at instead.)
+        for (const std::string& name : Names("."))
+            EXPECT_NE(name.substr(0, 4), "NUL.") << name;
+#endif
+    }
+    EXPECT_EQ(InspectPath(plain), PathKind::kFile);
+    EXPECT_EQ(InspectPath(folder + "missing.bin"), PathKind::kNothing);
+    fs::remove_all(folder);
+}
+
+// The temporary file is always a new one: a file that already has its name
+// is someone else's, and is neither emptied nor removed, whether the write
+// succeeds or fails.
+TEST(FileUtil, TheTemporaryFileIsNeverAnExistingOne) {
+    const std::string folder = FreshFolder("qx_file_util_temps");
+    const std::string path = folder + "data.bin";
+    ASSERT_TRUE(WriteFileBytes(path + ".tmp", {'m', 'i', 'n', 'e'}));
+#ifndef _WIN32
+    // A link that leads nowhere holds its name too.
+    ASSERT_EQ(symlink("nowhere", (path + ".tmp1").c_str()), 0);
+#else
+    ASSERT_TRUE(WriteFileBytes(path + ".tmp1", {'t', 'o', 'o'}));
+#endif
+    const std::string others = Fingerprint(path + ".tmp") + Fingerprint(path + ".tmp1");
+    const std::vector<std::string> names = {"data.bin.tmp", "data.bin.tmp1"};
+    struct Case {
+        int failingWrite;
+        WriteResult result;
+        const char* content;
+    };
+    const Case cases[] = {{0, WriteResult::kOk, "first"},
+                          {1, WriteResult::kWriteFailed, "first"},
+                          {0, WriteResult::kOk, "second"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        FailNthFileWrite(c.failingWrite);
+        EXPECT_EQ(WriteFileAtomic(path, c.content, std::strlen(c.content)), c.result);
+        FailNthFileWrite(0);
+        EXPECT_EQ(ReadText(path), c.content);
+        EXPECT_EQ(ReadText(path + ".tmp"), "mine");
+        EXPECT_EQ(Fingerprint(path + ".tmp") + Fingerprint(path + ".tmp1"), others);
+        std::vector<std::string> want = names;
+        want.insert(want.begin(), "data.bin");
+        EXPECT_EQ(Names(folder), want);
+    }
+
+    // A recording's file takes the next free name and, put in place, leaves
+    // the other files as they were.
+    std::string temp;
+    std::FILE* fp = CreateTempBeside(path, "w+b", &temp);
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(temp, path + ".tmp2");
+    ASSERT_EQ(std::fwrite("third", 1, 5, fp), 5u);
+    ASSERT_TRUE(CommitTempFile(fp, temp, path));
+    EXPECT_EQ(ReadText(path), "third");
+    EXPECT_EQ(ReadText(path + ".tmp"), "mine");
+    EXPECT_EQ(Fingerprint(path + ".tmp") + Fingerprint(path + ".tmp1"), others);
+    fs::remove_all(folder);
 }

@@ -149,6 +149,30 @@ TEST_F(ProfileTest, OverlongPathIsRefused) {
   EXPECT_EQ(std::string(GetProgramFolder()), "");
 }
 
+// The update's copy is a file of its own: one already called "test.ini.tmp"
+// is someone else's and stays as it was, whether the update goes through or
+// fails; an update of a file that is not there and writes nothing makes none.
+TEST_F(ProfileTest, AnUpdateLeavesAFileNamedLikeItsCopyAlone) {
+  const std::string other = folder_ + "test.ini.tmp";
+  ASSERT_EQ(WriteFileAtomic(other, "mine", 4), WriteResult::kOk);
+  Profile::BeginUpdate();
+  EXPECT_TRUE(Profile::EndUpdate());
+  EXPECT_EQ(GetFileAttributesA((folder_ + "test.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (int failing : {0, 1}) {
+    Profile::BeginUpdate();
+    FailNthFileWrite(failing);
+    Profile::WriteString("Recent File List", "File1", failing ? "C:\\failed.nes" : "C:\\new.nes");
+    FailNthFileWrite(0);
+    EXPECT_EQ(Profile::EndUpdate(), failing == 0);
+    EXPECT_EQ(ReadFile("test.ini.tmp"), "mine");
+    char value[64];
+    ASSERT_EQ(Profile::GetString("Recent File List", "File1", value, sizeof value), 1);
+    EXPECT_STREQ(value, "C:\\new.nes");
+  }
+  EXPECT_EQ(GetFileAttributesA((folder_ + "test.ini.tmp1").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(other.c_str());
+}
+
 // An update replaces the file only when every write went through: one that
 // fails (here the third) leaves the file byte for byte and no copy behind.
 TEST_F(ProfileTest, AnUpdateIsWrittenWholeOrNotAtAll) {

@@ -443,7 +443,7 @@ TEST_F(MovieTest, FrameThatCannotBeWrittenEndsTheRecording) {
         FrameWith(TwoPads(3));
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
-        EXPECT_STREQ(text, BuiltInMessageText(kMsgWriteFailed));
+        EXPECT_EQ(std::string(text), std::string(BuiltInMessageText(kMsgWriteFailed)) + "\n" + path);
     }
     EXPECT_EQ(nes->movieRecord, 0);
     EXPECT_EQ(ReadFile(path), old);

@@ -164,12 +164,19 @@ TEST(Screenshot, UnwritablePngLeavesNoPartialFile) {
     const std::string folder = TestTempDir() + "qx_shot_partial/";
     std::filesystem::remove_all(folder);  // a Windows run keeps its folder
     CreateFolder(folder);
-    // The name is taken by a folder: the new file can be written but never
-    // put in place.
+    // The name is taken by a folder: it is no file to replace, and nothing
+    // is written.
     const std::string taken = folder + "taken.png";
     CreateFolder(taken);
     EXPECT_EQ(WritePngFile(taken.c_str(), 256, 240, frame.palette, frame.Pixels(), kScreenPitch),
+              WriteResult::kNotAFile);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"taken.png"});
+    // A write that fails on the way leaves no partial file.
+    FailNthFileWrite(1);
+    EXPECT_EQ(WritePngFile((folder + "failed.png").c_str(), 256, 240, frame.palette,
+                           frame.Pixels(), kScreenPitch),
               WriteResult::kWriteFailed);
+    FailNthFileWrite(0);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"taken.png"});
     EXPECT_EQ(WritePngFile((folder + "missing/x.png").c_str(), 256, 240, frame.palette,
                            frame.Pixels(), kScreenPitch),

@@ -139,20 +139,33 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
     nes->StopTape();
     EXPECT_EQ(ReadFile(path), std::vector<uint8_t>{112});
 
-    // The tape's name is taken by a folder: the recording cannot replace it.
+    // The tape's name is taken by a folder: no recording starts, and nothing
+    // is made beside it.
     const std::string folder = TestTempDir() + "qx_folder.qtp";
     ASSERT_TRUE(CreateFolder(folder));
-    ASSERT_EQ(nes->StartTapeRecord(folder.c_str()), 1);
+    EXPECT_EQ(nes->StartTapeRecord(folder.c_str()), 0);
+    EXPECT_EQ(nes->tapeRecord, 0);
+    EXPECT_EQ(nes->cpu->tapeClockOn, 0u);
+    EXPECT_TRUE(ReadFile(folder + ".tmp").empty());
+
+    // A recording that cannot be put in place is reported and stays in its
+    // temporary file; the tape is untouched.
+    ASSERT_EQ(nes->StartTapeRecord(path.c_str()), 1);
     nes->WriteBus(0x4016, 7);
     nes->ClockTape(kSampleCycles);
+    const std::string temp = nes->tapeTemp;
+    FailNthFileWrite(1);
     try {
         nes->StopTape();
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
-        EXPECT_STREQ(text, FormatMessageNamingFile(kMsgWriteFailed, folder.c_str()));
+        EXPECT_STREQ(text, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
     }
+    FailNthFileWrite(0);
     EXPECT_EQ(nes->tapeRecord, 0);
-    EXPECT_EQ(ReadFile(folder + ".tmp"), std::vector<uint8_t>{144});
+    EXPECT_EQ(ReadFile(path), std::vector<uint8_t>{112});
+    EXPECT_EQ(ReadFile(temp), std::vector<uint8_t>{144});
+    std::remove(temp.c_str());
 
     // No file to record into: nothing starts.
     EXPECT_EQ(nes->StartTapeRecord((TestTempDir() + "missing/x.qtp").c_str()), 0);

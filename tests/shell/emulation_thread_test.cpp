@@ -34,6 +34,8 @@
 
 #include <dirent.h>
 #ifndef _WIN32
+#include <sys/resource.h>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -115,6 +117,17 @@ std::vector<uint8_t> JamImage() {
   std::vector<uint8_t> img = LoopImage();
   img[16] = 0x02;
   return img;
+}
+
+// The files of a folder whose names begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class EmulationThreadTest : public ::testing::Test {
@@ -538,6 +551,111 @@ TEST_F(EmulationThreadTest, MovieCommandsRecordPlayAndAppend) {
   EXPECT_EQ(after, before);
   EXPECT_FALSE(ReadWholeFile(path + ".tmp", after, 1 << 22)) << "the recording is dropped";
   std::remove(path.c_str());
+}
+
+// Movie > Record or Append where the movie cannot be written (no folder, a
+// full disk, a name that is no plain file) says so with the file's name; the
+// old movie stays whole, nothing is left beside it and the game goes on. So
+// does a recording whose frames can no longer be written.
+TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
+  LoadBuiltInMessageTexts();
+  config.movie.ResetRec = 0;  // the start state is written at once
+  StartLoop();
+  const std::string folder = TestTempDir();
+  const std::string path = folder + "qx_thread_unwritable.qmv";
+  const std::string written = std::string(BuiltInMessageText(kMsgWriteFailed)) + " ";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+  Passes(2);
+  thread.SendCode(kEmuMovieStop);
+  std::string old;
+  ASSERT_TRUE(ReadWholeFile(path, old, 1 << 22));
+  ASSERT_FALSE(old.empty());
+  const std::string missing = folder + "qx_no_such_folder_movie/m.qmv";
+  const std::string link = folder + "qx_thread_unwritable_link.qmv";
+  std::filesystem::remove(link);
+#ifndef _WIN32
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+#endif
+
+  enum Fault { kNone, kFailingWrite, kFileSizeLimit };
+  struct Case {
+    const char* name;
+    int code;
+    std::string file;
+    Fault fault;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {"record, no folder", kEmuMovieRecord, missing, kNone, "Cannot open the file: " + missing},
+      {"append, no folder", kEmuMovieAppend, missing, kNone, "Cannot open the file: " + missing},
+      {"append, full disk", kEmuMovieAppend, path, kFailingWrite, written + path},
+  };
+#ifndef _WIN32
+  cases.push_back({"record, full disk", kEmuMovieRecord, path, kFileSizeLimit, written + path});
+  cases.push_back({"record, a link", kEmuMovieRecord, link, kNone, written + link});
+  cases.push_back({"append, a link", kEmuMovieAppend, link, kNone, written + link});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef _WIN32
+    // Writes past 1 KB fail as on a full disk.
+    struct rlimit saved = {};
+    if (c.fault == kFileSizeLimit) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+      struct rlimit small = saved;
+      small.rlim_cur = 1024;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+#endif
+    if (c.fault == kFailingWrite) FailNthFileWrite(1);
+    thread.SendCommand(c.code, c.file.c_str(), -1);
+    FailNthFileWrite(0);
+#ifndef _WIN32
+    if (c.fault == kFileSizeLimit) ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+#endif
+    EXPECT_EQ(video.LastMessage(), c.says);
+    EXPECT_EQ(window.count, 0) << "the game was stopped";
+    EXPECT_EQ(thread.State(), kEmuStateRunning);
+    Passes(2);
+    thread.Pause();
+    EXPECT_EQ(nes->movieRecord, 0);
+    thread.Resume();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(path, after, 1 << 22));
+    EXPECT_EQ(after, old);
+    EXPECT_EQ(FilesStartingWith(folder, "qx_thread_unwritable"),
+              (std::vector<std::string>{"qx_thread_unwritable.qmv"
+#ifndef _WIN32
+                                        ,
+                                        "qx_thread_unwritable_link.qmv"
+#endif
+              }));
+  }
+
+  // A recording whose frames cannot be written any more (its file now only
+  // takes reads) stops, says so, and the game goes on.
+  thread.SendCommand(kEmuMovieRecord, path.c_str(), -1);
+  ASSERT_EQ(video.LastMessage(), "Movie record.");
+  Passes(2);
+  thread.Pause();
+  ASSERT_EQ(nes->movieRecord, 1);
+  std::fclose(nes->movieFile);
+  nes->movieFile = std::fopen(nes->movieTemp.c_str(), "rb");
+  ASSERT_NE(nes->movieFile, nullptr);
+  thread.Resume();
+  ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == written + path; })) << video.LastMessage();
+  EXPECT_EQ(window.count, 0) << "the game was stopped";
+  Passes(2);
+  thread.Pause();
+  EXPECT_EQ(nes->movieRecord, 0);
+  thread.Resume();
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(path, after, 1 << 22));
+  EXPECT_EQ(after, old);
+  std::remove(path.c_str());
+  std::filesystem::remove(link);
 }
 
 // Automatic movies: the frame step starts one, command 17 stops it, and a
@@ -1055,6 +1173,86 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   thread.SendCode(kEmuDirectLinkStart);
   EXPECT_EQ(thread.DirectLinkFrames(), 0);
   thread.Resume();
+}
+
+// A state save on the direct link that this side cannot write, whether the
+// peer or this side asked for it, is said here as the player's own is; the
+// game and the link go on (so the side that asked keeps its game too), and
+// the state saved before stays whole.
+TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGoesOn) {
+  LoadBuiltInMessageTexts();
+  StartLoop();
+  const std::string saved = TestTempDir() + ImageName("link_state") + ".stn";
+  const std::string missing = TestTempDir() + "qx_no_such_folder_link/" + ImageName("link") + ".stn";
+  std::remove(saved.c_str());
+  // Starts a direct-link game whose state file is `file`.
+  auto startGame = [&](const std::string& file) {
+    thread.Pause();
+    link.stateFile = file;
+    link.busy = true;
+    thread.SendCode(kEmuDirectLinkStart);
+    thread.Resume();
+  };
+  auto lastShows = [&](const std::string& text) {
+    return WaitFor([&] { return video.LastMessage().find(text) != std::string::npos; });
+  };
+  auto blocksSent = [&] {
+    std::lock_guard<std::mutex> hold(link.lock);
+    return link.sent.size();
+  };
+  startGame(saved);
+  {
+    std::lock_guard<std::mutex> hold(link.lock);
+    link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
+  }
+  ASSERT_TRUE(lastShows("Net State Save."));
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(saved, before, 1 << 20));
+
+  struct Case {
+    const char* name;
+    bool peerAsks;
+    std::string file;
+    int failingWrite;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the peer asks, no folder", true, missing, 0, "qx_no_such_folder_link"},
+      {"this side asks, no folder", false, missing, 0, "qx_no_such_folder_link"},
+      {"the peer asks, full disk", true, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
+      {"this side asks, full disk", false, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startGame(c.file);
+    ASSERT_TRUE(lastShows("Netplay start!"));
+    FailNthFileWrite(c.failingWrite);
+    if (c.peerAsks) {
+      std::lock_guard<std::mutex> hold(link.lock);
+      link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
+    } else {
+      thread.SendCommand(kEmuStateSave, "ignored.qst", 1);
+    }
+    EXPECT_TRUE(lastShows(c.says)) << video.LastMessage();
+    FailNthFileWrite(0);
+    if (!c.peerAsks) {
+      // The request went to the peer in this side's block.
+      std::lock_guard<std::mutex> hold(link.lock);
+      EXPECT_TRUE(std::any_of(link.sent.begin(), link.sent.end(),
+                              [](const std::vector<uint8_t>& b) { return b[0] == 0xF1; }));
+      link.sent.clear();
+    }
+    // Frames still go both ways over the open link.
+    const size_t sent = blocksSent();
+    ASSERT_TRUE(WaitFor([&] { return blocksSent() >= sent + 3; }));
+    EXPECT_EQ(window.count, 0) << "the game was stopped";
+    EXPECT_LT(log.IndexOf("link closed"), 0);
+    EXPECT_TRUE(link.busy);
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(saved, after, 1 << 20));
+    EXPECT_EQ(after, before);
+  }
+  std::remove(saved.c_str());
 }
 
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {

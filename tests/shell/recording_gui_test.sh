@@ -7,6 +7,8 @@
 #    choice, so that the dialogs ask nothing about replacing);
 #  - a WAV recording that meets a full disk ends, the old file stays whole,
 #    no temporary file is left and the game runs on;
+#  - Movie > Record on a full disk says so over the picture, naming the
+#    file; no box comes, nothing is left and the game runs on;
 #  - a movie still recording when the game closes on a full disk is reported
 #    in a box naming it, the old movie stays whole, no temporary file is
 #    left, and the program goes on (the game opens again); the same when the
@@ -52,6 +54,33 @@ cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
 ls "$REC" | grep -q tmp && fail "a temporary WAV was left: $(ls "$REC")" ||
   ok "the failed recording leaves no temporary file"
 check "the game runs on" drv wait-query 0 1 3000
+rm -f "$REC/filler"
+
+# ---- Movie > Record on a full disk: said with the file's name, the game goes on ----
+fill
+drv command 32992   # Movie > Record
+choose_file "Record Movie" "$REC/full.qmv" "Movie > Record on a full disk"
+# (The picture's message line ends where its buffer does: the path shows as
+# far as it fits.)
+want="Cannot write the file. $(winpath "$REC/full.qmv")"
+said=
+for ((i = 0; i < 20; i++)); do
+  said=$(drv screen-text)
+  [ ${#said} -gt 30 ] && [[ "$want" == "$said"* ]] && break
+  sleep 0.25
+done
+[ ${#said} -gt 30 ] && [[ "$want" == "$said"* ]] &&
+  ok "a movie that cannot be written is said over the picture, naming it: $said" ||
+  fail "Movie > Record on a full disk shows \"$said\""
+if text=$(drv dialog ERROR 1000); then
+  fail "a box came: \"$text\""
+  drv answer ERROR 1
+else
+  ok "no box comes"
+fi
+check "the game is still open" drv wait-query 5 1 3000
+check "and runs on" drv wait-query 0 1 3000
+ls "$REC" | grep -q 'tmp\|full' && fail "a file was left: $(ls "$REC")" || ok "nothing is left beside it"
 rm -f "$REC/filler"
 
 # ---- a movie still recording when the game closes on a full disk --------------

@@ -2,7 +2,8 @@
 # qxrun's command line: every bad option or value is refused with exit
 # status 2 and a line that names it, before any frame runs; a state save
 # the run never reaches is an error, not a quiet success, and so is a WAV or
-# backup that cannot be written (the old file stays whole).
+# backup that cannot be written (the old file stays whole), or a file named
+# where a device, a link or a pipe is (left as it is).
 #   qxrun_options_test.sh QXRUN WRITE_TEST_ROM WORK_FOLDER
 set -uo pipefail
 qxrun=$1 writer=$2 work=$3
@@ -78,5 +79,59 @@ done <<'ROWS'
 1|out.wav|old.wav|y|--wav out.wav
 5|out.wav|old.wav|y|--wav out.wav
 ROWS
+
+# A name that holds no plain file (a device, a link, a pipe) is never replaced
+# by the file a run writes: the run fails, says why, and leaves it as it was.
+# The device is a copy of the full device made here, so that a run without
+# the check replaces only that copy.
+printf 'old' > old.wav
+ln -s old.wav link.wav
+mkfifo pipe.wav
+kinds="link.wav:l pipe.wav:p"
+if mknod full.wav c 1 7 2>/dev/null; then kinds="$kinds full.wav:c"; fi
+for entry in $kinds; do
+  name=${entry%:*} kind=${entry#*:}
+  for option in --wav --dump --snapshot; do
+    err=$("$qxrun" still.nes --frames 3 "$option" "$name" 2>&1 >/dev/null)
+    status=$?
+    if [ $status != 2 ] || ! grep -qF "cannot write $name: not a plain file" <<<"$err"; then
+      echo "FAIL: $option $name: status $status, stderr: $err"
+      fail=1
+    fi
+    case $kind in
+      l) [ -L "$name" ] && [ "$(readlink "$name")" = old.wav ] ;;
+      p) [ -p "$name" ] ;;
+      c) [ -c "$name" ] ;;
+    esac || { echo "FAIL: $option $name: $(ls -l "$name")"; fail=1; }
+    cmp -s old.wav <(printf 'old') || { echo "FAIL: $option $name changed old.wav"; fail=1; }
+    ls | grep -q '\.tmp' && { echo "FAIL: $option $name left $(ls | grep '\.tmp')"; fail=1; }
+  done
+done
+# The machine's own full device, only once a copy of it is known to be left
+# alone (a run without the check would replace it).
+if [ $fail = 0 ] && [ -c /dev/full ]; then
+  err=$("$qxrun" still.nes --frames 3 --wav /dev/full 2>&1 >/dev/null)
+  status=$?
+  if [ $status != 2 ] || ! grep -qF "not a plain file" <<<"$err" || [ ! -c /dev/full ] ||
+    [ -e /dev/full.tmp ]; then
+    echo "FAIL: --wav /dev/full: status $status, stderr: $err; $(ls -l /dev/full)"
+    fail=1
+  fi
+fi
+
+# A file that already has the temporary file's name is someone else's: a run
+# writing beside it, and one whose write fails, leave it whole.
+printf 'mine' > out.wav.tmp
+for nth in 0 1; do
+  args=(--wav out.wav)
+  [ $nth = 0 ] || args+=(--fail-write "$nth")
+  "$qxrun" still.nes --frames 3 "${args[@]}" >/dev/null 2>&1
+  status=$?
+  [ $status = $((nth ? 2 : 0)) ] || { echo "FAIL: ${args[*]} beside out.wav.tmp: status $status"; fail=1; }
+  cmp -s out.wav.tmp <(printf 'mine') || { echo "FAIL: ${args[*]} changed out.wav.tmp"; fail=1; }
+  [ "$(ls | grep -c '\.tmp')" = 1 ] || { echo "FAIL: ${args[*]} left $(ls | grep '\.tmp')"; fail=1; }
+done
+[ -s out.wav ] || { echo "FAIL: out.wav not written beside out.wav.tmp"; fail=1; }
+
 [ $fail = 0 ] && echo PASS
 exit $fail

@@ -80,13 +80,14 @@ printf '; counter\r\n#1 0040-01-16\t\tred backdrop\r\n' >"$WORK/want.qct"
 for ((i = 0; i < 20; i++)); do [ -s "$QCT" ] && break; sleep 0.25; done
 cmp -s "$QCT" "$WORK/want.qct" && ok "the saved file holds the code" ||
   fail "the saved file is: $(od -c "$QCT" 2>&1 | head -5)"
-# A folder where the file is written first: the save cannot be made.
-mkdir -p "$WORK/blocked.qct.tmp"
+# Folders hold every name the file could be written under first (".tmp",
+# ".tmp1" ... ".tmp99"): the save cannot be made.
+mkdir -p "$WORK/blocked.qct.tmp" "$WORK/blocked.qct.tmp"{1..99}
 tool click "$LIST" 4103
 drv choose-file "Save Cheat File" "$(winpath "$WORK/blocked.qct")" || fail "Save showed no file dialog"
 expect_write_failure blocked.qct "a cheat file that cannot be written is said"
 [ ! -e "$WORK/blocked.qct" ] && ok "and no file is left" || fail "a file was left"
-rmdir "$WORK/blocked.qct.tmp"
+rmdir "$WORK/blocked.qct.tmp" "$WORK/blocked.qct.tmp"{1..99}
 check "the list stays open" tool wait "$LIST" 2000
 tool click "$LIST" 4108
 same "Remove All empties the list" 0 tool rows "$LIST" 4101

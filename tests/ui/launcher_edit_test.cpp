@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/file_util.h"
 #include "tests/base/archive_test_util.h"
 #include "tests/core/test_images.h"
 
@@ -103,11 +104,13 @@ TEST_F(LauncherRewriteTest, RewritesOnlyTheHeader) {
 TEST_F(LauncherRewriteTest, AFailedWriteLeavesTheRomAsItWas) {
     const std::vector<uint8_t> rom = MakeInes(1, 1, 0x10);
     const std::string path = Rom(rom);
-    // The new copy cannot be made beside the ROM: a folder holds its name.
-    std::filesystem::create_directory(path + ".tmp");
+    // The new copy cannot be written whole (a full disk).
     const std::vector<uint8_t> edited = Header(0x40, 0x00);
+    FailNthFileWrite(1);
     EXPECT_EQ(RewriteInesHeader(path, edited.data()), HeaderRewrite::kWriteFailed);
+    FailNthFileWrite(0);
     EXPECT_EQ(qxtest::ReadFile(path), rom);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(LauncherRewriteTest, UnreadableFilesAndOtherImages) {

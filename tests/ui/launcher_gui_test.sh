@@ -195,9 +195,10 @@ grep -q "^ColumnView=$(struct_hex 1 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1)" "$APP/Quenat
   ok "the hidden column is stored" || fail "ColumnView: $(grep ColumnView "$APP/Quenatrix.ini")"
 
 # ---- a list that cannot be written -----------------------------------------------------------
-# A folder where the list is written first: switching lists cannot write it.
+# Folders hold every name the list could be written under first (".tmp",
+# ".tmp1" ... ".tmp99"): switching lists cannot write it.
 cp "$APP/launcher.lst" "$WORK/launcher.before"
-mkdir -p "$APP/launcher.lst.tmp"
+mkdir -p "$APP/launcher.lst.tmp" "$APP/launcher.lst.tmp"{1..99}
 start_program || exit 1
 check "the launcher opens again" ldrv wait-launcher 15000
 ldrv lcommand 40977   # List 1
@@ -205,6 +206,6 @@ expect_write_failure launcher.lst "a list that cannot be written is said, naming
 cmp -s "$APP/launcher.lst" "$WORK/launcher.before" && ok "the old list file stays" ||
   fail "the list file changed"
 check "the launcher stays" ldrv wait-launcher 2000
-rmdir "$APP/launcher.lst.tmp"
+rmdir "$APP/launcher.lst.tmp" "$APP/launcher.lst.tmp"{1..99}
 stop_program
 finish

@@ -138,9 +138,10 @@ expect_control "$GAME" 1902 1 "the game now runs as PAL"
 drv dlg-press "$GAME" 101
 expect_control "$GAME" 1902 0 "Defaults show the machine's own video mode"
 drv dlg-end "$GAME" 2
-# A folder where the whole-file update puts its copy: the save cannot be written.
+# Folders hold every name the whole-file update could put its copy under
+# (".tmp", ".tmp1" ... ".tmp99"): the save cannot be written.
 cp "$GAME_INI" "$WORK/GameOption.before"
-mkdir "$APP/GameOption.ini.tmp"
+mkdir "$APP/GameOption.ini.tmp" "$APP/GameOption.ini.tmp"{1..99}
 drv command 33288
 drv dlg-wait "$GAME" 5000 || fail "the game options did not open again"
 drv dlg-set "$GAME" 1902 0
@@ -155,7 +156,7 @@ else
 fi
 cmp -s "$GAME_INI" "$WORK/GameOption.before" && ok "GameOption.ini is as it was" ||
   fail "GameOption.ini changed: $(tr -d '\r' <"$GAME_INI")"
-rmdir "$APP/GameOption.ini.tmp"
+rmdir "$APP/GameOption.ini.tmp" "$APP/GameOption.ini.tmp"{1..99}
 
 INFO="ROM Information"
 drv command 32800

@@ -124,13 +124,14 @@ drv choose-file "Save Palette File" "$(winpath "$PAL")" || fail "Save showed no 
 for ((i = 0; i < 20; i++)); do [ -s "$PAL" ] && break; sleep 0.25; done
 same "the saved palette is 192 bytes" 192 stat -c %s "$PAL"
 same "with the edited colour" "0 $g $b" bash -c "od -An -tu1 -j $((22 * 3)) -N3 '$PAL' | xargs"
-# A folder where the file is written first: the save cannot be made.
-mkdir -p "$WORK/blocked.pal.tmp"
+# Folders hold every name the file could be written under first (".tmp",
+# ".tmp1" ... ".tmp99"): the save cannot be made.
+mkdir -p "$WORK/blocked.pal.tmp" "$WORK/blocked.pal.tmp"{1..99}
 tool click "$EDITOR" 2342
 drv choose-file "Save Palette File" "$(winpath "$WORK/blocked.pal")" || fail "Save showed no file dialog"
 expect_write_failure blocked.pal "a palette that cannot be written is said"
 [ ! -e "$WORK/blocked.pal" ] && ok "and no file is left" || fail "a file was left"
-rmdir "$WORK/blocked.pal.tmp"
+rmdir "$WORK/blocked.pal.tmp" "$WORK/blocked.pal.tmp"{1..99}
 tool click "$EDITOR" 101
 check "Start brings the opening palette back" shows "$RED" start
 tool click "$EDITOR" 2341
