@@ -200,9 +200,9 @@ play_round() { # port directory-address-or-empty name
     read -r side id what <<<"$item"
     state=$(on_$side menu-state $id)
     if [[ "$state" == enabled* ]]; then
-      ok "$name: the $side offers $what during the game"
+      ok "$name: on the $side, $what is offered during the game"
     else
-      fail "$name: the $side's $what is \"$state\" during the game"
+      fail "$name: on the $side, $what is \"$state\" during the game"
       grayed=1
     fi
   done
