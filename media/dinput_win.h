@@ -31,13 +31,16 @@ class CDirectInput {
   // error is shown in a box titled "ERROR" and 0 is returned.
   int Init(HWND window, HINSTANCE instance);
   // Rewrites the input table from the devices; without DirectInput it only
-  // clears it. A lost device is re-acquired here.
+  // clears it. A lost device is re-acquired here, and so is a controller
+  // that is not acquired; a keyboard released by UnacquireAll stays so.
   void Poll();
   // The poll of the game and the shortcut keys (the emulation thread, the
   // shortcut thread), through the keyboard gate: false, with the table left
   // alone, while another window of this program is in the foreground (a
   // key-binding dialog may be reading the table); true after a poll whose
-  // keyboard keys held since the main window got it back are masked.
+  // keyboard part is empty while another program's window (or none) is in
+  // the foreground, and whose keys held since the main window got the
+  // keyboard back are masked. Controllers count in either case.
   bool PollForMainWindow(HWND mainWindow);
   // Clears the keyboard part of the table: a game that runs while another
   // window of the program has the keyboard sees no key.
