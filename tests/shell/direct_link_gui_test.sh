@@ -2,8 +2,9 @@
 # Two programs, each in a folder of its own, play over the older direct link
 # under wine and an X display (run by CTest in the win64 build, inside
 # scripts/test-windows.sh). Both open the netplay dialog and press "Legacy";
-# one hosts on a port of 127.0.0.1 and the other connects to it; the
-# handshake agrees on the game and the host's latency. Then both play in
+# one hosts on a port of 127.0.0.1 and the other, choosing "Connect" and
+# "Start" with mouse clicks as a user does, connects to it; the handshake
+# agrees on the game and the host's latency. Then both play in
 # lockstep: a reset asked for by the joiner is run by both in the same
 # frame, a state save asked for by the host saves the same machine on both
 # sides, chat goes both ways (a line that fills the whole 256-byte datagram
@@ -90,9 +91,26 @@ on_host dlg-set "$DL" 8001 2
 on_host dlg-press "$DL" 8020
 wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the host listens on port $PORT" ||
   fail "host status \"$(on_host dlg-get "$DL" 8030)\""
-on_guest dlg-set "$DL" 8010 0
-on_guest dlg-set "$DL" 8011 1
-on_guest dlg-press "$DL" 8020
+# The joiner clicks "Connect", which unchecks "Host" and offers the host box,
+# then clicks "Start". Each dialog is moved apart first, so that the clicks
+# land on the joiner's.
+click() { # host|guest caption id
+  local x y w h
+  read -r x y w h <<<"$(on_$1 dlg-rect "$2" "$3")"
+  [ -n "$h" ] && timeout 10 xdotool mousemove --sync $((x + 6)) $((y + h / 2)) click 1
+}
+on_host dlg-move "$DL" 20 380
+on_guest dlg-move "$DL" 520 380
+sleep 0.3
+click guest "$DL" 8011
+sleep 0.5
+[ "$(on_guest dlg-get "$DL" 8011)" = 1 ] && [ "$(on_guest dlg-get "$DL" 8010)" = 0 ] &&
+  ok "a click on \"Connect\" chooses it and not \"Host\"" ||
+  fail "after the click Connect reads $(on_guest dlg-get "$DL" 8011), Host $(on_guest dlg-get "$DL" 8010)"
+[ "$(on_guest dlg-enabled "$DL" 8002)" = 1 ] && [ "$(on_guest dlg-enabled "$DL" 8000)" = 0 ] &&
+  ok "\"Connect\" offers the host box and greys the port box" ||
+  fail "host box enabled $(on_guest dlg-enabled "$DL" 8002), port box $(on_guest dlg-enabled "$DL" 8000)"
+click guest "$DL" 8020
 if on_host wait-query 25 2 15000 && on_guest wait-query 25 1 15000; then
   ok "the handshake links host and joiner"
 else
