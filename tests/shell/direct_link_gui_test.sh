@@ -8,7 +8,8 @@
 # lockstep: a reset asked for by the joiner is run by both in the same
 # frame, a state save asked for by the host saves the same machine on both
 # sides, chat goes both ways (a line that fills the whole 256-byte datagram
-# included), and End netplay on the host ends the link on both sides. Each program writes its
+# included), and End netplay on the host ends the link on both sides: the
+# joiner says so on its picture, shows no box and plays on. Each program writes its
 # frames to a log ("[Test] NetplayFrameLog"); the two logs must agree frame
 # by frame (tools/compare_netplay_logs.py). The driver waits on the link's
 # state and frame count, never on pictures.
@@ -203,12 +204,26 @@ on_host wait-query 0 1 5000 && [ "$(on_host query 1)" = 0 ] && ok "the host's ga
   fail "host thread state $(on_host query 0), pauses $(on_host query 1)"
 [[ "$(on_host menu-state 32976)" == enabled* ]] && ok "Netplay is offered again" ||
   fail "Netplay is $(on_host menu-state 32976)"
-# The joiner learns it from the closed connection: a box, or a game that
-# stops where the link ended.
-if text=$(on_guest dialog ERROR 3000 2>/dev/null); then
-  [ "$text" = "The direct link was closed." ] || [ "$text" = "The direct link failed." ] &&
-    ok "the joiner says the link ended" || fail "the joiner's box says \"$text\""
+# The joiner learns it from the closed connection: it says so on its
+# picture, as a netplay game does, and its game goes on offline.
+for ((i = 0; i < 25; i++)); do
+  [ "$(on_guest screen-text)" = "The direct link was closed." ] && break
+  sleep 0.2
+done
+[ "$(on_guest screen-text)" = "The direct link was closed." ] && ok "the joiner says the link ended" ||
+  fail "the joiner's picture says \"$(on_guest screen-text)\""
+if text=$(on_guest dialog ERROR 1000 2>/dev/null); then
+  fail "the joiner shows a box: \"$text\""
+  on_guest answer ERROR 1 >/dev/null
+else
+  ok "the joiner shows no box"
 fi
+[ "$(on_guest query 5)" = 1 ] && [ "$(on_guest query 0)" = 1 ] && ok "the joiner keeps its game" ||
+  fail "joiner machine $(on_guest query 5), thread state $(on_guest query 0)"
+FRAME_BYTE=$(on_guest query 20 0)
+sleep 0.5
+[ -n "$FRAME_BYTE" ] && [ "$(on_guest query 20 0)" != "$FRAME_BYTE" ] &&
+  ok "the joiner's game runs on offline" || fail "the joiner's frame counter stays at $FRAME_BYTE"
 
 on_guest close-dialogs >/dev/null
 on_guest close >/dev/null

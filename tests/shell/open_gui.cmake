@@ -81,7 +81,7 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/direct_link_gui_test.sh
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
             ${CMAKE_BINARY_DIR}/direct-link-gui-test)
-  set_tests_properties(direct_link_gui_test PROPERTIES TIMEOUT 180 LABELS "windows;gui"
+  set_tests_properties(direct_link_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # The chat window, on-screen chat and movie chat.
   add_test(NAME chat_gui_test
