@@ -149,16 +149,28 @@ BOOL CDirectInput::AddController(const DIDEVICEINSTANCEA* instance) {
   return DIENUM_CONTINUE;
 }
 
-void CDirectInput::Poll() {
-  std::lock_guard<std::mutex> hold(deviceLock_);
-  ReadDevices(GetInputTable());
+namespace {
+
+// A window of this program is in the foreground.
+bool ProgramInFront() {
+  HWND front = GetForegroundWindow();
+  DWORD process = 0;
+  if (front != nullptr) GetWindowThreadProcessId(front, &process);
+  return front != nullptr && process == GetCurrentProcessId();
 }
 
-void CDirectInput::ReadDevices(InputState& state) {
+}  // namespace
+
+void CDirectInput::Poll() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  ReadDevices(GetInputTable(), ProgramInFront());
+}
+
+void CDirectInput::ReadDevices(InputState& state, bool programInFront) {
   if (deviceHook) deviceHook(*this);
   state.Clear();
   if (!directInput_) return;
-  ReadKeyboard(state);
+  ReadKeyboard(state, programInFront);
   for (int slot = 0; slot < kJoystickCount; ++slot) {
     if (controllers_[slot]) ReadController(slot, state);
   }
@@ -192,7 +204,7 @@ bool CDirectInput::PollForMainWindow(HWND mainWindow) {
     return false;
   }
   InputState& state = GetInputTable();
-  ReadDevices(state);
+  ReadDevices(state, owner == KeyboardOwner::kMainWindow);
   // Controllers count in the background; the keyboard only in front.
   gate_.Apply(owner == KeyboardOwner::kMainWindow, state);
   return true;
@@ -227,15 +239,16 @@ bool CDirectInput::DevicesBusy() {
   return code == 1;
 }
 
-void CDirectInput::ReadKeyboard(InputState& state) {
+void CDirectInput::ReadKeyboard(InputState& state, bool programInFront) {
   uint8_t keys[256];
   bool read = false;
   if (keyboard_) {
     HRESULT hr = keyboard_->GetDeviceState(sizeof keys, keys);
-    // Only a lost keyboard is taken back here: one the main window let go
-    // when it was deactivated waits for its activation, or the keys typed
-    // into another program would reach this one.
-    if (hr == DIERR_INPUTLOST) {
+    // A lost keyboard is taken back here. One that is not acquired (the
+    // main window let it go when another program took the foreground) only
+    // while this program is in front again, or the keys typed into the
+    // other program would reach this one.
+    if (hr == DIERR_INPUTLOST || (hr == DIERR_NOTACQUIRED && programInFront)) {
       keyboard_->Acquire();
       hr = keyboard_->GetDeviceState(sizeof keys, keys);
     }

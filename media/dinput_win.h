@@ -32,7 +32,8 @@ class CDirectInput {
   int Init(HWND window, HINSTANCE instance);
   // Rewrites the input table from the devices; without DirectInput it only
   // clears it. A lost device is re-acquired here, and so is a controller
-  // that is not acquired; a keyboard released by UnacquireAll stays so.
+  // that is not acquired; a keyboard released by UnacquireAll only while a
+  // window of this program is in the foreground.
   void Poll();
   // The poll of the game and the shortcut keys (the emulation thread, the
   // shortcut thread), through the keyboard gate: false, with the table left
@@ -86,8 +87,8 @@ class CDirectInput {
   BOOL AddController(const DIDEVICEINSTANCEA* instance);
   static DWORD WINAPI TryDevices(LPVOID self);
   void ReleaseDevices();
-  void ReadDevices(InputState& state);
-  void ReadKeyboard(InputState& state);
+  void ReadDevices(InputState& state, bool programInFront);
+  void ReadKeyboard(InputState& state, bool programInFront);
   void ReadController(int slot, InputState& state);
 
   IDirectInput8A* directInput_ = nullptr;

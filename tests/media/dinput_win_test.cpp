@@ -82,7 +82,7 @@ TEST_F(DirectInputTest, KeyboardDeviceIsCreatedAndPolled) {
   input.Poll();
   EXPECT_EQ(DownCount(input.State()), 0) << "keys down with nobody typing";
   input.UnacquireAll();
-  input.Poll();  // the keyboard stays released until the window acquires it
+  input.Poll();  // re-acquires the keyboard by itself: its window is in front
   input.AcquireAll();
   input.Release();
   EXPECT_FALSE(input.HasDirectInput());
@@ -137,19 +137,6 @@ TEST_F(DirectInputTest, KeySentToTheWindowReachesTheTable) {
   EXPECT_EQ(input.State().code[0x1E], 0x80);
   EXPECT_EQ(input.State().code[0x30], 0);  // B stays up
 
-  // Released on the window's deactivation, the keyboard reads nothing, the
-  // key still held, until the window's activation acquires it again.
-  // (A second and a half: the held key's repeats arrive meanwhile.)
-  input.UnacquireAll();
-  for (int i = 0; i < 75; ++i) {
-    PumpMessages();
-    input.Poll();
-    ASSERT_EQ(input.State().code[0x1E], 0) << "poll " << i << " took the released keyboard back";
-    Sleep(20);
-  }
-  input.AcquireAll();
-  EXPECT_TRUE(WaitForCode(input, 0x1E, true)) << "the held A key did not come back";
-
   ASSERT_TRUE(StartUnixProgram(find + " keyup a"));
   EXPECT_TRUE(WaitForCode(input, 0x1E, false)) << "the A key never came back up";
 
@@ -165,7 +152,8 @@ TEST_F(DirectInputTest, KeySentToTheWindowReachesTheTable) {
 // Keys typed into another program's window (here wine's notepad) are not
 // the game's or the shortcut keys': with that window in front the poll for
 // the main window reads no keyboard, not even the Ctrl key, which the
-// system's key state reports whoever has the focus.
+// system's key state reports whoever has the focus; and the keyboard the
+// main window let go when it lost the front stays so in every poll.
 TEST_F(DirectInputTest, KeysTypedIntoAnotherProgramDoNotCount) {
   const char* xdotool = "/usr/bin/xdotool";
   if (GetFileAttributesA("Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES) {
@@ -190,22 +178,31 @@ TEST_F(DirectInputTest, KeysTypedIntoAnotherProgramDoNotCount) {
   WaitForInputIdle(other.hProcess, 10000);
   std::string find =
       std::string(xdotool) + " search --sync --onlyvisible --name \"Notepad\" windowfocus --sync";
-  ASSERT_TRUE(StartUnixProgram(find + " keydown Control_R")) << "cannot start xdotool";
-  // The raw poll sees the key: it is held.
+  input.UnacquireAll();  // as the main window does when it loses the front
+  ASSERT_TRUE(StartUnixProgram(find + " keydown Control_R keydown a")) << "cannot start xdotool";
+  // The raw poll sees Ctrl: it is held.
   const bool held = WaitForCode(input, 0x9D, true);
   HWND front = GetForegroundWindow();
   DWORD frontProcess = 0;
   GetWindowThreadProcessId(front, &frontProcess);
+  bool aHeld = false;
   if (held && frontProcess == other.dwProcessId) {
-    for (int i = 0; i < 10; ++i) {
+    // A second and a half: the held A's repeats arrive meanwhile.
+    for (int i = 0; i < 75; ++i) {
       PumpMessages();
       EXPECT_TRUE(input.PollForMainWindow(window_));
       EXPECT_EQ(input.State().code[0x9D], 0) << "poll " << i;
       EXPECT_EQ(input.State().code[0x1D], 0) << "poll " << i;
-      Sleep(10);
+      EXPECT_EQ(input.State().code[0x1E], 0) << "poll " << i;
+      input.Poll();
+      EXPECT_EQ(input.State().code[0x1E], 0) << "poll " << i << " took the released keyboard back";
+      Sleep(20);
     }
+    // Acquired, the keyboard reads in the background: A was held all along.
+    input.AcquireAll();
+    aHeld = WaitForCode(input, 0x1E, true);
   }
-  StartUnixProgram(find + " keyup Control_R");
+  StartUnixProgram(find + " keyup a keyup Control_R");
   const bool released = WaitForCode(input, 0x9D, false);
   TerminateProcess(other.hProcess, 0);
   WaitForSingleObject(other.hProcess, 10000);
@@ -213,6 +210,7 @@ TEST_F(DirectInputTest, KeysTypedIntoAnotherProgramDoNotCount) {
   ASSERT_TRUE(held) << "right Ctrl never arrived";
   EXPECT_TRUE(released) << "right Ctrl never came back up";
   EXPECT_EQ(frontProcess, other.dwProcessId) << "notepad did not come to the front";
+  EXPECT_TRUE(aHeld) << "the A key held in notepad never showed";
 }
 
 // The pointing controllers read the mouse buttons through the reader the
