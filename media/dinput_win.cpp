@@ -21,8 +21,8 @@ namespace {
 CDirectInput::ErrorReporter errorReporter = dx::ShowErrorBox;
 CDirectInput::DeviceHook deviceHook = nullptr;
 
-// A device whose input was taken away (lost) or that was never acquired is
-// acquired again before one more try.
+// A controller whose input was taken away (lost) or that was never acquired
+// is acquired again before one more try: controllers read in the background.
 bool NeedsAcquire(HRESULT hr) { return hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED; }
 
 }  // namespace
@@ -73,7 +73,7 @@ int CDirectInput::Init(HWND window, HINSTANCE instance) {
       failure = "CDirectInput:SetCooperativeLevel failed.";
       break;
     }
-    keyboard_->Acquire();  // may fail until the window is active; Poll tries again
+    keyboard_->Acquire();  // the main window acquires it again whenever it is activated
 
     controllerCount = 0;
     directInput_->EnumDevices(DI8DEVCLASS_GAMECTRL, EnumControllerCallback, this,
@@ -149,16 +149,28 @@ BOOL CDirectInput::AddController(const DIDEVICEINSTANCEA* instance) {
   return DIENUM_CONTINUE;
 }
 
-void CDirectInput::Poll() {
-  std::lock_guard<std::mutex> hold(deviceLock_);
-  ReadDevices(GetInputTable());
+namespace {
+
+// A window of this program is in the foreground.
+bool ProgramInFront() {
+  HWND front = GetForegroundWindow();
+  DWORD process = 0;
+  if (front != nullptr) GetWindowThreadProcessId(front, &process);
+  return front != nullptr && process == GetCurrentProcessId();
 }
 
-void CDirectInput::ReadDevices(InputState& state) {
+}  // namespace
+
+void CDirectInput::Poll() {
+  std::lock_guard<std::mutex> hold(deviceLock_);
+  ReadDevices(GetInputTable(), ProgramInFront());
+}
+
+void CDirectInput::ReadDevices(InputState& state, bool programInFront) {
   if (deviceHook) deviceHook(*this);
   state.Clear();
   if (!directInput_) return;
-  ReadKeyboard(state);
+  ReadKeyboard(state, programInFront);
   for (int slot = 0; slot < kJoystickCount; ++slot) {
     if (controllers_[slot]) ReadController(slot, state);
   }
@@ -166,29 +178,35 @@ void CDirectInput::ReadDevices(InputState& state) {
 
 namespace {
 
-// Another window of this program (a dialog, a message box, the launcher, a
-// file chooser) is in the foreground. Another program's window is not: the
-// devices read in the background by design. Without a main window (a tool)
-// nothing is held back.
-bool OtherProgramWindowInFront(HWND mainWindow) {
+enum class KeyboardOwner { kMainWindow, kOtherWindowOfProgram, kOtherProgram };
+
+// Who the keys typed now are meant for: the window in the foreground. Keys
+// typed into another program (another copy of this one included) or with no
+// window active are nobody's here. Without a main window (a tool) nothing is
+// held back.
+KeyboardOwner FindKeyboardOwner(HWND mainWindow) {
+  if (mainWindow == nullptr) return KeyboardOwner::kMainWindow;
   HWND front = GetForegroundWindow();
-  if (mainWindow == nullptr || front == nullptr || front == mainWindow) return false;
+  if (front == mainWindow) return KeyboardOwner::kMainWindow;
   DWORD process = 0;
-  GetWindowThreadProcessId(front, &process);
-  return process == GetCurrentProcessId();
+  if (front != nullptr) GetWindowThreadProcessId(front, &process);
+  return front != nullptr && process == GetCurrentProcessId() ? KeyboardOwner::kOtherWindowOfProgram
+                                                              : KeyboardOwner::kOtherProgram;
 }
 
 }  // namespace
 
 bool CDirectInput::PollForMainWindow(HWND mainWindow) {
   std::lock_guard<std::mutex> hold(deviceLock_);
-  if (OtherProgramWindowInFront(mainWindow)) {
+  const KeyboardOwner owner = FindKeyboardOwner(mainWindow);
+  if (owner == KeyboardOwner::kOtherWindowOfProgram) {
     gate_.Lose();
     return false;
   }
   InputState& state = GetInputTable();
-  ReadDevices(state);
-  gate_.Apply(true, state);
+  ReadDevices(state, owner == KeyboardOwner::kMainWindow);
+  // Controllers count in the background; the keyboard only in front.
+  gate_.Apply(owner == KeyboardOwner::kMainWindow, state);
   return true;
 }
 
@@ -221,12 +239,16 @@ bool CDirectInput::DevicesBusy() {
   return code == 1;
 }
 
-void CDirectInput::ReadKeyboard(InputState& state) {
+void CDirectInput::ReadKeyboard(InputState& state, bool programInFront) {
   uint8_t keys[256];
   bool read = false;
   if (keyboard_) {
     HRESULT hr = keyboard_->GetDeviceState(sizeof keys, keys);
-    if (NeedsAcquire(hr)) {
+    // A lost keyboard is taken back here. One that is not acquired (the
+    // main window let it go when another program took the foreground) only
+    // while this program is in front again, or the keys typed into the
+    // other program would reach this one.
+    if (hr == DIERR_INPUTLOST || (hr == DIERR_NOTACQUIRED && programInFront)) {
       keyboard_->Acquire();
       hr = keyboard_->GetDeviceState(sizeof keys, keys);
     }

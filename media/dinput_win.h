@@ -31,13 +31,17 @@ class CDirectInput {
   // error is shown in a box titled "ERROR" and 0 is returned.
   int Init(HWND window, HINSTANCE instance);
   // Rewrites the input table from the devices; without DirectInput it only
-  // clears it. A lost device is re-acquired here.
+  // clears it. A lost device is re-acquired here, and so is a controller
+  // that is not acquired; a keyboard released by UnacquireAll only while a
+  // window of this program is in the foreground.
   void Poll();
   // The poll of the game and the shortcut keys (the emulation thread, the
   // shortcut thread), through the keyboard gate: false, with the table left
   // alone, while another window of this program is in the foreground (a
   // key-binding dialog may be reading the table); true after a poll whose
-  // keyboard keys held since the main window got it back are masked.
+  // keyboard part is empty while another program's window (or none) is in
+  // the foreground, and whose keys held since the main window got the
+  // keyboard back are masked. Controllers count in either case.
   bool PollForMainWindow(HWND mainWindow);
   // Clears the keyboard part of the table: a game that runs while another
   // window of the program has the keyboard sees no key.
@@ -83,8 +87,8 @@ class CDirectInput {
   BOOL AddController(const DIDEVICEINSTANCEA* instance);
   static DWORD WINAPI TryDevices(LPVOID self);
   void ReleaseDevices();
-  void ReadDevices(InputState& state);
-  void ReadKeyboard(InputState& state);
+  void ReadDevices(InputState& state, bool programInFront);
+  void ReadKeyboard(InputState& state, bool programInFront);
   void ReadController(int slot, InputState& state);
 
   IDirectInput8A* directInput_ = nullptr;

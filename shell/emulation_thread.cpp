@@ -311,9 +311,26 @@ void EmulationThread::StartDirectLinkGame() {
     Show("Netplay start!");
   }
   local_.throttle = false;
+  local_.directLinkGame = true;
   directLinkQueue_.clear();
   directLinkFrames_.store(0);
   host_.link->DirectLinkSynchronize();
+}
+
+// The direct link ended under its game (a failed exchange or receive, a peer
+// silent too long, the link closed by the main window): as an own netplay
+// game does, the machine runs on offline and the player is told.
+void EmulationThread::EndDirectLinkGame() {
+  local_.directLinkGame = false;
+  local_.stallCount = 0;
+  StopAutomaticMovie();
+  host_.link->CloseDirectLink();
+  if (machine_) {
+    machine_->SetNetplayMode(0, 2);
+    machine_->pad->SetSyncWord(0);
+  }
+  local_.pacing.Restart(host_.clock->Now());
+  Show(GetMessageText(kMsgLinkClosed));
 }
 
 bool EmulationThread::DirectLinkStep(NES& nes) {
@@ -336,10 +353,8 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
   for (int i = 0; i < 4; i++) local[4 + i] = uint8_t(pads >> (8 * i));
   uint8_t peer[8] = {};
   if (host_.link->DirectLinkExchange(local, peer, &nes) < 0) {
-    StopAutomaticMovie();
-    nes.SetNetplayMode(0, 2);
-    host_.link->CloseDirectLink();
-    return false;
+    EndDirectLinkGame();
+    return true;
   }
   if (!directLinkQueue_.empty()) directLinkQueue_.pop_front();
   directLinkFrames_.fetch_add(1);
@@ -946,6 +961,8 @@ void EmulationThread::RunPass() {
   Locals& l = local_;
   l.skipRun = false;
   l.catchUp = false;
+  // The main window closed the link (the peer ended it, or End netplay).
+  if (l.directLinkGame && !host_.link->IsLinkBusy()) EndDirectLinkGame();
 
   PacingInputs in;
   in.settings = PacingSettingsFrom(config);
@@ -962,7 +979,7 @@ void EmulationThread::RunPass() {
   if (in.linkBusy && host_.link->NetplayState() != 0) l.stallCount = 0;
   if (in.linkBusy && host_.link->NetplayState() == 0) {
     if (!host_.link->DirectLinkReceive()) {
-      l.threadPaused = true;
+      EndDirectLinkGame();
       return;
     }
     const DirectLinkPass pass =
@@ -970,8 +987,7 @@ void EmulationThread::RunPass() {
     l.catchUp = pass.catchUp;
     l.skipRun = pass.skipRun;
     if (pass.close) {
-      host_.link->CloseDirectLink();
-      l.threadPaused = true;
+      EndDirectLinkGame();
       return;
     }
   }

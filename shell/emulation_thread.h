@@ -161,6 +161,8 @@ class EmulationThread {
     bool skipRun = false;
     bool catchUp = false;
     int stallCount = 0;
+    // A direct-link game runs (command 14 until its link ends).
+    bool directLinkGame = false;
     PacingClock pacing;
     FrameRateMeter meter;
   };
@@ -200,10 +202,11 @@ class EmulationThread {
   void PointPpuAtConfirmedPicture();
   void CopyConfirmedPictureOut();
   void StopAutomaticMovie();
-  // Command 14, and one frame's exchange of the direct link (false: the link
-  // failed and netplay mode is off).
+  // Command 14, one frame's exchange of the direct link, and the end of its
+  // game when the link fails or is closed.
   void StartDirectLinkGame();
   bool DirectLinkStep(NES& nes);
+  void EndDirectLinkGame();
   void HandBuffers();
   bool ThrottleKeyDown() const;
   // The running game's expansion controller is a keyboard (only Alt

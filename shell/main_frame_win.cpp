@@ -555,14 +555,10 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       netSocket.OnSocketMessage(wParam, lParam);
       return 0;
     case MainFrameMessage::LegacyClosed:
-      netSocket.Close();
-      PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
-                   reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkClosed)));
-      return 0;
     case MainFrameMessage::LegacyFailed:
+      // The other side ended the link: the game runs on offline, and the
+      // emulation thread says on the picture that the link ended.
       netSocket.Close();
-      PostMessageA(hwnd, MainFrameMessage::FatalError, 0,
-                   reinterpret_cast<LPARAM>(GetMessageText(kMsgLinkFailed)));
       return 0;
     case MainFrameMessage::KailleraAbort:
       emulationThread.Resume();

@@ -82,7 +82,7 @@ TEST_F(DirectInputTest, KeyboardDeviceIsCreatedAndPolled) {
   input.Poll();
   EXPECT_EQ(DownCount(input.State()), 0) << "keys down with nobody typing";
   input.UnacquireAll();
-  input.Poll();  // re-acquires the keyboard by itself
+  input.Poll();  // re-acquires the keyboard by itself: its window is in front
   input.AcquireAll();
   input.Release();
   EXPECT_FALSE(input.HasDirectInput());
@@ -147,6 +147,70 @@ TEST_F(DirectInputTest, KeySentToTheWindowReachesTheTable) {
   ASSERT_TRUE(StartUnixProgram(find + " keyup Control_R"));
   EXPECT_TRUE(WaitForCode(input, 0x9D, false));
   EXPECT_EQ(input.State().code[0x1D], 0);
+}
+
+// Keys typed into another program's window (here wine's notepad) are not
+// the game's or the shortcut keys': with that window in front the poll for
+// the main window reads no keyboard, not even the Ctrl key, which the
+// system's key state reports whoever has the focus; and the keyboard the
+// main window let go when it lost the front stays so in every poll.
+TEST_F(DirectInputTest, KeysTypedIntoAnotherProgramDoNotCount) {
+  const char* xdotool = "/usr/bin/xdotool";
+  if (GetFileAttributesA("Z:\\usr\\bin\\xdotool") == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "xdotool is not installed: the key test is skipped";
+  }
+  CDirectInput input;
+  ASSERT_EQ(input.Init(window_, instance_), 1);
+  input.AcquireAll();
+
+  char notepad[MAX_PATH] = {};
+  GetSystemDirectoryA(notepad, sizeof notepad);
+  std::string commandLine = std::string("\"") + notepad + "\\notepad.exe\"";
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION other = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &other))
+      << "cannot start notepad";
+  CloseHandle(other.hThread);
+  WaitForInputIdle(other.hProcess, 10000);
+  std::string find =
+      std::string(xdotool) + " search --sync --onlyvisible --name \"Notepad\" windowfocus --sync";
+  input.UnacquireAll();  // as the main window does when it loses the front
+  ASSERT_TRUE(StartUnixProgram(find + " keydown Control_R keydown a")) << "cannot start xdotool";
+  // The raw poll sees Ctrl: it is held.
+  const bool held = WaitForCode(input, 0x9D, true);
+  HWND front = GetForegroundWindow();
+  DWORD frontProcess = 0;
+  GetWindowThreadProcessId(front, &frontProcess);
+  bool aHeld = false;
+  if (held && frontProcess == other.dwProcessId) {
+    // A second and a half: the held A's repeats arrive meanwhile.
+    for (int i = 0; i < 75; ++i) {
+      PumpMessages();
+      EXPECT_TRUE(input.PollForMainWindow(window_));
+      EXPECT_EQ(input.State().code[0x9D], 0) << "poll " << i;
+      EXPECT_EQ(input.State().code[0x1D], 0) << "poll " << i;
+      EXPECT_EQ(input.State().code[0x1E], 0) << "poll " << i;
+      input.Poll();
+      EXPECT_EQ(input.State().code[0x1E], 0) << "poll " << i << " took the released keyboard back";
+      Sleep(20);
+    }
+    // Acquired, the keyboard reads in the background: A was held all along.
+    input.AcquireAll();
+    aHeld = WaitForCode(input, 0x1E, true);
+  }
+  StartUnixProgram(find + " keyup a keyup Control_R");
+  const bool released = WaitForCode(input, 0x9D, false);
+  TerminateProcess(other.hProcess, 0);
+  WaitForSingleObject(other.hProcess, 10000);
+  CloseHandle(other.hProcess);
+  ASSERT_TRUE(held) << "right Ctrl never arrived";
+  EXPECT_TRUE(released) << "right Ctrl never came back up";
+  EXPECT_EQ(frontProcess, other.dwProcessId) << "notepad did not come to the front";
+  EXPECT_TRUE(aHeld) << "the A key held in notepad never showed";
 }
 
 // The pointing controllers read the mouse buttons through the reader the

@@ -2,12 +2,14 @@
 # Two programs, each in a folder of its own, play over the older direct link
 # under wine and an X display (run by CTest in the win64 build, inside
 # scripts/test-windows.sh). Both open the netplay dialog and press "Legacy";
-# one hosts on a port of 127.0.0.1 and the other connects to it; the
-# handshake agrees on the game and the host's latency. Then both play in
+# one hosts on a port of 127.0.0.1 and the other, choosing "Connect" and
+# "Start" with mouse clicks as a user does, connects to it; the handshake
+# agrees on the game and the host's latency. Then both play in
 # lockstep: a reset asked for by the joiner is run by both in the same
 # frame, a state save asked for by the host saves the same machine on both
 # sides, chat goes both ways (a line that fills the whole 256-byte datagram
-# included), and End netplay on the host ends the link on both sides. Each program writes its
+# included), and End netplay on the host ends the link on both sides: the
+# joiner says so on its picture, shows no box and plays on. Each program writes its
 # frames to a log ("[Test] NetplayFrameLog"); the two logs must agree frame
 # by frame (tools/compare_netplay_logs.py). The driver waits on the link's
 # state and frame count, never on pictures.
@@ -90,9 +92,26 @@ on_host dlg-set "$DL" 8001 2
 on_host dlg-press "$DL" 8020
 wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the host listens on port $PORT" ||
   fail "host status \"$(on_host dlg-get "$DL" 8030)\""
-on_guest dlg-set "$DL" 8010 0
-on_guest dlg-set "$DL" 8011 1
-on_guest dlg-press "$DL" 8020
+# The joiner clicks "Connect", which unchecks "Host" and offers the host box,
+# then clicks "Start". Each dialog is moved apart first, so that the clicks
+# land on the joiner's.
+click() { # host|guest caption id
+  local x y w h
+  read -r x y w h <<<"$(on_$1 dlg-rect "$2" "$3")"
+  [ -n "$h" ] && timeout 10 xdotool mousemove --sync $((x + 6)) $((y + h / 2)) click 1
+}
+on_host dlg-move "$DL" 20 380
+on_guest dlg-move "$DL" 520 380
+sleep 0.3
+click guest "$DL" 8011
+sleep 0.5
+[ "$(on_guest dlg-get "$DL" 8011)" = 1 ] && [ "$(on_guest dlg-get "$DL" 8010)" = 0 ] &&
+  ok "a click on \"Connect\" chooses it and not \"Host\"" ||
+  fail "after the click Connect reads $(on_guest dlg-get "$DL" 8011), Host $(on_guest dlg-get "$DL" 8010)"
+[ "$(on_guest dlg-enabled "$DL" 8002)" = 1 ] && [ "$(on_guest dlg-enabled "$DL" 8000)" = 0 ] &&
+  ok "\"Connect\" offers the host box and greys the port box" ||
+  fail "host box enabled $(on_guest dlg-enabled "$DL" 8002), port box $(on_guest dlg-enabled "$DL" 8000)"
+click guest "$DL" 8020
 if on_host wait-query 25 2 15000 && on_guest wait-query 25 1 15000; then
   ok "the handshake links host and joiner"
 else
@@ -185,12 +204,26 @@ on_host wait-query 0 1 5000 && [ "$(on_host query 1)" = 0 ] && ok "the host's ga
   fail "host thread state $(on_host query 0), pauses $(on_host query 1)"
 [[ "$(on_host menu-state 32976)" == enabled* ]] && ok "Netplay is offered again" ||
   fail "Netplay is $(on_host menu-state 32976)"
-# The joiner learns it from the closed connection: a box, or a game that
-# stops where the link ended.
-if text=$(on_guest dialog ERROR 3000 2>/dev/null); then
-  [ "$text" = "The direct link was closed." ] || [ "$text" = "The direct link failed." ] &&
-    ok "the joiner says the link ended" || fail "the joiner's box says \"$text\""
+# The joiner learns it from the closed connection: it says so on its
+# picture, as a netplay game does, and its game goes on offline.
+for ((i = 0; i < 25; i++)); do
+  [ "$(on_guest screen-text)" = "The direct link was closed." ] && break
+  sleep 0.2
+done
+[ "$(on_guest screen-text)" = "The direct link was closed." ] && ok "the joiner says the link ended" ||
+  fail "the joiner's picture says \"$(on_guest screen-text)\""
+if text=$(on_guest dialog ERROR 1000 2>/dev/null); then
+  fail "the joiner shows a box: \"$text\""
+  on_guest answer ERROR 1 >/dev/null
+else
+  ok "the joiner shows no box"
 fi
+[ "$(on_guest query 5)" = 1 ] && [ "$(on_guest query 0)" = 1 ] && ok "the joiner keeps its game" ||
+  fail "joiner machine $(on_guest query 5), thread state $(on_guest query 0)"
+FRAME_BYTE=$(on_guest query 20 0)
+sleep 0.5
+[ -n "$FRAME_BYTE" ] && [ "$(on_guest query 20 0)" != "$FRAME_BYTE" ] &&
+  ok "the joiner's game runs on offline" || fail "the joiner's frame counter stays at $FRAME_BYTE"
 
 on_guest close-dialogs >/dev/null
 on_guest close >/dev/null

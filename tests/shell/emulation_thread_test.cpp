@@ -90,7 +90,7 @@ class FakeLink : public LinkPort {
     }
     return 0;
   }
-  bool DirectLinkReceive() override { return true; }
+  bool DirectLinkReceive() override { return !receiveFails; }
   int DirectLinkSyncState() override { return syncState; }
   bool DirectLinkHost() override { return true; }
   std::string NetStateFile(NES&) override { return stateFile; }
@@ -98,6 +98,7 @@ class FakeLink : public LinkPort {
   std::atomic<bool> busy{false};
   std::atomic<int> syncState{0};
   std::atomic<bool> exchangeFails{false};
+  std::atomic<bool> receiveFails{false};
   std::mutex lock;
   std::vector<std::vector<uint8_t>> sent, peerBlocks;
   std::string stateFile;
@@ -260,7 +261,6 @@ TEST_F(EmulationThreadTest, CommandsReachTheMachineAndAreAcknowledged) {
       {kEmuMovieStop, 0, nullptr},
       {kEmuSoftReset, 0, "Software reset."},
       {kEmuHardReset, 0, "Hardware reset."},
-      {kEmuDirectLinkStart, 0, "Netplay start!"},  // the machine is set up, the link fails
       {kEmuNetplayStarted, 0, "P2P. Delay: 0 fr."},
       {kEmuNetplayEnd, 0, nullptr},
       {99, 0, nullptr},  // unknown codes are acknowledged and ignored
@@ -1062,6 +1062,11 @@ TEST_F(EmulationThreadTest, ErrorInACommandIsReportedAndAcknowledged) {
   ASSERT_EQ(window.count, 3);
   EXPECT_EQ(std::strlen(thread.FatalErrorText()), size_t(kFatalErrorTextSize - 1));
 
+  // The direct link's start sets the machine up; a link that failed to come
+  // up ends the game at the next pass.
+  thread.SendCode(kEmuDirectLinkStart);
+  EXPECT_EQ(video.LastMessage(), "Netplay start!");
+
   const int renders = video.renders;
   thread.SendCode(kEmuThrottle);
   EXPECT_EQ(video.renders, renders) << "paused after the error";
@@ -1160,8 +1165,9 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   link.exchangeFails = true;
   ASSERT_TRUE(WaitFor([&] { return log.IndexOf("link closed") >= 0; }));
   EXPECT_FALSE(link.busy);
+  thread.Pause();
   {
-    // A failed exchange is no frame (the thread has paused itself).
+    // A failed exchange is no frame.
     std::lock_guard<std::mutex> hold(link.lock);
     EXPECT_GT(thread.DirectLinkFrames(), 3);
     EXPECT_EQ(thread.DirectLinkFrames(), int(link.sent.size()));
@@ -1169,7 +1175,6 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   // A new game counts from zero.
   link.exchangeFails = false;
   link.busy = true;
-  thread.Pause();
   thread.SendCode(kEmuDirectLinkStart);
   EXPECT_EQ(thread.DirectLinkFrames(), 0);
   thread.Resume();
@@ -1253,6 +1258,54 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
     EXPECT_EQ(after, before);
   }
   std::remove(saved.c_str());
+}
+
+// However the direct link ends under its game (the exchange fails, the
+// receive fails, the peer stays silent past the stall limit, the main window
+// closes the link), the link is closed, the machine runs on offline and the
+// picture says so; nothing reaches the main window as an error.
+TEST_F(EmulationThreadTest, AnEndedDirectLinkLeavesTheGameRunningOffline) {
+  struct Case {
+    const char* name;
+    void (*end)(FakeLink& link);
+  } cases[] = {
+      {"the exchange fails", [](FakeLink& l) { l.exchangeFails = true; }},
+      {"the receive fails", [](FakeLink& l) { l.receiveFails = true; }},
+      {"the peer goes silent", [](FakeLink& l) { l.syncState = -1; }},
+      {"the main window closes the link", [](FakeLink& l) { l.busy = false; }},
+  };
+  StartLoop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    thread.Pause();
+    link.exchangeFails = false;
+    link.receiveFails = false;
+    link.syncState = 0;
+    link.busy = true;
+    thread.SendCode(kEmuDirectLinkStart);
+    EXPECT_EQ(nes->netplayMode, 1);
+    thread.Resume();
+    ASSERT_TRUE(WaitFor([&] { return thread.DirectLinkFrames() > 3; }));
+    auto closes = [&] {
+      const std::vector<std::string> events = log.All();
+      return std::count(events.begin(), events.end(), std::string("link closed"));
+    };
+    const auto closedBefore = closes();
+    c.end(link);
+    ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == "The direct link was closed."; }))
+        << video.LastMessage();
+    EXPECT_FALSE(link.busy);
+    EXPECT_GT(closes(), closedBefore) << "the link was closed";
+    // Frames go on after the link's end.
+    const uint64_t cycles = video.cycles;
+    Passes(5);
+    EXPECT_GT(video.cycles, cycles) << "the game stopped with the link";
+    thread.Pause();
+    EXPECT_EQ(nes->netplayMode, 0);
+    EXPECT_EQ(thread.State(), kEmuStatePaused);
+    thread.Resume();
+    EXPECT_EQ(window.count, 0) << "no error";
+  }
 }
 
 TEST_F(EmulationThreadTest, StopRaisesTheNetplayStopRequestFirst) {

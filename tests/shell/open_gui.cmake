@@ -81,7 +81,7 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/direct_link_gui_test.sh
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
             ${CMAKE_BINARY_DIR}/direct-link-gui-test)
-  set_tests_properties(direct_link_gui_test PROPERTIES TIMEOUT 180 LABELS "windows;gui"
+  set_tests_properties(direct_link_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # A further program's hand-over while a dialog holds the running game.
   add_test(NAME handover_gui_test
@@ -96,6 +96,13 @@ if(QX_WINDOWS AND QX_CAN_RUN_WINDOWS AND QX_TESTS AND QX_UNIT_TESTS AND NOT QX_F
             $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
             ${CMAKE_BINARY_DIR}/chat-gui-test)
   set_tests_properties(chat_gui_test PROPERTIES TIMEOUT 300 LABELS "windows;gui"
+    RESOURCE_LOCK display SKIP_RETURN_CODE 77)
+  # Keys typed into one program never reach another, inactive one.
+  add_test(NAME inactive_keys_gui_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/shell/inactive_keys_gui_test.sh
+            $<TARGET_FILE:Quenatrix> $<TARGET_FILE:english_qlp> $<TARGET_FILE:open_driver>
+            ${CMAKE_BINARY_DIR}/inactive-keys-gui-test)
+  set_tests_properties(inactive_keys_gui_test PROPERTIES TIMEOUT 120 LABELS "windows;gui"
     RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   # Shortcut keys, ticks and key texts with the real keyboard.
   add_test(NAME shortcut_gui_test
