@@ -95,20 +95,7 @@ bool NetplaySession::BroadcastFrame(NetplayFrame& out, const NetBytes& image) {
       DropJoiner(i);
 
   // A spectator that cannot keep up is dropped without a word.
-  bool dropped = false;
-  for (size_t k = 0; k < spectators.size();) {
-    if (SendQueued(spectators[k], payload)) {
-      k++;
-      continue;
-    }
-    spectators[k].link.Close();
-    spectators.erase(spectators.begin() + long(k));
-    dropped = true;
-  }
-  if (dropped) {
-    spectatorCount.exchange(int(spectators.size()));
-    UpdatePeerTable(nullptr);
-  }
+  KeepSpectatorsWhere([&](PeerEntry& spectator) { return SendQueued(spectator, payload); });
   return true;
 }
 

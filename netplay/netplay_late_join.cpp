@@ -122,20 +122,8 @@ void NetplaySession::SendHandOvers() {
     PeerEntry& joiner = joiners[size_t(i - 1)];
     if (joiner.link.IsOpen() && !SendWaiting(joiner)) DropJoiner(i);
   }
-  bool dropped = false;
-  for (size_t k = 0; k < spectators.size();) {
-    if (spectators[k].handOver == 0 || SendWaiting(spectators[k])) {
-      k++;
-      continue;
-    }
-    spectators[k].link.Close();
-    spectators.erase(spectators.begin() + long(k));
-    dropped = true;
-  }
-  if (dropped) {
-    spectatorCount.exchange(int(spectators.size()));
-    UpdatePeerTable(nullptr);
-  }
+  KeepSpectatorsWhere(
+      [&](PeerEntry& spectator) { return spectator.handOver == 0 || SendWaiting(spectator); });
 }
 
 void NetplaySession::ServeLateJoiners() {

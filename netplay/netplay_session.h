@@ -232,6 +232,24 @@ class NetplaySession {
   // Only the sending part of it: the joiners' and spectators' queues sent as
   // far as their sockets take them; a failed one is dropped.
   void SendHandOvers();
+  // Drops, without a word, every spectator for which keep() is false.
+  template <typename Keep>
+  void KeepSpectatorsWhere(Keep keep) {
+    bool dropped = false;
+    for (size_t k = 0; k < spectators.size();) {
+      if (keep(spectators[k])) {
+        k++;
+        continue;
+      }
+      spectators[k].link.Close();
+      spectators.erase(spectators.begin() + long(k));
+      dropped = true;
+    }
+    if (dropped) {
+      spectatorCount.exchange(int(spectators.size()));
+      UpdatePeerTable(nullptr);
+    }
+  }
   // True while a late joiner's hand-over or frames wait to be sent.
   bool LateJoinersWaiting() const;
   // A player's INPUT, after the late joiner's inputs passed over: the

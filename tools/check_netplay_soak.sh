@@ -12,7 +12,8 @@
 # theirs waits 2 s or more.
 # Over UDP every joiner and spectator reaches the host's tunnel through
 # udp_lossy_proxy (10 % loss, 5 % duplicates, a reorder window of 8).
-# MODE: tcp, udp or both (one after the other).
+# MODE: tcp, udp or both (one after the other). SOAK_GAMES names the games to
+# run (ls bs lk lx bk, "u" before each over UDP; default all).
 #   tools/check_netplay_soak.sh BUILD_BIN ROM [FRAMES] [SEED] [MODE]
 set -u
 bin=$1 rom=$2 frames=${3:-36000} seed=${4:-1} mode=${5:-both}
@@ -27,7 +28,9 @@ cd "$work" || exit 1
 echo "work folder: $work"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-limit=$((frames / 60 + 120))
+# Real time plus a quarter: a lossy UDP game in Back Buffer mode falls a few
+# hundred frames behind the clock, and a log cut by this limit proves nothing.
+limit=$((frames / 60 * 5 / 4 + 120))
 
 start() { # name mode target args...
   local name=$1 mode=$2 target=$3
@@ -69,6 +72,8 @@ flat() { # tag
 game() { # tag kill(0/1) late(0/1) host-args...
   local tag=$1 kill=$2 late=$3
   shift 3
+  # SOAK_GAMES="bs ubs" runs only those games.
+  [ -z "${SOAK_GAMES:-}" ] || [[ " $SOAK_GAMES " == *" $tag "* ]] || return 0
   local names="${tag}h" lateArgs=()
   [ "$late" = 1 ] && lateArgs=(--late-join --state-transfer --rom-transfer)
   [ "$udp" = 1 ] && lateArgs+=(--udp)

@@ -26,7 +26,9 @@
 //   --leave-on-player N (leave the lobby once player N is there).
 // Both: --udp (through the UDP tunnel; a listed game brings its own),
 //   --directory ADDR (host: list the game there), --program-folder DIR, --clock-scale K (the netplay clock runs K
-//   times as fast as real time, so time-outs end sooner), --limit-s S (the
+//   times as fast as real time, so time-outs end sooner), --clock-real-ms MS
+//   (with --clock-scale: the clock's first MS ms run at real speed, so that a
+//   connect on a loaded machine is not timed out by the fast clock), --limit-s S (the
 //   whole run; default 60).
 //
 // Game options (all modes but the hostile ones): --play N (play N frames of
@@ -125,6 +127,7 @@ struct Options {
     std::string programFolder;
     int leaveOnPlayer = 0;
     int clockScale = 1;
+    int clockRealMs = 0;
     int limitSeconds = 60;
     int connections = 1;
     int rounds = 1;
@@ -210,6 +213,7 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
         else if (a == "--program-folder") ok = next() && (o->programFolder = v, true);
         else if (a == "--leave-on-player") ok = number(&o->leaveOnPlayer, 1, 3);
         else if (a == "--clock-scale") ok = number(&o->clockScale, 1, 100000);
+        else if (a == "--clock-real-ms") ok = number(&o->clockRealMs, 0, 60000);
         else if (a == "--limit-s") ok = number(&o->limitSeconds, 1, 3600);
         else if (a == "--connections") ok = number(&o->connections, 1, 100);
         else if (a == "--rounds") ok = number(&o->rounds, 1, 1000);
@@ -244,11 +248,13 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* why) {
 // each reading and the next (a ping reads it once before and once after).
 class TestClock final : public NetClockSource {
  public:
-    TestClock(int scale, int rtt) : scale_(uint32_t(scale)), rtt_(rtt) {}
+    TestClock(int scale, int realMs, int rtt)
+        : scale_(uint32_t(scale)), realMs_(uint64_t(realMs)), rtt_(rtt) {}
     uint32_t TickMs() override {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start_).count();
-        return uint32_t(1000 + uint64_t(ms) * scale_);
+        const auto ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_).count());
+        const uint64_t real = std::min(ms, realMs_);
+        return uint32_t(1000 + real + (ms - real) * scale_);
     }
     bool CounterFrequency(uint64_t* perSecond) override {
         if (rtt_ < 0) return SystemNetClock().CounterFrequency(perSecond);
@@ -263,6 +269,7 @@ class TestClock final : public NetClockSource {
  private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     uint32_t scale_;
+    uint64_t realMs_;
     int rtt_;
     uint64_t readings_ = 0;
 };
@@ -917,7 +924,7 @@ int main(int argc, char** argv) {
     SetProgramFolder(folder.c_str());
     config.emulation.AutoIPS = 0;
 
-    TestClock clock(o.clockScale, o.rtt);
+    TestClock clock(o.clockScale, o.clockRealMs, o.rtt);
     if (o.clockScale != 1 || o.rtt >= 0) SetNetClock(&clock);
     int status = 2;
     if (o.mode == "host") status = RunHost(o);

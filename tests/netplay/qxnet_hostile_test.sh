@@ -87,8 +87,9 @@ hostile_host trickle ok
 expect j_trickle.out '^battery: [0-9a-f]+ \(16 bytes\)'
 hostile_host spectator-running ok
 expect j_spectator_running.out '^welcome: index=4 players=2'
-# Thirty minutes of silence in the lobby, on a clock 3000 times as fast.
-hostile_host silent "$default" --clock-scale 3000
+# Thirty minutes of silence in the lobby, on a clock 3000 times as fast once
+# the first second (the connect) has passed at real speed.
+hostile_host silent "$default" --clock-scale 3000 --clock-real-ms 1000
 
 # Every type a joiner's lobby does not take, one joiner each.
 rm -f wrong.port
