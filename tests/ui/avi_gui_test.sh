@@ -83,9 +83,11 @@ state=$(drv menu-state 33000)
 keys alt m v
 check "Movie > Convert to AVI opens the dialog" tool wait "$DIALOG" 10000
 same "the ROM field starts empty" "" tool text "$DIALOG" 5003
-# Its machine has the process to itself: a game handed over meanwhile waits.
+# Its machine has the process to itself: a game handed over meanwhile is
+# refused with a box, as under every modal window.
 drv copydata "$(winpath "$ROMS/counter.nes")"
-sleep 1
+box "Quenatrix-T" "Close the open dialog first, then open the file or link again." 1 \
+  "a game handed over meanwhile is refused with a box"
 same "no game opens while it is open" "$TITLE" drv title
 same "Select audio codec is off while ACM is unticked" 0 tool enabled "$DIALOG" 5021
 tool click "$DIALOG" 5023
