@@ -21,7 +21,10 @@ using namespace qxtest;
 // A host whose one other player has left (its byte stays 0) and one
 // spectator, linked by a fake socket pair.
 struct Watched {
-  explicit Watched(const GameShape& shape) {
+  Watched(bool backBuffer, size_t imageBytes) {
+    GameShape shape;
+    shape.backBuffer = backBuffer;
+    shape.stateTransfer = imageBytes > 0;
     BeginGame(host, 0, shape);
     BeginGame(watcher, kSpectatorIndex, shape);
     const auto ends = scope.net.NewPair();
@@ -75,10 +78,7 @@ TEST(Spectator, OneThatKeepsUpIsNeverDroppedHoweverMuchItHasTakenIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameShape shape;
-    shape.backBuffer = c.backBuffer;
-    shape.stateTransfer = c.imageBytes > 0;
-    Watched game(shape);
+    Watched game(c.backBuffer, c.imageBytes);
     size_t total = 0;
     for (int f = 0; f < c.frames; f++) {
       const NetBytes image = c.imageBytes ? ImageOf(c.imageBytes, f) : NetBytes();
@@ -89,8 +89,8 @@ TEST(Spectator, OneThatKeepsUpIsNeverDroppedHoweverMuchItHasTakenIn) {
       // Nothing waits: the frame went out whole.
       ASSERT_EQ(game.host.spectators[0].backlog, 0u) << f;
       ASSERT_TRUE(game.host.spectators[0].queue.empty()) << f;
-      // The spectator takes it at once (with the lockstep call, as it always
-      // does).
+      // The spectator reads it at once through ExchangeFrame, which a
+      // watcher uses in either mode.
       NetplayFrame seen;
       ASSERT_TRUE(game.watcher.ExchangeFrame(0, seen, {}, nullptr)) << f;
       ASSERT_EQ(seen.padSyncWord, InputOf(f)) << f;
@@ -120,10 +120,7 @@ TEST(Spectator, OneWhoseSocketTakesNothingIsDroppedAtTheLimitAndTheGameGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameShape shape;
-    shape.backBuffer = c.backBuffer;
-    shape.stateTransfer = c.imageBytes > 0;
-    Watched game(shape);
+    Watched game(c.backBuffer, c.imageBytes);
     game.scope.net.End(game.hostEnd).sendStalls = true;
     for (int f = 0; f < c.keptFrames; f++) {
       ASSERT_TRUE(game.HostFrame(InputOf(f), c.imageBytes ? ImageOf(c.imageBytes, f) : NetBytes()));

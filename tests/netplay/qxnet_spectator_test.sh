@@ -25,8 +25,8 @@ agree bh.log bp.log bs.log
 expect bs.log '^start: index 4 frame 0$'
 for f in bh bp bs; do ends_with $f.log "frames 600"; done
 
-# A spectator that comes in at a running game's frame boundary, from the
-# host's state. The host keeps to real time (10 s for the game), so the
+# A spectator that comes in while the game runs, starting from the host's
+# state. The host keeps to real time (10 s for the game), so the
 # spectator is in long before the end even on a loaded machine.
 host lh game.nes --back-buffer --spectators --late-join --state-transfer --wait-players 2 \
   --real-time $(play 600 lh 4)
