@@ -8,9 +8,10 @@ log that has that frame (a late joiner starts later, a Back Buffer peer
 logs confirmed frames only); the first difference fails, naming the frame,
 the field and the logs. --fields compares only the named fields.
 
-Each log must be whole: every frame from its start ("start: index I frame
-F", the first frame logged) to its last frame, one after the other (frame
-numbers count modulo 2^32), and a last line "end: REASON". A log that ends
+Each log must be whole: a first line "start: index I frame F" (a log
+without it is refused), every frame from F to its last frame, one after the
+other (frame numbers count modulo 2^32, also when a log's last frame is
+set against another's), and a last line "end: REASON". A log that ends
 "end: frames N" (the harness played its N frames) must end with frame
 N - 1. A log whose last frame comes before the last frame of another log
 fails unless its end says why the game ended there:
@@ -89,21 +90,28 @@ def read_log(path):
                         expected, number)
                 log.frames[number] = fields
                 log.order.append(number)
+    if log.start is None:
+        # Without it a log that lost its first frames would still look whole.
+        raise SystemExit('%s: no "start: index I frame F" line before its frames (%s)' % (
+            path, "ends \"end: %s\"" % log.ended if log.ended is not None else "no end line"))
     return log
 
 
-def last_frame(log):
-    """The last frame of the log, counted on from its first (no wrap); the
-    frame before its start when it has none, None without either."""
-    if log.order:
-        return log.order[0] + len(log.order) - 1
-    return None if log.start is None else log.start - 1
+def last_frame(log, origin):
+    """How far the log's last frame (the frame before its start when it has
+    none) lies after frame `origin`, across the wrap of 2^32: the frames of
+    one game lie within 2^31 of each other, so a larger distance is one
+    back."""
+    last = log.order[-1] if log.order else log.start - 1
+    after = (last - origin) % FRAME_NUMBERS
+    return after - FRAME_NUMBERS if after >= FRAME_NUMBERS // 2 else after
 
 
 def check_whole(logs):
     failed = False
-    lasts = [last_frame(log) for log in logs]
-    latest = max((n for n in lasts if n is not None), default=None)
+    origin = logs[0].start
+    lasts = [last_frame(log, origin) for log in logs]
+    latest = max(lasts)
     for log, last in zip(logs, lasts):
         shown = "none" if not log.order else str(log.order[-1])
         if log.problem:
@@ -123,10 +131,10 @@ def check_whole(logs):
                 print('FAIL: %s ends "%s" but its last frame is %s' % (log.path, log.ended, shown))
                 failed = True
                 continue
-        early = latest is not None and (last is None or last < latest)
-        if early and log.ended not in EARLY_ENDS:
+        if last < latest and log.ended not in EARLY_ENDS:
             print('FAIL: %s ends at frame %s, before frame %d of another log, and "end: %s" '
-                  "says no reason the game ended there" % (log.path, shown, latest, log.ended))
+                  "says no reason the game ended there"
+                  % (log.path, shown, (origin + latest) % FRAME_NUMBERS, log.ended))
             failed = True
     return not failed
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """tools/compare_netplay_logs.py on logs made here: the ways a game's logs
-legitimately differ in length pass; a copy with a frame removed, cut short
-(with or without an "end:" line) or with a checksum changed fails.
+legitimately differ in length pass, also across the wrap of the frame
+numbers; a copy with a frame removed, cut short (with or without an "end:"
+line, by one frame too) or with a checksum changed fails, and one without its
+"start:" line is refused.
 
   compare_netplay_logs_test.py COMPARE
 """
@@ -28,6 +30,7 @@ def log(index, first, last, end, chat_at=None, ahead=False):
     end line)."""
     lines = ["start: index %d frame %d" % (index, first)]
     for n in range(first, last + 1):
+        n &= 0xFFFFFFFF
         lines.append(frame_line(n, "Host: hi there" if n == chat_at else None))
         if ahead:
             lines.append("ahead %d 3" % n)
@@ -41,9 +44,13 @@ def without(lines, frame):
 
 
 def cut(lines, last, end):
-    """Frames after `last` gone; the end line kept as given."""
-    kept = [l for l in lines if not (l.startswith("frame ") and int(l.split()[1]) > last)
-            and not l.startswith("end: ")]
+    """The frames logged after frame `last` gone; the end line as given."""
+    kept, past = [], False
+    for l in lines:
+        if l.startswith("end: ") or (past and l.startswith("frame ")):
+            continue
+        kept.append(l)
+        past = past or l.startswith("frame %d " % last)
     return kept + (["end: " + end] if end is not None else [])
 
 
@@ -58,9 +65,19 @@ def changed(lines, frame):
     return out
 
 
+def no_start(lines):
+    return [l for l in lines if not l.startswith("start: ")]
+
+
 HOST = log(0, 0, 1199, "frames 1200", chat_at=30)
 JOINER = log(1, 0, 1199, "frames 1200", chat_at=30, ahead=True)
 LATE = log(2, 411, 1199, "frames 1200")
+# A game whose frame numbers come round: the host from 2^32 - 16 to 15, a
+# player gone 3 frames before the round, a late joiner in its place from 5.
+WRAP = log(0, (1 << 32) - 16, (1 << 32) + 15, "frames 16")
+WRAP_GONE = cut(log(1, (1 << 32) - 16, (1 << 32) + 15, None), (1 << 32) - 3,
+                "Netplay disconnected.")
+WRAP_LATE = log(1, 5, 15, "frames 16")
 
 CASES = [
     # name, logs, extra arguments, passes, words the failure names
@@ -80,6 +97,15 @@ CASES = [
     ("the direct link's logs", [log(0, 0, 360, "link closed"), log(1, 0, 362, "link closed")], [],
      True, None),
     ("a log of Windows line ends", [HOST, [l + "\r" for l in JOINER]], [], True, None),
+    ("frame numbers coming round, a late joiner after", [WRAP, WRAP_LATE], [], True, None),
+    ("frame numbers coming round, the late joiner's log first", [WRAP_LATE, WRAP], [], True,
+     None),
+    ("a player gone before the numbers come round", [WRAP_LATE, WRAP_GONE, WRAP], [], True,
+     None),
+    ("a player gone before the numbers come round, the host's log first",
+     [WRAP, WRAP_GONE, WRAP_LATE], [], True, None),
+    ("one frame short, the game's reason given",
+     [HOST, cut(JOINER, 1198, "Netplay disconnected.")], [], True, None),
     # Broken copies.
     ("a frame removed", [HOST, without(JOINER, 700)], [], False, "frame 700 is missing"),
     ("the first frame removed", [HOST, without(JOINER, 0)], [], False, "frame 0 is missing"),
@@ -94,6 +120,15 @@ CASES = [
      "before frame 1199"),
     ("cut short without an end", [HOST, cut(JOINER, 900, None)], [], False,
      "cut short without a logged reason"),
+    ("one frame short without a reason", [HOST, cut(JOINER, 1198, "limit reached")], [], False,
+     "ends at frame 1198, before frame 1199"),
+    ("a log coming round, one frame short without a reason",
+     [cut(WRAP, 14, "limit reached"), WRAP_LATE], [], False, "ends at frame 14, before frame 15"),
+    ("a late joiner after the round, one frame short without a reason",
+     [WRAP, cut(WRAP_LATE, 14, "limit reached")], [], False, "ends at frame 14, before frame 15 "),
+    ("no start line", [HOST, no_start(JOINER)], [], False, 'no "start: index I frame F" line'),
+    ("no start line, its first frame gone too", [HOST, JOINER, without(no_start(LATE), 411)], [],
+     False, 'no "start: index I frame F" line'),
     ("a program's log cut short, a frame removed",
      [log(0, 0, 300, "netplay ended"), without(log(1, 0, 301, "netplay ended"), 120)], [], False,
      "frame 120 is missing"),
