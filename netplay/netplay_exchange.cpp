@@ -15,7 +15,12 @@ namespace {
 // A FRAME whose header says more than this is still arriving after the
 // short silence limit (a state image travels with it).
 constexpr uint32_t kLargeFrameBytes = 900;
+// A Back Buffer player gives up on a host that sends no FRAME for this long.
 constexpr uint32_t kBackBufferSilenceMs = 4000;
+// The host drops a silent Back Buffer player well inside that limit: the
+// others get no FRAME while it waits, and would give up on the host just as
+// it dropped the silent one.
+constexpr uint32_t kBackBufferDropMs = 3000;
 // Local inputs a Back Buffer peer may queue ahead of the confirmed frame.
 constexpr uint32_t kMaxQueuedAhead = 8;
 
@@ -196,7 +201,7 @@ int NetplaySession::PollFrame(NetplayFrame& out, const NetBytes& image, NES* mac
     const int r = ReadPlayerInputStep(i);
     if (r > 0 && InputForFrame(receiveStates[i].payload, frameNumber)) {
       inputReceived[i - 1] = 1;
-    } else if (r != 0 || silence >= kBackBufferSilenceMs) {
+    } else if (r != 0 || silence >= kBackBufferDropMs) {
       if (!DropPlayer(i)) return -1;
     } else {
       missing = true;

@@ -37,6 +37,11 @@ if(TARGET qxnet AND TARGET write_test_rom)
             $<TARGET_FILE:write_test_rom> ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py
             ${CMAKE_BINARY_DIR}/qxnet-spectator-test
     TIMEOUT 120 LABELS netplay)
+  qx_add_command_test(NAME qxnet_stopped_player_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/netplay/qxnet_stopped_player_test.sh $<TARGET_FILE:qxnet>
+            $<TARGET_FILE:write_test_rom> ${CMAKE_SOURCE_DIR}/tools/compare_netplay_logs.py
+            ${CMAKE_BINARY_DIR}/qxnet-stopped-player-test
+    TIMEOUT 240 LABELS netplay)
 endif()
 # One side under wine, the other a native process of build/native (which
 # scripts/build.sh builds first; without it the test is skipped).

@@ -654,7 +654,7 @@ TEST(BackBuffer, SilenceEndsAJoinersWaitAfterFourSecondsOrFortyFiveForALargeFram
   }
 }
 
-TEST(BackBuffer, TheHostDropsASilentPlayerAfterFourSecondsOnlyWithLateJoins) {
+TEST(BackBuffer, TheHostDropsASilentPlayerAfterThreeSecondsOnlyWithLateJoins) {
   for (bool lateJoin : {true, false}) {
     SCOPED_TRACE(lateJoin);
     ClockScope time;
@@ -667,10 +667,10 @@ TEST(BackBuffer, TheHostDropsASilentPlayerAfterFourSecondsOnlyWithLateJoins) {
     ASSERT_TRUE(game.host.QueueLocalInput(0x11));
     ASSERT_TRUE(game.guests[0]->QueueLocalInput(0x22));  // player 2 stays silent
     NetplayFrame out;
-    time.clock.now = start + 3999;
+    time.clock.now = start + 2999;
     for (int k = 0; k < 200; k++) EXPECT_EQ(game.host.PollFrame(out, {}, nullptr), 0);
     EXPECT_EQ(game.host.inputReceived[0], 1) << "player 1's input is kept";
-    time.clock.now = start + 4000;
+    time.clock.now = start + 3000;
     const int r = game.host.PollFrame(out, {}, nullptr);
     if (lateJoin) {
       EXPECT_EQ(r, 1);
@@ -681,6 +681,58 @@ TEST(BackBuffer, TheHostDropsASilentPlayerAfterFourSecondsOnlyWithLateJoins) {
       EXPECT_EQ(r, -1);
     }
   }
+}
+
+// A player that stops answering (its process halted, its link still open)
+// holds up every FRAME; the others give up on a host that sends none for
+// 4000 ms. The host drops the silent one first, and the others play on.
+TEST(BackBuffer, ASilentPlayerIsDroppedBeforeTheOthersGiveUpOnTheHost) {
+  ClockScope time;
+  GameShape shape;
+  shape.backBuffer = true;
+  shape.players = 3;
+  shape.lateJoin = true;
+  Game game(shape);
+  NetplaySession& host = game.host;
+  // Bob (guests[1]) keeps his end open and says nothing.
+  NetplaySession& ann = *game.guests[0];
+  const uint32_t start = time.clock.now;
+  ASSERT_TRUE(host.QueueLocalInput(0x11));
+  ASSERT_TRUE(ann.QueueLocalInput(0x22));
+
+  // Time moves in steps of 10 ms; each step Ann polls before the host, as
+  // the player whose check comes first.
+  uint32_t dropped = 0;
+  for (uint32_t t = 0; t <= 4500 && dropped == 0; t += 10) {
+    time.clock.now = start + t;
+    NetplayFrame out;
+    ASSERT_EQ(ann.PollFrame(out, {}, nullptr), 0) << "Ann gave up at " << t << " ms";
+    const int r = host.PollFrame(out, {}, nullptr);
+    ASSERT_NE(r, -1) << t;
+    if (r == 1) {
+      dropped = t;
+      EXPECT_FALSE(host.links[1].IsOpen());
+      EXPECT_EQ(out.padSyncWord, 0x2211u);
+      // The FRAME reaches Ann at the same moment.
+      ASSERT_EQ(PollUntilFrame(ann, out), 1);
+      EXPECT_EQ(out.padSyncWord, 0x2211u);
+    }
+  }
+  ASSERT_GT(dropped, 0u) << "the host never dropped Bob";
+  EXPECT_LT(dropped, 4000u);
+
+  // Ann and the host play on, a frame every 16 ms, with Bob's byte 0.
+  for (int f = 1; f < 10; f++) {
+    time.clock.Advance(16);
+    ASSERT_TRUE(host.QueueLocalInput(uint8_t(0x30 + f)));
+    ASSERT_TRUE(ann.QueueLocalInput(uint8_t(0x40 + f)));
+    NetplayFrame atHost, atAnn;
+    ASSERT_EQ(PollUntilFrame(host, atHost), 1) << f;
+    ASSERT_EQ(PollUntilFrame(ann, atAnn), 1) << f;
+    EXPECT_EQ(atHost.padSyncWord, uint32_t(0x30 + f) | uint32_t(0x40 + f) << 8) << f;
+    EXPECT_EQ(atAnn.padSyncWord, atHost.padSyncWord) << f;
+  }
+  EXPECT_TRUE(host.links[0].IsOpen());
 }
 
 TEST(BackBuffer, AStopRequestEndsEveryOperation) {
