@@ -36,8 +36,9 @@ for j in j1 j2 j3; do
   joiner $j join --rom game.nes --state-transfer $(play $j $seed)
   seed=$((seed + 1))
   # It takes the free slot, which only a dropped joiner leaves free.
-  wait_for $j.log '^start: index 3 frame [0-9]+$' 60 || break
+  wait_for $j.log '^start: ' 60 || break
   first=$(sed -n 's/^start: index 3 frame \([0-9]*\)$/\1/p' $j.log)
+  [ -n "$first" ] || { bad "$j did not take slot 3: $(head -n 1 $j.log)"; break; }
   wait_for $j.log "^frame $((first + 120)) " 60 || break
   eval "pid=\$${j}_pid"
   kill -STOP "$pid"
@@ -59,6 +60,6 @@ done
 
 finish h a b s
 for n in h a b s; do ends_with $n.log "frames 2400"; done
-python3 "$compare" h.log a.log b.log s.log j1.log j2.log j3.log || bad "the logs differ"
+python3 "$compare" h.log a.log b.log s.log $(ls j?.log 2>/dev/null) || bad "the logs differ"
 [ $fail = 0 ] && echo "qxnet_stopped_player_test: ok"
 exit $fail
