@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -594,10 +596,60 @@ class LoopbackHost : public NetplaySession {
   ~LoopbackHost() override { Stop(); }
 };
 
+// The system's sockets, noting the port at the far end of every socket the
+// thread that put it in place waits on while `watching` is set (other
+// threads pass straight through).
+class WaitsOfThisThread final : public SocketLayer {
+ public:
+  WaitsOfThisThread() : real_(Sockets()), owner_(std::this_thread::get_id()) {
+    old_ = SetSocketLayer(this);
+  }
+  ~WaitsOfThisThread() override { SetSocketLayer(old_); }
+  bool watching = false;
+  std::set<uint16_t> farPorts;
+
+  SocketHandle OpenTcp() override { return real_.OpenTcp(); }
+  bool SetNonBlocking(SocketHandle s) override { return real_.SetNonBlocking(s); }
+  bool SetNoDelay(SocketHandle s) override { return real_.SetNoDelay(s); }
+  int Connect(SocketHandle s, const NetAddress& to) override { return real_.Connect(s, to); }
+  bool PendingError(SocketHandle s, int* e) override { return real_.PendingError(s, e); }
+  int Send(SocketHandle s, const uint8_t* d, uint32_t n) override { return real_.Send(s, d, n); }
+  int Recv(SocketHandle s, uint8_t* d, uint32_t n) override { return real_.Recv(s, d, n); }
+  int Peek(SocketHandle s) override { return real_.Peek(s); }
+  int Select(SocketHandle s, bool w, uint32_t ms) override {
+    Note(s);
+    return real_.Select(s, w, ms);
+  }
+  void Shutdown(SocketHandle s) override { real_.Shutdown(s); }
+  void Close(SocketHandle s) override { real_.Close(s); }
+  bool BindListen(SocketHandle s, uint32_t a, uint16_t p, int b) override {
+    return real_.BindListen(s, a, p, b);
+  }
+  uint16_t LocalPort(SocketHandle s) override { return real_.LocalPort(s); }
+  SocketHandle Accept(SocketHandle l) override { return real_.Accept(l); }
+  bool PeerAddress(SocketHandle s, NetAddress* a) override { return real_.PeerAddress(s, a); }
+  bool ResolveIpv4(const std::string& h, uint32_t* a) override { return real_.ResolveIpv4(h, a); }
+  int SelectRead(const SocketHandle* s, uint32_t n, uint32_t ms) override {
+    for (uint32_t i = 0; i < n; i++) Note(s[i]);
+    return real_.SelectRead(s, n, ms);
+  }
+
+ private:
+  void Note(SocketHandle s) {
+    if (std::this_thread::get_id() != owner_ || !watching) return;
+    NetAddress far;
+    farPorts.insert(real_.PeerAddress(s, &far) ? far.port : 0);
+  }
+  SocketLayer& real_;
+  const std::thread::id owner_;
+  SocketLayer* old_ = nullptr;
+};
+
 TEST(LateJoinThreads, AStrangerTheAcceptThreadTookInNeverHoldsUpTheHostsFrames) {
   const Config saved = config;
   const std::string path = WriteTempFile("late_join_threads.nes", LoopingInes(2, 1));
   auto nes = std::make_unique<NES>(path.c_str(), true);
+  WaitsOfThisThread waits;
   GameShape shape;
   shape.players = 3;
   shape.lateJoin = true;
@@ -633,38 +685,49 @@ TEST(LateJoinThreads, AStrangerTheAcceptThreadTookInNeverHoldsUpTheHostsFrames) 
   ASSERT_TRUE(SendAll(stranger.mainSocket, hello.data(), uint32_t(hello.size()), NetTick(),
                       kForever, nullptr));
 
-  // Both sides play the same number of frames; while the stranger is there
-  // the host's frames come a millisecond apart at the least.
-  constexpr int kFrames = 2000;
+  // Both sides play the same frames: until 100 frames after the stranger
+  // was dropped (120 frames after it came, as its frames pile up), or at
+  // most kMostFrames. While the stranger is there the host's frames come a
+  // millisecond apart at the least, however long the accept thread takes.
+  // A frame that waits for the stranger waits on its socket; the host's
+  // frames are judged by that, not by the time they took, which a loaded
+  // machine stretches.
+  constexpr int kMostFrames = 30000;
+  std::atomic<int> frames{kMostFrames};
   std::vector<uint32_t> hostWords, playerWords;
   std::thread playerThread([&] {
-    for (int f = 0; f < kFrames; f++) {
+    for (int f = 0; f < frames.load(); f++) {
       NetplayFrame out;
-      if (!player.ExchangeFrame(Hands(1, f), out, {}, nullptr)) return;
+      if (!player.ExchangeFrame(Hands(1, uint32_t(f)), out, {}, nullptr)) return;
       playerWords.push_back(out.padSyncWord);
     }
   });
-  int64_t longestMs = 0;
   int takenAt = -1, droppedAt = -1;
-  for (int f = 0; f < kFrames; f++) {
+  waits.watching = true;
+  for (int f = 0; f < frames.load(); f++) {
     NetplayFrame out;
-    const auto before = std::chrono::steady_clock::now();
-    const bool ok = host.ExchangeFrame(Hands(0, f), out, {}, nes.get());
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - before)
-                        .count();
-    if (!ok) break;
-    longestMs = std::max<int64_t>(longestMs, ms);
+    if (!host.ExchangeFrame(Hands(0, uint32_t(f)), out, {}, nes.get())) break;
     hostWords.push_back(out.padSyncWord);
     if (takenAt < 0 && host.names[2] == "Stranger") takenAt = f;
-    if (takenAt >= 0 && droppedAt < 0 && host.names[2].empty()) droppedAt = f;
+    if (takenAt >= 0 && droppedAt < 0 && host.names[2].empty()) {
+      droppedAt = f;
+      frames.store(f + 100);
+    }
     if (droppedAt < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  waits.watching = false;
+  // A host that gave up early lets the player go too.
+  if (hostWords.size() != size_t(frames.load())) host.Stop();
   playerThread.join();
-  EXPECT_EQ(hostWords.size(), size_t(kFrames));
   EXPECT_GE(takenAt, 0) << "the accept thread took the stranger in";
   EXPECT_GT(droppedAt, takenAt) << "and it was dropped";
-  EXPECT_LT(longestMs, 2000) << "a frame waited for the stranger";
+  EXPECT_EQ(hostWords.size(), size_t(frames.load()));
+  // The host waited for nothing but its player's INPUTs and its FRAMEs.
+  const uint16_t playerPort = Sockets().LocalPort(ends.second);
+  const uint16_t strangerPort = Sockets().LocalPort(stranger.mainSocket);
+  for (uint16_t p : waits.farPorts)
+    EXPECT_EQ(p, playerPort) << (p == strangerPort ? "a frame waited for the stranger"
+                                                   : "a frame waited on another socket");
   EXPECT_FALSE(host.joiners[1].link.IsOpen());
   EXPECT_FALSE(host.links[1].IsOpen());
   EXPECT_TRUE(host.links[0].IsOpen()) << "the player plays on";
