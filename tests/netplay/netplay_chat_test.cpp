@@ -176,6 +176,7 @@ TEST(NetplayChat, PeerTableTextIsExact) {
     std::vector<bool> spectators;
     int givenLink;  // joiner: -1 none, else a link of its own (1 open, 0 closed)
     const char* text;
+    bool lateJoiners[3] = {};  // host: a late player still taking its hand-over
   };
   const Case cases[] = {
       {"two joiners and a spectator", true, false, {true, true, false}, {true}, -1,
@@ -186,6 +187,10 @@ TEST(NetplayChat, PeerTableTextIsExact) {
       {"nobody yet", true, false, {false, false, false}, {}, -1, ""},
       {"spectators only", true, false, {false, false, false}, {true, true}, -1,
        "Spectator 1  TCP  Plaintext\r\nSpectator 2  TCP  Plaintext"},
+      {"late players taking their hand-over", true, false, {true, false, false}, {true}, -1,
+       "Player 2  TCP  Plaintext\r\nPlayer 3  TCP  Plaintext\r\nPlayer 4  TCP  Plaintext\r\n"
+       "Spectator 1  TCP  Plaintext",
+       {false, true, true}},
       {"joiner", false, false, {true, false, false}, {}, -1, "Host  TCP  Plaintext"},
       {"joiner over UDP", false, true, {true, false, false}, {}, -1, "Host  UDP  Plaintext"},
       {"joiner, given link", false, false, {false, false, false}, {}, 1, "Host  TCP  Plaintext"},
@@ -199,8 +204,10 @@ TEST(NetplayChat, PeerTableTextIsExact) {
     NetplaySession session;
     session.settings.isHost = c.host;
     session.settings.udp = c.udp;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++) {
       if (c.links[i]) session.links[i].mainSocket = net.NewEnd();
+      if (c.lateJoiners[i]) session.joiners[size_t(i)].link.mainSocket = net.NewEnd();
+    }
     for (bool open : c.spectators) {
       PeerEntry entry;
       if (open) entry.link.mainSocket = net.NewEnd();

@@ -3,7 +3,7 @@
 # nothing, against a real host with two real players, in lockstep and in
 # Back Buffer mode (both games at once): the stranger alone is dropped, the
 # game goes on, the players' logs agree frame by frame and no frame waits
-# longer than a normal exchange does.
+# for the stranger.
 #   qxnet_late_join_test.sh QXNET WRITE_TEST_ROM COMPARE WORK
 set -uo pipefail
 QXNET=$1 writer=$2 compare=$3 work=$4 QXNET_PEER=$1
@@ -13,9 +13,12 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 # hold all of it, so a joiner that does not read leaves most of it unsent.
 "$writer" largest game.nes || exit 1
 
-# A frame paced at 60 Hz waits about 17 ms for the next; a loaded machine
-# may take a few hundred. Waiting for the stranger took 4 s and more.
-longest_allowed=2000
+# A frame paced at 60 Hz waits about 17 ms for the next; a machine loaded
+# several times over its cores has made one wait more than 3 s. A frame
+# that waits for the stranger waits until it reads (its hold, 10 s) and in
+# lockstep 4 s more for its first INPUT: the limit lies well between.
+longest_allowed=7000
+hold_s=10
 
 play() { echo --real-time --play 400 --log "$1.log" --seed "$2" --limit-s 90; }
 
@@ -37,7 +40,7 @@ stranger() {
   local t=$1 port
   eval "port=\$${t}_port"
   wait_for ${t}h.log '^frame 120 ' || return
-  "$QXNET" hostile-join "127.0.0.1:$port" stall --hold-s 5 >${t}s.out 2>&1 &
+  "$QXNET" hostile-join "127.0.0.1:$port" stall --hold-s $hold_s >${t}s.out 2>&1 &
   pids+=($!)
   eval "${t}s_pid=$!"
 }
