@@ -445,6 +445,13 @@ TEST(FileUtil, ALinkIsWrittenThroughToTheFileItLeadsTo) {
     const bool otherFileSystem = stat(files.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
                                  S_ISDIR(shm.st_mode) && here.st_dev != shm.st_dev;
     const std::string far = "/dev/shm/qx_file_util_linked_" + std::to_string(getpid()) + "/";
+    // Gone afterwards whatever happens: /dev/shm outlives the test.
+    struct Gone {
+        std::string path;
+        ~Gone() {
+            if (!path.empty()) fs::remove_all(path);
+        }
+    } gone{otherFileSystem ? far : std::string()};
     if (otherFileSystem) {
         fs::remove_all(far);
         ASSERT_TRUE(CreateFolder(far));
@@ -526,6 +533,5 @@ TEST(FileUtil, ALinkIsWrittenThroughToTheFileItLeadsTo) {
     }
     fs::remove_all(links);
     fs::remove_all(files);
-    if (otherFileSystem) fs::remove_all(far);
 }
 #endif
