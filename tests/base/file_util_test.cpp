@@ -406,8 +406,9 @@ TEST(FileUtil, WindowsNamesByAttributesAndReparseTag) {
         EXPECT_EQ(ClassifyWindowsName(r.attributes, r.tag), r.kind);
 #ifdef _WIN32
         // The system's own test of a name surrogate agrees.
-        if ((r.attributes & (kReparse | kFolder | kDevice)) == kReparse && r.kind != K::kOther)
+        if ((r.attributes & (kReparse | kFolder | kDevice)) == kReparse && r.kind != K::kOther) {
             EXPECT_EQ(r.kind == K::kLink, IsReparseTagNameSurrogate(r.tag) != 0);
+        }
 #endif
     }
 }
@@ -431,6 +432,23 @@ TEST(FileUtil, FinalPathNames) {
         {"", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(FromFinalPathName(r.given), r.path) << r.given;
+#ifdef _WIN32
+    // What the system gives for a file of its own is that file's full path.
+    const std::string folder = FreshFolder("qx_file_util_final");
+    const std::string file = folder + "final.bin";
+    ASSERT_TRUE(WriteFileBytes(file, {1}));
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(file.c_str(), sizeof full, full, nullptr), 0u);
+    const HANDLE h = CreateFileA(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char given[MAX_PATH + 16];
+    const DWORD n = GetFinalPathNameByHandleA(h, given, sizeof given, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(FromFinalPathName(std::string(given, n)), full) << given;
+    fs::remove_all(folder);
+#endif
 }
 
 #ifndef _WIN32
