@@ -82,8 +82,9 @@ std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken);
 // ReplaceFileWith): creates and opens a new file beside the file replaced
 // (`path`, or the file a link there leads to), named like it with ".tmp", or
 // ".tmp1", ".tmp2"... when that name is taken, so that no file of anyone
-// else's is ever emptied or removed. Null when none can be made, or when InspectPath(path) is kOther
-// (then `*notAFile` is set, when given, and nothing is created).
+// else's is ever emptied or removed. Null when none can be made, or when
+// InspectPath(path) is kOther (then `*notAFile` is set, when given, and
+// nothing is created).
 std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::string* temp,
                             bool* notAFile = nullptr);
 // Creates a new empty file with a unique name beginning with `prefix` in

@@ -235,7 +235,9 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
         {"link-to-device",
          [](const std::string& p, const std::string&) { return symlink("device", p.c_str()) == 0; }},
         {"link-to-link-to-pipe",
-         [](const std::string& p, const std::string&) { return symlink("link-to-pipe", p.c_str()) == 0; }},
+         [](const std::string& p, const std::string&) {
+             return symlink("link-to-pipe", p.c_str()) == 0;
+         }},
         {"link-to-itself",
          [](const std::string& p, const std::string&) { return symlink(p.c_str(), p.c_str()) == 0; }},
         // The machine's own null device, only once the copies above are
@@ -250,10 +252,12 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
         SCOPED_TRACE(c.name);
         const std::string target = c.make ? folder + c.name : std::string(c.name);
         if (c.make && !c.make(target, plain)) {
-            // Only a device node may be out of reach (no privilege for it),
-            // and with it the link to it; /dev/null after a failure.
+            // Only a device node may be out of reach (no privilege for it;
+            // the link to it then leads nowhere), and /dev/null after a
+            // failure.
             const std::string name = c.name;
-            EXPECT_TRUE(name == "device" || (name == "link-to-dev-null" && ::testing::Test::HasFailure()))
+            EXPECT_TRUE(name == "device" ||
+                        (name == "link-to-dev-null" && ::testing::Test::HasFailure()))
                 << name;
             continue;
         }
@@ -443,7 +447,8 @@ TEST(FileUtil, FinalPathNames) {
                                  OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char given[MAX_PATH + 16];
-    const DWORD n = GetFinalPathNameByHandleA(h, given, sizeof given, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD n =
+        GetFinalPathNameByHandleA(h, given, sizeof given, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(h);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(FromFinalPathName(std::string(given, n)), full) << given;

@@ -136,12 +136,14 @@ for option in --wav --dump --snapshot; do
       --snapshot) magic=BM ;;
     esac
     [ $status = 0 ] || { echo "FAIL: $option $name: status $status, stderr: $err"; fail=1; }
-    [ "$(head -c ${#magic} kept/target.out)" = "$magic" ] && [ "$(stat -c %s kept/target.out)" -gt 40 ] ||
+    [ "$(head -c ${#magic} kept/target.out)" = "$magic" ] &&
+      [ "$(stat -c %s kept/target.out)" -gt 40 ] ||
       { echo "FAIL: $option $name did not write kept/target.out"; fail=1; }
     [ -L link.out ] && [ "$(readlink link.out)" = kept/target.out ] && [ -L linklink.out ] &&
       [ "$(readlink linklink.out)" = link.out ] && [ -f kept/target.out ] && [ ! -L kept/target.out ] ||
       { echo "FAIL: $option $name replaced a link: $(ls -l link.out linklink.out kept)"; fail=1; }
-    ls . kept | grep -q '\.tmp' && { echo "FAIL: $option $name left a temporary file: $(ls . kept)"; fail=1; }
+    ls . kept | grep -q '\.tmp' &&
+      { echo "FAIL: $option $name left a temporary file: $(ls . kept)"; fail=1; }
   done
 done
 rm -r kept link.out linklink.out
