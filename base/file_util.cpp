@@ -1,6 +1,7 @@
 #include "base/file_util.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -57,12 +58,13 @@ WriteResult WriteThroughTemp(FILE* fp, const std::string& temp, const std::strin
 std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::string* temp,
                             bool* notAFile) {
     if (notAFile) *notAFile = false;
-    if (InspectPath(path) == PathKind::kOther) {
+    std::string target;
+    if (InspectPath(path, &target) == PathKind::kOther) {
         if (notAFile) *notAFile = true;
         return nullptr;
     }
     for (int n = 0; n < kTempNameTries; n++) {
-        std::string name = path + ".tmp";
+        std::string name = target + ".tmp";
         if (n > 0) name += std::to_string(n);
         bool taken = false;
         if (std::FILE* fp = OpenNewFile(name, mode, &taken)) {
@@ -75,25 +77,26 @@ std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::stri
 }
 
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    std::string temp;
+    std::string target, temp;
+    if (InspectPath(path, &target) == PathKind::kOther) return WriteResult::kNotAFile;
     bool notAFile = false;
-    FILE* fp = CreateTempBeside(path, "wb", &temp, &notAFile);
+    FILE* fp = CreateTempBeside(target, "wb", &temp, &notAFile);
     if (!fp) return notAFile ? WriteResult::kNotAFile : WriteResult::kCannotCreate;
-    return WriteThroughTemp(fp, temp, path, data, size);
+    return WriteThroughTemp(fp, temp, target, data, size);
 }
 
 WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t size,
                              const char* prefix) {
-    if (InspectPath(path) == PathKind::kOther) return WriteResult::kNotAFile;
-    std::string temp;
-    if (!CreateTempFileIn(GetFolder(path), prefix, &temp)) return WriteResult::kCannotCreate;
+    std::string target, temp;
+    if (InspectPath(path, &target) == PathKind::kOther) return WriteResult::kNotAFile;
+    if (!CreateTempFileIn(GetFolder(target), prefix, &temp)) return WriteResult::kCannotCreate;
     // The file was just made, empty, for this write alone.
     FILE* fp = OpenFile(temp, "wb");
     if (!fp) {
         std::remove(PlatformPath(temp).c_str());
         return WriteResult::kCannotCreate;
     }
-    return WriteThroughTemp(fp, temp, path, data, size);
+    return WriteThroughTemp(fp, temp, target, data, size);
 }
 
 bool ReadFileHead(const std::string& path, void* dst, size_t n) {
@@ -151,6 +154,40 @@ bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& p
     ok = std::fflush(fp) == 0 && FlushFileToDisk(fp) && ok;
     ok = std::fclose(fp) == 0 && ok;
     return ok && ReplaceFileWith(temp, path);
+}
+
+WindowsNameKind ClassifyWindowsName(uint32_t attributes, uint32_t reparseTag) {
+    constexpr uint32_t kDirectory = 0x10, kDevice = 0x40, kReparsePoint = 0x400;
+    // IsReparseTagNameSurrogate: the tag's bit 29.
+    constexpr uint32_t kNameSurrogate = 0x20000000;
+    // A socket, and the pipes and devices of the Linux subsystem, are no
+    // files to replace either.
+    constexpr uint32_t kNoFileTags[] = {0x80000023, 0x80000024, 0x80000025, 0x80000026};
+    if (attributes & (kDirectory | kDevice)) return WindowsNameKind::kOther;
+    if (!(attributes & kReparsePoint)) return WindowsNameKind::kPlain;
+    // Every reparse point has a tag; none read is nothing to go on.
+    if (reparseTag == 0) return WindowsNameKind::kOther;
+    for (uint32_t tag : kNoFileTags)
+        if (reparseTag == tag) return WindowsNameKind::kOther;
+    return (reparseTag & kNameSurrogate) ? WindowsNameKind::kLink : WindowsNameKind::kPlain;
+}
+
+std::string FromFinalPathName(const std::string& finalPath) {
+    static const char kUnc[] = "\\\\?\\UNC\\", kLong[] = "\\\\?\\";
+    std::string path;
+    if (finalPath.compare(0, sizeof kUnc - 1, kUnc) == 0)
+        path = "\\\\" + finalPath.substr(sizeof kUnc - 1);
+    else if (finalPath.compare(0, sizeof kLong - 1, kLong) == 0)
+        path = finalPath.substr(sizeof kLong - 1);
+    else
+        path = finalPath;
+    // A drive's path or a share's; a volume's own name ("Volume{...}") or a
+    // device's is no path for the file functions.
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+                       path[1] == ':' && path[2] == '\\';
+    const bool share = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '?' &&
+                       path[2] != '.';
+    return drive || share ? path : std::string();
 }
 
 bool CopyFileHead(std::FILE* from, std::FILE* to, long size) {

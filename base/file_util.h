@@ -2,6 +2,8 @@
 // Writing files so that a failed or interrupted write never damages what
 // was saved before: the data goes to a temporary file in the same folder,
 // which is flushed to the disk and then replaces the old file in one step.
+// A symbolic link is written through: the file it finally leads to is the
+// one replaced (its temporary beside it), and the link stays a link.
 // The native build takes "\" as a separator as well, as the path functions
 // do, so folder settings written for Windows (".\save\") name folders there.
 
@@ -15,12 +17,13 @@ enum class WriteResult {
     kOk,
     kCannotCreate,  // the temporary file could not be created
     kWriteFailed,   // writing, flushing or replacing failed
-    kNotAFile,      // the path names a device, a pipe, a link or a folder: left alone
+    kNotAFile,      // the path names a device, a pipe or a folder, or a link to one of
+                    // them or to nothing: left alone
 };
 
 // Writes `size` bytes to `path` whole, replacing any existing file only
 // after the new contents are complete on disk. A path that names anything
-// but a plain file is left alone (kNotAFile).
+// but a plain file, or a link to one, is left alone (kNotAFile).
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 // The same, through a temporary file with a short unique name beginning with
@@ -33,20 +36,42 @@ WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t s
 // the folder does not exist afterwards.
 bool CreateFolder(const std::string& path);
 
-// Replaces `to` by `from` (both in the same folder), the change itself
-// written through to the disk; refused (false) when `to` exists and is not a
-// plain file. Platform specific.
+// Replaces `to` (or the file a link at `to` leads to) by `from`, which is in
+// the same folder as the file replaced, the change itself written through to
+// the disk; refused (false) when InspectPath(to) is kOther. Platform specific.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 
-// What a path names, as far as replacing it goes. A renamed file would take
-// the place of a link, a pipe or a device rather than write to it, so only a
-// plain file (or nothing) is ever replaced. Platform specific.
+// What a write to a path would replace. A renamed file would take the place
+// of a link, a pipe or a device rather than write to it, so a link is
+// followed to the file it finally leads to (*target, when given: the path
+// itself when it is no link), and only a plain file (or nothing) is ever
+// replaced. Platform specific.
 enum class PathKind {
     kNothing,  // no such file, or nothing can be told (the write will say)
-    kFile,     // a plain file
-    kOther,    // a link, a pipe, a device, a folder
+    kFile,     // a plain file, or a link that leads to one
+    kOther,    // a pipe, a device, a folder, a link to one of them, or a link
+               // that leads nowhere
 };
-PathKind InspectPath(const std::string& path);
+PathKind InspectPath(const std::string& path, std::string* target = nullptr);
+
+// How the Windows build takes a name from its attributes and reparse tag
+// (FILE_ATTRIBUTE_TAG_INFO); kept free of the Windows headers so that every
+// build tests the decision. Only a name surrogate (a symbolic link, a
+// junction, a mount point) leads elsewhere; any other reparse point (a cloud
+// file's placeholder, a deduplicated file) is the file itself, but for a
+// socket and the Linux subsystem's pipes and devices.
+enum class WindowsNameKind {
+    kPlain,  // a plain file
+    kLink,   // leads elsewhere: what it leads to decides
+    kOther,  // a folder, a device, or a reparse point whose tag is unknown
+};
+WindowsNameKind ClassifyWindowsName(uint32_t attributes, uint32_t reparseTag);
+
+// A path as GetFinalPathNameByHandle gives it, in the form the file
+// functions take: "\\?\C:\x" becomes "C:\x" and "\\?\UNC\host\share\x"
+// becomes "\\host\share\x"; "" for anything but a drive's or a share's path
+// (a volume's own name).
+std::string FromFinalPathName(const std::string& finalPath);
 
 // Creates a file that did not exist and opens it with `mode` ("wb" or
 // "w+b"); null when the name is taken (*taken true) or the file cannot be
@@ -54,11 +79,12 @@ PathKind InspectPath(const std::string& path);
 std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken);
 
 // Starts a file that is to replace `path` once complete (CommitTempFile,
-// ReplaceFileWith): creates and opens a new file beside it, "<path>.tmp",
-// or "<path>.tmp1", "<path>.tmp2"... when that name is taken, so that no
-// file of anyone else's is ever emptied or removed. Null when none can be
-// made, or when `path` is no plain file (then `*notAFile` is set, when given,
-// and nothing is created).
+// ReplaceFileWith): creates and opens a new file beside the file replaced
+// (`path`, or the file a link there leads to), named like it with ".tmp", or
+// ".tmp1", ".tmp2"... when that name is taken, so that no file of anyone
+// else's is ever emptied or removed. Null when none can be made, or when
+// InspectPath(path) is kOther (then `*notAFile` is set, when given, and
+// nothing is created).
 std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::string* temp,
                             bool* notAFile = nullptr);
 // Creates a new empty file with a unique name beginning with `prefix` in

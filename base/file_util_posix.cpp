@@ -33,10 +33,21 @@ void SyncFolderOf(const std::string& target) {
 
 }  // namespace
 
-PathKind InspectPath(const std::string& path) {
-    // The name itself: a link is not followed.
+PathKind InspectPath(const std::string& path, std::string* target) {
+    if (target) *target = path;
+    const std::string p = PlatformPath(path);
     struct stat st;
-    if (lstat(PlatformPath(path).c_str(), &st) != 0) return PathKind::kNothing;
+    if (lstat(p.c_str(), &st) != 0) return PathKind::kNothing;
+    if (S_ISLNK(st.st_mode)) {
+        // The file at the end of the links, by a path without any. A link
+        // that leads nowhere (or round in a circle) names no file to write.
+        char* real = realpath(p.c_str(), nullptr);
+        if (!real) return PathKind::kOther;
+        const bool found = lstat(real, &st) == 0;
+        if (found && target) *target = real;
+        std::free(real);
+        if (!found) return PathKind::kOther;
+    }
     return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
@@ -58,8 +69,9 @@ std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken) {
 }
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    if (InspectPath(to) == PathKind::kOther) return false;
-    const std::string target = PlatformPath(to);
+    std::string file;
+    if (InspectPath(to, &file) == PathKind::kOther) return false;
+    const std::string target = PlatformPath(file);
     if (std::rename(PlatformPath(from).c_str(), target.c_str()) != 0) return false;
     SyncFolderOf(target);
     return true;

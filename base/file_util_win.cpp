@@ -4,6 +4,11 @@
 
 #include "base/file_util.h"
 
+// The Windows values the portable ClassifyWindowsName spells out.
+static_assert(FILE_ATTRIBUTE_DIRECTORY == 0x10 && FILE_ATTRIBUTE_DEVICE == 0x40 &&
+                  FILE_ATTRIBUTE_REPARSE_POINT == 0x400,
+              "file attributes");
+
 std::string PlatformPath(const std::string& path) { return path; }
 
 bool FlushFileToDisk(std::FILE* fp) {
@@ -11,28 +16,79 @@ bool FlushFileToDisk(std::FILE* fp) {
     return handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
-PathKind InspectPath(const std::string& path) {
-    // The name itself: a reparse point (a link, a junction) is not followed,
-    // and a folder opens too.
-    const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    constexpr DWORD kNotPlain =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (h == INVALID_HANDLE_VALUE) {
-        // Not openable at all (another program holds it): the attributes.
-        const DWORD attr = GetFileAttributesA(path.c_str());
-        if (attr == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
-        return (attr & kNotPlain) ? PathKind::kOther : PathKind::kFile;
-    }
-    // Devices ("NUL", "COM1", named pipes) are no disk files.
-    PathKind kind = GetFileType(h) == FILE_TYPE_DISK ? PathKind::kFile : PathKind::kOther;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (kind == PathKind::kFile && GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & kNotPlain))
-        kind = PathKind::kOther;
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes and reparse tag of an open disk file; false for a device
+// ("NUL", "COM1", named pipes) or when they cannot be read.
+bool DiskFileAttributes(HANDLE h, DWORD* attributes, DWORD* tag) {
+    FILE_ATTRIBUTE_TAG_INFO info;
+    if (GetFileType(h) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info))
+        return false;
+    *attributes = info.FileAttributes;
+    *tag = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.ReparseTag : 0;
+    return true;
+}
+
+// The file a link leads to, through every link on the way; kOther when it
+// leads nowhere, to no plain file, or to a path the file functions cannot
+// take.
+PathKind FollowLink(const std::string& path, std::string* target) {
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return PathKind::kOther;
+    DWORD attributes = 0, tag = 0;
+    const bool plain = DiskFileAttributes(h, &attributes, &tag) &&
+                       ClassifyWindowsName(attributes, tag) == WindowsNameKind::kPlain;
+    char name[MAX_PATH + 16];
+    const DWORD n =
+        GetFinalPathNameByHandleA(h, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(h);
-    return kind;
+    const std::string file = n > 0 && n < sizeof name ? FromFinalPathName(std::string(name, n)) : "";
+    if (!plain || file.empty() || file.size() >= MAX_PATH) return PathKind::kOther;
+    if (target) *target = file;
+    return PathKind::kFile;
+}
+
+}  // namespace
+
+PathKind InspectPath(const std::string& path, std::string* target) {
+    if (target) *target = path;
+    // The name itself first: a reparse point is not followed, and a folder
+    // opens too.
+    DWORD attributes = 0, tag = 0;
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const bool disk = DiskFileAttributes(h, &attributes, &tag);
+        CloseHandle(h);
+        if (!disk) return PathKind::kOther;
+    } else {
+        // Not openable at all (another program holds it): what its folder
+        // says of it.
+        attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+        WIN32_FIND_DATAA found;
+        const HANDLE f = (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                             ? FindFirstFileA(path.c_str(), &found)
+                             : INVALID_HANDLE_VALUE;
+        if (f != INVALID_HANDLE_VALUE) {
+            tag = found.dwReserved0;
+            FindClose(f);
+        }
+    }
+    switch (ClassifyWindowsName(attributes, tag)) {
+    case WindowsNameKind::kPlain:
+        return PathKind::kFile;
+    case WindowsNameKind::kLink:
+        return FollowLink(path, target);
+    case WindowsNameKind::kOther:
+        break;
+    }
+    return PathKind::kOther;
 }
 
 std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken) {
@@ -62,8 +118,9 @@ std::FILE* OpenNewFile(const std::string& path, const char* mode, bool* taken) {
 }
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    if (InspectPath(to) == PathKind::kOther) return false;
-    return MoveFileExA(from.c_str(), to.c_str(),
+    std::string file;
+    if (InspectPath(to, &file) == PathKind::kOther) return false;
+    return MoveFileExA(from.c_str(), file.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -17,11 +17,11 @@ class WaveWriter {
   WaveWriter& operator=(const WaveWriter&) = delete;
 
   // Starts a recording: finalises one still open, creates a new temporary
-  // file beside `path` (CreateTempBeside) and writes the header with the
-  // sizes still 0; a file already at `path` stays until the recording is
-  // complete. Non-zero on success; 0 when the file cannot be created or
-  // `path` is no plain file (a device, a pipe, a link), and nothing is
-  // recorded.
+  // file beside `path` (CreateTempBeside; beside the file a link there leads
+  // to) and writes the header with the sizes still 0; a file already at
+  // `path` stays until the recording is complete. Non-zero on success; 0
+  // when the file cannot be created or `path` is no plain file (a device, a
+  // pipe, a link to nothing), and nothing is recorded.
   int Open(const char* path, int samplesPerSecond, int bitsPerSample, int stereo);
   // Appends samples while recording (1); does nothing otherwise (1). A
   // write that would take the file past what a WAV header can describe

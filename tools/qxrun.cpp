@@ -304,8 +304,8 @@ uint8_t PlayerKeys(uint8_t pad) {
 void ReportCannotWrite(const std::string& path) {
     if (InspectPath(path) == PathKind::kOther)
         std::fprintf(stderr,
-                     "qxrun: cannot write %s: not a plain file (a device, a pipe, a link or a "
-                     "folder); it was left as it is\n",
+                     "qxrun: cannot write %s: not a plain file (a device, a pipe or a folder, "
+                     "or a link to one or to nothing); it was left as it is\n",
                      path.c_str());
     else
         std::fprintf(stderr, "qxrun: cannot write %s\n", path.c_str());

@@ -178,9 +178,11 @@ int AviConversion::OpenOutput(AviEncoder& encoder, const std::string& output, bo
                               int lagMode) {
     output_ = output;
     written_.clear();
-    // A device, a pipe or a link is never replaced by the new file.
-    if (InspectPath(output) == PathKind::kOther) return AviEncoder::kFileFailed;
-    if (!CreateTempFileIn(GetFolder(output), kTempPrefix, &written_)) {
+    // A device, a pipe or a link is never replaced by the new file; the file
+    // a link leads to is, from a temporary beside it.
+    std::string target;
+    if (InspectPath(output, &target) == PathKind::kOther) return AviEncoder::kFileFailed;
+    if (!CreateTempFileIn(GetFolder(target), kTempPrefix, &written_)) {
         // Written directly, a failed conversion would cost the old file: only
         // a file not there yet is written that way.
         if (FILE* existing = OpenFile(output, "rb")) {

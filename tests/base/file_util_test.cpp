@@ -218,8 +218,6 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
 #ifdef _WIN32
         {"NUL", nullptr},
 #else
-        {"link-to-file",
-         [](const std::string& p, const std::string& to) { return symlink(to.c_str(), p.c_str()) == 0; }},
         {"link-to-nowhere",
          [](const std::string& p, const std::string&) { return symlink("nowhere", p.c_str()) == 0; }},
         {"pipe", [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0666) == 0; }},
@@ -229,14 +227,38 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
          [](const std::string& p, const std::string&) {
              return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
          }},
+        // A link is followed, and what it leads to decides.
+        {"link-to-folder",
+         [](const std::string& p, const std::string&) { return symlink("folder", p.c_str()) == 0; }},
+        {"link-to-pipe",
+         [](const std::string& p, const std::string&) { return symlink("pipe", p.c_str()) == 0; }},
+        {"link-to-device",
+         [](const std::string& p, const std::string&) { return symlink("device", p.c_str()) == 0; }},
+        {"link-to-link-to-pipe",
+         [](const std::string& p, const std::string&) {
+             return symlink("link-to-pipe", p.c_str()) == 0;
+         }},
+        {"link-to-itself",
+         [](const std::string& p, const std::string&) { return symlink(p.c_str(), p.c_str()) == 0; }},
+        // The machine's own null device, only once the copies above are
+        // known to be left alone: a write without the check would replace it.
+        {"link-to-dev-null",
+         [](const std::string& p, const std::string&) {
+             return !::testing::Test::HasFailure() && symlink("/dev/null", p.c_str()) == 0;
+         }},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = c.make ? folder + c.name : std::string(c.name);
         if (c.make && !c.make(target, plain)) {
-            // Only a device node may be out of reach (no privilege for it).
-            EXPECT_STREQ(c.name, "device");
+            // Only a device node may be out of reach (no privilege for it;
+            // the link to it then leads nowhere), and /dev/null after a
+            // failure.
+            const std::string name = c.name;
+            EXPECT_TRUE(name == "device" ||
+                        (name == "link-to-dev-null" && ::testing::Test::HasFailure()))
+                << name;
             continue;
         }
         const std::string before = Fingerprint(target);
@@ -256,6 +278,9 @@ TEST(FileUtil, ANameThatIsNoPlainFileIsLeftAlone) {
         EXPECT_EQ(Fingerprint(target), before);
         EXPECT_EQ(Names(folder), names);
         EXPECT_EQ(ReadText(plain), "old");
+#ifndef _WIN32
+        EXPECT_FALSE(fs::exists(fs::symlink_status("/dev/null.tmp")));
+#endif
 #ifdef _WIN32
         // ("NUL.tmp" names the device too: the folder is looked at instead.)
         for (const std::string& name : Names("."))
@@ -316,3 +341,220 @@ TEST(FileUtil, TheTemporaryFileIsNeverAnExistingOne) {
     EXPECT_EQ(Fingerprint(path + ".tmp") + Fingerprint(path + ".tmp1"), others);
     fs::remove_all(folder);
 }
+
+// A file that already has one of the temporary names is someone else's, and
+// there are a hundred names to choose from: with ".tmp" to ".tmp98" taken the
+// write takes ".tmp99"; with all of them taken it fails and touches none.
+TEST(FileUtil, TheTemporaryFileTakesAnyOfAHundredNames) {
+    const std::string folder = FreshFolder("qx_file_util_hundred");
+    const std::string path = folder + "data.bin";
+    ASSERT_TRUE(WriteFileBytes(path, {'o', 'l', 'd'}));
+    auto temp = [&](int n) { return path + ".tmp" + (n ? std::to_string(n) : ""); };
+    auto take = [&](int n) { ASSERT_TRUE(WriteFileBytes(temp(n), {uint8_t(n)})); };
+    for (int n = 0; n < 99; n++) take(n);
+    std::vector<std::string> names = Names(folder);
+    ASSERT_EQ(names.size(), 100u);
+    EXPECT_EQ(WriteFileAtomic(path, "new", 3), WriteResult::kOk);
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(Names(folder), names);
+
+    take(99);
+    names = Names(folder);
+    EXPECT_EQ(WriteFileAtomic(path, "newer", 5), WriteResult::kCannotCreate);
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(Names(folder), names);
+    for (int n = 0; n < 100; n++) EXPECT_EQ(ReadText(temp(n)), std::string(1, char(n))) << n;
+    fs::remove_all(folder);
+}
+
+// How a Windows name is taken from its attributes and reparse tag: only a
+// name surrogate leads elsewhere; a cloud file's placeholder, a deduplicated
+// or compressed file and any other reparse point is the file itself, but for
+// sockets and the Linux subsystem's pipes and devices. A folder or a device
+// is never a file, linked or not.
+TEST(FileUtil, WindowsNamesByAttributesAndReparseTag) {
+    constexpr uint32_t kArchive = 0x20, kNormal = 0x80, kFolder = 0x10, kDevice = 0x40,
+                       kReparse = 0x400, kOffline = 0x1000, kRecall = 0x400000;
+    using K = WindowsNameKind;
+    const struct {
+        const char* what;
+        uint32_t attributes, tag;
+        K kind;
+    } rows[] = {
+        {"plain file", kArchive, 0, K::kPlain},
+        {"normal file", kNormal, 0, K::kPlain},
+        {"tag without the reparse attribute", kArchive, 0xA000000C, K::kPlain},
+        {"folder", kFolder, 0, K::kOther},
+        {"device", kDevice, 0, K::kOther},
+        {"symbolic link", kArchive | kReparse, 0xA000000C, K::kLink},
+        {"mount point on a file", kArchive | kReparse, 0xA0000003, K::kLink},
+        {"Linux subsystem link", kArchive | kReparse, 0xA000001D, K::kLink},
+        {"folder link", kFolder | kReparse, 0xA000000C, K::kOther},
+        {"junction", kFolder | kReparse, 0xA0000003, K::kOther},
+        {"cloud placeholder", kArchive | kReparse | kOffline | kRecall, 0x9000001A, K::kPlain},
+        {"cloud placeholder, other kind", kArchive | kReparse, 0x9000101A, K::kPlain},
+        {"cloud folder", kFolder | kReparse, 0x9000001A, K::kOther},
+        {"deduplicated", kArchive | kReparse, 0x80000013, K::kPlain},
+        {"compressed (WOF)", kArchive | kReparse, 0x80000017, K::kPlain},
+        {"storage (HSM)", kArchive | kReparse, 0xC0000004, K::kPlain},
+        {"app execution alias", kArchive | kReparse, 0x8000001B, K::kPlain},
+        {"socket", kArchive | kReparse, 0x80000023, K::kOther},
+        {"Linux subsystem pipe", kArchive | kReparse, 0x80000024, K::kOther},
+        {"Linux subsystem character device", kArchive | kReparse, 0x80000025, K::kOther},
+        {"Linux subsystem block device", kArchive | kReparse, 0x80000026, K::kOther},
+        {"reparse point without a tag", kArchive | kReparse, 0, K::kOther},
+        {"device with a tag", kDevice | kReparse, 0x9000001A, K::kOther},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(ClassifyWindowsName(r.attributes, r.tag), r.kind);
+#ifdef _WIN32
+        // The system's own test of a name surrogate agrees.
+        if ((r.attributes & (kReparse | kFolder | kDevice)) == kReparse && r.kind != K::kOther) {
+            EXPECT_EQ(r.kind == K::kLink, IsReparseTagNameSurrogate(r.tag) != 0);
+        }
+#endif
+    }
+}
+
+// The final path of a linked file in the form the file functions take.
+TEST(FileUtil, FinalPathNames) {
+    const struct {
+        const char* given;
+        const char* path;
+    } rows[] = {
+        {"\\\\?\\C:\\games\\save.sav", "C:\\games\\save.sav"},
+        {"\\\\?\\z:\\tmp\\x", "z:\\tmp\\x"},
+        {"\\\\?\\UNC\\host\\share\\save.sav", "\\\\host\\share\\save.sav"},
+        {"C:\\games\\save.sav", "C:\\games\\save.sav"},
+        {"\\\\host\\share\\save.sav", "\\\\host\\share\\save.sav"},
+        {"\\\\?\\Volume{0a1b2c3d-0000-0000-0000-100000000000}\\save.sav", ""},
+        {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume2\\save.sav", ""},
+        {"\\\\.\\C:\\save.sav", ""},
+        {"\\\\?\\", ""},
+        {"\\\\?\\UNC\\", ""},
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(FromFinalPathName(r.given), r.path) << r.given;
+#ifdef _WIN32
+    // What the system gives for a file of its own is that file's full path.
+    const std::string folder = FreshFolder("qx_file_util_final");
+    const std::string file = folder + "final.bin";
+    ASSERT_TRUE(WriteFileBytes(file, {1}));
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(file.c_str(), sizeof full, full, nullptr), 0u);
+    const HANDLE h = CreateFileA(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char given[MAX_PATH + 16];
+    const DWORD n =
+        GetFinalPathNameByHandleA(h, given, sizeof given, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(FromFinalPathName(std::string(given, n)), full) << given;
+    fs::remove_all(folder);
+#endif
+}
+
+#ifndef _WIN32
+// A link is written through: every writer that replaces a file whole
+// replaces the file the link finally leads to, from a temporary beside that
+// file, and the link (each of a chain) stays as it was. Onto another file
+// system a temporary beside the link could not take the target's place.
+TEST(FileUtil, ALinkIsWrittenThroughToTheFileItLeadsTo) {
+    const std::string links = FreshFolder("qx_file_util_links");
+    const std::string files = FreshFolder("qx_file_util_linked");
+    struct stat here, shm;
+    const bool otherFileSystem = stat(files.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+                                 S_ISDIR(shm.st_mode) && here.st_dev != shm.st_dev;
+    const std::string far = "/dev/shm/qx_file_util_linked_" + std::to_string(getpid()) + "/";
+    // Gone afterwards whatever happens: /dev/shm outlives the test.
+    struct Gone {
+        std::string path;
+        ~Gone() {
+            if (!path.empty()) fs::remove_all(path);
+        }
+    } gone{otherFileSystem ? far : std::string()};
+    if (otherFileSystem) {
+        fs::remove_all(far);
+        ASSERT_TRUE(CreateFolder(far));
+    }
+
+    struct Writer {
+        const char* name;
+        // True when written; *temp the temporary's name where the writer tells.
+        bool (*write)(const std::string& path, const std::string& bytes, std::string* temp);
+    };
+    const Writer writers[] = {
+        {"whole",
+         [](const std::string& p, const std::string& b, std::string*) {
+             return WriteFileAtomic(p, b.data(), b.size()) == WriteResult::kOk;
+         }},
+        {"via a short temporary name",
+         [](const std::string& p, const std::string& b, std::string*) {
+             return WriteFileViaTemp(p, b.data(), b.size(), "qxl") == WriteResult::kOk;
+         }},
+        {"recording",
+         [](const std::string& p, const std::string& b, std::string* temp) {
+             std::FILE* fp = CreateTempBeside(p, "w+b", temp);
+             if (!fp) return false;
+             const bool written = std::fwrite(b.data(), 1, b.size(), fp) == b.size();
+             return CommitTempFile(fp, *temp, p) && written;
+         }},
+        {"finished file put in place",
+         [](const std::string& p, const std::string& b, std::string* temp) {
+             std::FILE* fp = CreateTempBeside(p, "wb", temp);
+             if (!fp) return false;
+             bool written = std::fwrite(b.data(), 1, b.size(), fp) == b.size();
+             written = std::fclose(fp) == 0 && written;
+             return ReplaceFileWith(*temp, p) && written;
+         }},
+    };
+    struct Layout {
+        const char* name;
+        std::string folder;  // where the file is
+        std::vector<std::pair<std::string, std::string>> chain;  // link name, what it holds
+    };
+    std::vector<Layout> layouts = {
+        {"a link into another folder", files, {{"save.bin", "../qx_file_util_linked/real.bin"}}},
+        {"a chain of two links", files,
+         {{"save.bin", "middle.bin"}, {"middle.bin", files + "real.bin"}}},
+    };
+    if (otherFileSystem)
+        layouts.push_back({"a link onto another file system", far, {{"save.bin", far + "real.bin"}}});
+
+    int round = 0;
+    for (const Layout& layout : layouts) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + w.name);
+            const std::string file = layout.folder + "real.bin";
+            ASSERT_TRUE(WriteFileBytes(file, {'o', 'l', 'd'}));
+            for (const auto& link : layout.chain) {
+                fs::remove(links + link.first);
+                ASSERT_EQ(symlink(link.second.c_str(), (links + link.first).c_str()), 0);
+            }
+            const std::string path = links + "save.bin";
+            std::string prints;
+            for (const auto& link : layout.chain) prints += Fingerprint(links + link.first) + "|";
+            const std::vector<std::string> linkNames = Names(links), fileNames = Names(layout.folder);
+
+            std::string target;
+            EXPECT_EQ(InspectPath(path, &target), PathKind::kFile);
+            EXPECT_EQ(target, fs::canonical(file).string());
+            const std::string bytes = "new " + std::to_string(++round);
+            std::string temp;
+            EXPECT_TRUE(w.write(path, bytes, &temp));
+            EXPECT_EQ(ReadText(file), bytes);
+            EXPECT_EQ(ReadText(path), bytes);
+            if (!temp.empty()) EXPECT_EQ(temp, target + ".tmp");
+            std::string after;
+            for (const auto& link : layout.chain) after += Fingerprint(links + link.first) + "|";
+            EXPECT_EQ(after, prints) << "a link was replaced";
+            EXPECT_EQ(Names(links), linkNames);
+            EXPECT_EQ(Names(layout.folder), fileNames);
+        }
+    }
+    fs::remove_all(links);
+    fs::remove_all(files);
+}
+#endif

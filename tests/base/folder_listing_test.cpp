@@ -11,6 +11,11 @@
 #include "base/file_util.h"
 #include "tests/core/test_images.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,6 +88,84 @@ TEST(FolderListing, SymbolicLinkIsAReparsePoint) {
     EXPECT_TRUE(link->isFolder);
     EXPECT_TRUE(link->isReparsePoint);
     EXPECT_FALSE(Find(entries, "real")->isReparsePoint);
+    fs::remove_all(root);
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+
+// Seconds since 1970 as a FILETIME.
+uint64_t FileTimeOf(int64_t seconds, long nanoseconds) {
+    return 116444736000000000ull + uint64_t(seconds) * 10000000ull + uint64_t(nanoseconds) / 100;
+}
+
+bool SetWriteTime(const std::string& path, int64_t seconds, bool followLink) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = seconds;
+    times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, path.c_str(), times, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A file's birth time (where the file system keeps one: the file system's
+// own word, not the listing's) and change time, as FILETIMEs.
+struct BirthAndChange {
+    bool kept = false;
+    uint64_t birth = 0, change = 0;
+};
+BirthAndChange TimesOf(const std::string& path, bool followLink) {
+    struct statx sx;
+    BirthAndChange t;
+    if (statx(AT_FDCWD, path.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
+              &sx) != 0) {
+        ADD_FAILURE() << "statx " << path;
+        return t;
+    }
+    t.kept = (sx.stx_mask & STATX_BTIME) != 0;
+    if (t.kept) t.birth = FileTimeOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    t.change = FileTimeOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    return t;
+}
+
+}  // namespace
+
+// A link to a file in another folder is listed as the file it leads to (its
+// size, its last-write time and its birth time, where the file system keeps
+// one), marked as a link: a file replaced behind the link shows. The file's
+// change time and the link's birth time are made to differ from the file's
+// birth time (the clock's steps are coarse), so that taking either shows.
+TEST(FolderListing, ALinkToAFileCarriesTheFilesSizeAndTimes) {
+    const fs::path root = fs::absolute(fs::path(TestTempDir()) / "qx-listing-file-link");
+    fs::remove_all(root);
+    fs::create_directories(root / "roms");
+    fs::create_directories(root / "other");
+    const std::string file = (root / "other" / "game.nes").string();
+    const std::string link = (root / "roms" / "game.nes").string();
+    ASSERT_EQ(WriteFileAtomic(file, "0123456789", 10), WriteResult::kOk);
+    const int64_t fileTime = 1300000000, linkTime = 1000000000;
+    BirthAndChange times;
+    do {
+        ASSERT_TRUE(SetWriteTime(file, fileTime, true));
+        times = TimesOf(file, true);
+    } while (times.kept && times.change == times.birth);
+    do {
+        fs::remove(link);
+        fs::create_symlink(file, link);
+    } while (times.kept && TimesOf(link, false).birth == times.birth);
+    ASSERT_TRUE(SetWriteTime(link, linkTime, false));
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolderEntries((root / "roms").string(), &entries));
+    const FolderEntry* e = Find(entries, "game.nes");
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isReparsePoint);
+    EXPECT_FALSE(e->isFolder);
+    EXPECT_EQ(e->sizeHigh, 0u);
+    EXPECT_EQ(e->sizeLow, 10u);
+    EXPECT_EQ(e->lastWriteTime, FileTimeOf(fileTime, 0));
+    EXPECT_EQ(e->creationTime, times.kept ? times.birth : times.change);
     fs::remove_all(root);
 }
 #endif

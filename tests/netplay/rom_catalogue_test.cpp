@@ -354,8 +354,16 @@ TEST_F(CatalogueTest, EachRecordedFieldThatDiffersMakesTheFileReadAgain) {
 }
 
 #ifndef _WIN32
-// A new last-write time alone (utimensat; the birth time the listing gives
-// as the creation time stays) makes the file read again.
+// A FILETIME from a statx time.
+uint64_t FileTimeOf(const struct statx_timestamp& t) {
+    return 116444736000000000ull + uint64_t(t.tv_sec) * 10000000ull + t.tv_nsec / 100;
+}
+
+// A new last-write time alone (utimensat) makes the file read again. Where
+// the file system keeps birth times (its own word, from statx) the listing
+// gives the birth time as the creation time, which stays; the new change
+// time is made to differ from it (the clock's steps are coarse), so that a
+// listing giving the change time would show.
 TEST_F(CatalogueTest, ANewLastWriteTimeAloneMakesTheFileReadAgain) {
     std::vector<RomListEntry> entries;
     ASSERT_EQ(Scan(entries).filesRead, 4);
@@ -367,25 +375,78 @@ TEST_F(CatalogueTest, ANewLastWriteTimeAloneMakesTheFileReadAgain) {
         ADD_FAILURE() << "a.nes not listed";
         return FolderEntry();
     };
+    const std::string game = (root / "a.nes").string();
     const FolderEntry before = listed();
-    struct stat st;
-    ASSERT_EQ(stat((root / "a.nes").c_str(), &st), 0);
+    struct statx sx;
+    ASSERT_EQ(statx(AT_FDCWD, game.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_CTIME, &sx), 0);
+    const bool birthTimes = (sx.stx_mask & STATX_BTIME) != 0;
+    if (birthTimes) EXPECT_EQ(before.creationTime, FileTimeOf(sx.stx_btime));
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1] = st.st_mtim;
-    times[1].tv_sec += 3600;
-    ASSERT_EQ(utimensat(AT_FDCWD, (root / "a.nes").c_str(), times, 0), 0);
+    times[1].tv_sec = sx.stx_mtime.tv_sec + 3600;
+    times[1].tv_nsec = sx.stx_mtime.tv_nsec;
+    do {
+        ASSERT_EQ(utimensat(AT_FDCWD, game.c_str(), times, 0), 0);
+        ASSERT_EQ(statx(AT_FDCWD, game.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
+    } while (birthTimes && FileTimeOf(sx.stx_ctime) == FileTimeOf(sx.stx_btime));
     const FolderEntry after = listed();
     ASSERT_NE(after.lastWriteTime, before.lastWriteTime);
-    if (after.creationTime != before.creationTime)
-        GTEST_SKIP() << "this file system keeps no birth time";
+    if (birthTimes) EXPECT_EQ(after.creationTime, before.creationTime);
     EXPECT_EQ(after.sizeLow, before.sizeLow);
 
     const RomScanStats s = Scan(entries);
     EXPECT_EQ(s.filesRead, 1);
     EXPECT_TRUE(s.cacheWritten);
     EXPECT_EQ(Scan(entries).filesRead, 0);
+}
+
+// A game reached through a link to a file in another folder is listed under
+// the link's path with the file's own size and times: when the file is
+// replaced (other bytes, newer times) behind the link, which itself stays as
+// it was, the catalogue reads it again and gives the new digest.
+TEST_F(CatalogueTest, AGameBehindALinkIsReadAgainWhenItsFileIsReplaced) {
+    ClearRoot();
+    const fs::path file = base / "other" / "e.nes";
+    fs::create_symlink(file, root / "linked.nes");
+    std::vector<RomListEntry> entries;
+    RomScanStats s = Scan(entries);
+    EXPECT_EQ(s.filesRead, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Native(entries[0].path), Native(Path("linked.nes")));
+    EXPECT_EQ(Bytes(entries[0].sha256, entries[0].sha256 + 32), IdentityDigest(Game(5)));
+    EXPECT_EQ(Scan(entries).filesRead, 0);
+
+    auto listed = [&] {
+        std::vector<FolderEntry> list;
+        EXPECT_TRUE(ListFolderEntries(root.string(), &list));
+        for (const FolderEntry& e : list)
+            if (e.name == "linked.nes") return e;
+        ADD_FAILURE() << "linked.nes not listed";
+        return FolderEntry();
+    };
+    const FolderEntry before = listed();
+    // Another game of the same size takes the file's place, an hour newer.
+    const fs::path replacement = base / "other" / "e.nes.new";
+    qxtest::WriteFile(replacement.string(), Game(6));
+    ASSERT_EQ(Game(6).size(), Game(5).size());
+    fs::last_write_time(replacement, fs::last_write_time(file) + std::chrono::hours(1));
+    fs::rename(replacement, file);
+    ASSERT_TRUE(fs::is_symlink(root / "linked.nes"));
+
+    const FolderEntry after = listed();
+    struct statx sx;
+    ASSERT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_MTIME, &sx), 0);
+    EXPECT_EQ(after.lastWriteTime, FileTimeOf(sx.stx_mtime));
+    EXPECT_GT(after.lastWriteTime, before.lastWriteTime);
+    EXPECT_EQ(after.sizeLow, before.sizeLow);
+    s = Scan(entries);
+    EXPECT_EQ(s.filesRead, 1);
+    EXPECT_TRUE(s.cacheWritten);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Bytes(entries[0].sha256, entries[0].sha256 + 32), IdentityDigest(Game(6)));
+    EXPECT_EQ(Scan(entries).filesRead, 0);
+    fs::remove(root / "linked.nes");
 }
 #endif
 

@@ -575,7 +575,8 @@ TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
   const std::string link = folder + "qx_thread_unwritable_link.qmv";
   std::filesystem::remove(link);
 #ifndef _WIN32
-  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  // A link is written through to its file: one that leads nowhere is no file.
+  ASSERT_EQ(symlink((folder + "qx_no_such_movie.qmv").c_str(), link.c_str()), 0);
 #endif
 
   enum Fault { kNone, kFailingWrite, kFileSizeLimit };

@@ -3,7 +3,9 @@
 # status 2 and a line that names it, before any frame runs; a state save
 # the run never reaches is an error, not a quiet success, and so is a WAV or
 # backup that cannot be written (the old file stays whole), or a file named
-# where a device, a link or a pipe is (left as it is).
+# where a device, a pipe or a folder is, or a link to one or to nothing (left
+# as it is). A link to a file is written through: the file is replaced whole
+# and the link stays.
 #   qxrun_options_test.sh QXRUN WRITE_TEST_ROM WORK_FOLDER
 set -uo pipefail
 qxrun=$1 writer=$2 work=$3
@@ -80,17 +82,24 @@ done <<'ROWS'
 5|out.wav|old.wav|y|--wav out.wav
 ROWS
 
-# A name that holds no plain file (a device, a link, a pipe) is never replaced
-# by the file a run writes: the run fails, says why, and leaves it as it was.
-# The device is a copy of the full device made here, so that a run without
-# the check replaces only that copy.
+# A name that holds no plain file (a device, a pipe, a folder, a link to one
+# of them or to nothing) is never replaced by the file a run writes: the run
+# fails, says why, and leaves it as it was. The device is a copy of the full
+# device made here, so that a run without the check replaces only that copy.
 printf 'old' > old.wav
-ln -s old.wav link.wav
 mkfifo pipe.wav
-kinds="link.wav:l pipe.wav:p"
-if mknod full.wav c 1 7 2>/dev/null; then kinds="$kinds full.wav:c"; fi
+mkdir folder.wav
+ln -s pipe.wav pipelink.wav
+ln -s folder.wav folderlink.wav
+ln -s missing.wav nowhere.wav
+kinds="pipe.wav:p pipelink.wav:l folderlink.wav:l nowhere.wav:l"
+if mknod full.wav c 1 7 2>/dev/null; then
+  ln -s full.wav fulllink.wav
+  kinds="$kinds full.wav:c fulllink.wav:l"
+fi
 for entry in $kinds; do
   name=${entry%:*} kind=${entry#*:}
+  [ "$kind" = l ] && to=$(readlink "$name")
   for option in --wav --dump --snapshot; do
     err=$("$qxrun" still.nes --frames 3 "$option" "$name" 2>&1 >/dev/null)
     status=$?
@@ -99,14 +108,46 @@ for entry in $kinds; do
       fail=1
     fi
     case $kind in
-      l) [ -L "$name" ] && [ "$(readlink "$name")" = old.wav ] ;;
+      l) [ -L "$name" ] && [ "$(readlink "$name")" = "$to" ] ;;
       p) [ -p "$name" ] ;;
       c) [ -c "$name" ] ;;
     esac || { echo "FAIL: $option $name: $(ls -l "$name")"; fail=1; }
+    [ -p pipe.wav ] && [ -d folder.wav ] && [ ! -e missing.wav ] ||
+      { echo "FAIL: $option $name changed what a link leads to: $(ls -l)"; fail=1; }
     cmp -s old.wav <(printf 'old') || { echo "FAIL: $option $name changed old.wav"; fail=1; }
     ls | grep -q '\.tmp' && { echo "FAIL: $option $name left $(ls | grep '\.tmp')"; fail=1; }
   done
 done
+
+# A link to a file (here through a second link, into another folder) is
+# written through: the file it leads to is replaced whole, from a temporary
+# beside it, and the links stay as they were.
+mkdir kept
+ln -s kept/target.out link.out
+ln -s link.out linklink.out
+for option in --wav --dump --snapshot; do
+  for name in link.out linklink.out; do
+    printf 'old' > kept/target.out
+    err=$("$qxrun" still.nes --frames 3 "$option" "$name" 2>&1 >/dev/null)
+    status=$?
+    case $option in
+      --wav) magic=RIFF ;;
+      --dump) magic=P5 ;;
+      --snapshot) magic=BM ;;
+    esac
+    [ $status = 0 ] || { echo "FAIL: $option $name: status $status, stderr: $err"; fail=1; }
+    [ "$(head -c ${#magic} kept/target.out)" = "$magic" ] &&
+      [ "$(stat -c %s kept/target.out)" -gt 40 ] ||
+      { echo "FAIL: $option $name did not write kept/target.out"; fail=1; }
+    [ -L link.out ] && [ "$(readlink link.out)" = kept/target.out ] && [ -L linklink.out ] &&
+      [ "$(readlink linklink.out)" = link.out ] && [ -f kept/target.out ] && [ ! -L kept/target.out ] ||
+      { echo "FAIL: $option $name replaced a link: $(ls -l link.out linklink.out kept)"; fail=1; }
+    ls . kept | grep -q '\.tmp' &&
+      { echo "FAIL: $option $name left a temporary file: $(ls . kept)"; fail=1; }
+  done
+done
+rm -r kept link.out linklink.out
+
 # The machine's own full device, only once a copy of it is known to be left
 # alone (a run without the check would replace it).
 if [ $fail = 0 ] && [ -c /dev/full ]; then

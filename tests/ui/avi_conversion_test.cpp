@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -446,6 +447,40 @@ TEST_F(AviConversionTest, FailureLeavesTheOldFileAndNoParts) {
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"game.avi", "game.qmv", "game_part3.avi"}));
     EXPECT_EQ(ReadAll(output), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(ReadAll(part3).size(), 4u);
+}
+
+// An output that is a link to a file is written through: the file it leads
+// to is replaced, from a temporary beside it, and the link stays. Onto
+// another file system (where one is at hand) a temporary beside the link
+// could not take the file's place.
+TEST_F(AviConversionTest, ALinkedOutputReplacesTheFileItLeadsTo) {
+    Record(6);
+    std::vector<std::string> folders = {folder + "elsewhere/"};
+    struct stat here, shm;
+    if (stat(folder.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+        here.st_dev != shm.st_dev)
+        folders.push_back("/dev/shm/qx_avi_linked_" + std::to_string(getpid()) + "/");
+    for (const std::string& elsewhere : folders) {
+        SCOPED_TRACE(elsewhere);
+        // Gone afterwards whatever happens: /dev/shm outlives the test.
+        struct Gone {
+            std::string path;
+            ~Gone() { std::filesystem::remove_all(path); }
+        } gone{elsewhere};
+        mkdir(elsewhere.c_str(), 0777);
+        const std::string file = elsewhere + "kept.avi";
+        ASSERT_EQ(WriteFileAtomic(file, "old", 3), WriteResult::kOk);
+        std::remove(output.c_str());
+        ASSERT_EQ(symlink(file.c_str(), output.c_str()), 0);
+        std::string error;
+        ASSERT_EQ(Convert(1, &error), AviConversion::End::kFinished) << error;
+        EXPECT_EQ(ReadAvi(file).frames.size(), 6u);
+        char to[512];
+        const ssize_t n = readlink(output.c_str(), to, sizeof to);
+        EXPECT_EQ(std::string(to, n > 0 ? size_t(n) : 0), file) << "the link was replaced";
+        EXPECT_EQ(FilesIn(elsewhere), std::set<std::string>{"kept.avi"});
+        std::remove(output.c_str());
+    }
 }
 
 // The parts of a long plain file take the chosen name.
