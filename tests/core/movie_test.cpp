@@ -416,8 +416,8 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config.movie.ResetRec = 1;
-        const std::string path = Path("qx_movie_append_full.qmv");
         Build(1);
+        const std::string path = Path("qx_movie_append_full.qmv");
         std::vector<uint8_t> old;
         if (c.movieThere) {
             ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
