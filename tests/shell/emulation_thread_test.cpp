@@ -454,7 +454,7 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
 
   // A state that cannot be written is said on the screen, naming the file
   // in a line that fits the picture; the old slot stays whole and the game
-  // goes on. (The native build takes "\\" for a separator too.)
+  // goes on. (The native build takes a backslash for a separator too.)
   std::string before;
   ASSERT_TRUE(ReadWholeFile(path, before, 1 << 20));
   const std::string deep = "qx_thread_a_folder_with_a_long_name\\and_one_more_level_below_it";
