@@ -178,9 +178,12 @@ void NES::BuildMovieHeader(bool automatic) {
 }
 
 // Writes the new header, then the start state or the power-on reset, and
-// notes where the frames begin.
+// notes where the frames begin. The header is pushed out to the file before
+// the reset: a full disk shows only when buffered bytes are written, and a
+// movie that cannot be written must leave the game where it was.
 void NES::BeginNewMovie() {
-    if (!Write(movieFile, movieHeader, kMovieHeaderBytes)) Fail(kMsgWriteFailed);
+    if (!Write(movieFile, movieHeader, kMovieHeaderBytes) || std::fflush(movieFile) != 0)
+        Fail(kMsgWriteFailed);
     if (autoMovie || !(moviePadMask & kMoviePowerOn)) {
         WriteStateBlocks(movieFile);
     } else {
@@ -328,8 +331,11 @@ int NES::AppendMovieRecord(const char* path) {
                 std::ftell(existing) != long(endState))
                 Fail(kMsgReadFailed);
             // Everything up to the end state goes into the copy; recording
-            // continues there, over the old end state.
-            if (!CopyFileHead(existing, movieFile, long(endState))) Fail(kMsgWriteFailed);
+            // continues there, over the old end state. The copy is pushed out
+            // to the file before the machine goes to the movie's end, so that
+            // a full disk fails the append with the game where it was.
+            if (!CopyFileHead(existing, movieFile, long(endState)) || std::fflush(movieFile) != 0)
+                Fail(kMsgWriteFailed);
             std::memcpy(movieHeader, header, sizeof header);
             moviePadMask = GetLe32(header + kMovieHeadFlags);
             movieVersion = kMovieVersion;

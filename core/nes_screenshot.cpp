@@ -59,9 +59,8 @@ int NES::SaveScreenshot() {
     case WriteResult::kCannotCreate:
         throw FormatMessageWithText(kMsgCannotOpenFile, path.c_str());
     case WriteResult::kNotAFile:
-        throw FormatMessageNamingFile(kMsgWriteFailed, path.c_str());
     case WriteResult::kWriteFailed:
     default:
-        throw GetMessageText(kMsgWriteFailed);
+        throw FormatMessageNamingFile(kMsgWriteFailed, path.c_str());
     }
 }

@@ -774,7 +774,7 @@ int NES::SaveStateFile(const char* path) {
         switch (WriteFileViaTemp(path, image.data(), image.size(), "qst")) {
         case WriteResult::kOk: break;
         case WriteResult::kCannotCreate: throw FormatMessageWithText(kMsgCannotOpenFile, path);
-        case WriteResult::kWriteFailed: throw GetMessageText(kMsgWriteFailed);
+        case WriteResult::kWriteFailed:
         case WriteResult::kNotAFile: throw FormatMessageNamingFile(kMsgWriteFailed, path);
         }
     } catch (const char*) {

@@ -10,6 +10,10 @@ int FontCellOf(unsigned char c) {
     return (n >= 0 && n < 64) ? n : 31;
 }
 
+bool FontDraws(unsigned char c) {
+    return c != kLampCharacter && (c == '?' || FontCellOf(c) != FontCellOf('?'));
+}
+
 void WrapText(const char* text, std::vector<std::string>& lines) {
     lines.clear();
     if (!text) return;

@@ -15,6 +15,9 @@ constexpr int kWrapColumns = 40;
 // Cell 0-63 for a character: upper-cased (C locale), then code - 0x20;
 // anything outside the 64 cells draws as '?' (cell 31).
 int FontCellOf(unsigned char c);
+// Whether the font has a glyph of the character itself: not the lamp, not
+// the '?' that stands for a character it lacks.
+bool FontDraws(unsigned char c);
 // Top-left pixel of a cell in the 48 x 48 font bitmap.
 inline int FontCellX(int cell) { return (cell % kFontCellsPerRow) * kFontCell; }
 inline int FontCellY(int cell) { return (cell / kFontCellsPerRow) * kFontCell; }

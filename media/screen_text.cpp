@@ -15,6 +15,19 @@ void CopyCut(char* dest, const char* text, size_t max) {
 }
 }  // namespace
 
+std::string MessageLineNamingFile(const std::string& message, const std::string& fileName) {
+    if (fileName.empty()) return message;
+    std::string name = fileName;
+    for (char& c : name)
+        if (!FontDraws(static_cast<unsigned char>(c))) c = '?';
+    const size_t kLeast = 12;
+    const size_t used = message.size() + 1;
+    size_t room = used < size_t(kMessageLineColumns) ? size_t(kMessageLineColumns) - used : 0;
+    if (room < kLeast) room = kLeast;
+    if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+    return message + " " + name;
+}
+
 void ScreenText::SetInfoText(const char* text) { CopyCut(infoText, text, kInfoTextMax); }
 
 void ScreenText::ShowMessage(const char* text, uint32_t now) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/font6x6.h"
 #include "media/render_math.h"
 
 constexpr int kInfoTextMax = 64;
@@ -18,6 +19,16 @@ constexpr int kMessageMax = 64;
 constexpr int kChatTextMax = 201;
 constexpr uint32_t kMessageShowMs = 1500;
 constexpr uint32_t kCursorBlinkMs = 500;
+// Characters of the message line that fit the 256-pixel picture: it starts
+// 8 pixels in and keeps as much room at the right.
+constexpr int kMessageLineColumns = (256 - 2 * 8) / kFontCell;
+
+// The message line of a text about a file: the message as it stands, a
+// blank, then the file's own name (no folder). A name too long for the rest
+// of the line keeps its end behind "..." (at least its last 12 characters,
+// should the message itself leave less room); characters the font lacks
+// become '?'.
+std::string MessageLineNamingFile(const std::string& message, const std::string& fileName);
 
 struct OverlayLine {
     int x;

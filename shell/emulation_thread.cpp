@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "core/apu.h"
 #include "core/expad.h"
 #include "core/nes.h"
@@ -18,6 +19,7 @@
 #include "netplay/net_socket.h"
 #include "netplay/state_image.h"
 #include "media/input_state.h"
+#include "media/screen_text.h"
 #include "media/wave_writer.h"
 
 const int kThreadPriorityTable[kPriorityCount] = {-15, -2, -1, 0, 1, 2, 15};
@@ -273,10 +275,15 @@ void EmulationThread::Exit() {
 
 void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
 
-// A failure the game survives, on one line of the picture.
+// A failure the game survives, on one line of the picture. A text naming a
+// file has the path on a line of its own at the end: the line shows the
+// file's own name, which fits where a whole path would run off the picture.
 void EmulationThread::ShowFailure(const char* text) {
-  std::snprintf(messageText_, sizeof messageText_, "%s",
-                text ? text : GetMessageText(kMsgUnexpectedError));
+  std::string line = text ? text : GetMessageText(kMsgUnexpectedError);
+  const size_t pathStart = line.rfind('\n');
+  if (pathStart != std::string::npos)
+    line = MessageLineNamingFile(line.substr(0, pathStart), GetFileName(line.substr(pathStart + 1)));
+  std::snprintf(messageText_, sizeof messageText_, "%s", line.c_str());
   for (char* p = messageText_; *p; p++)
     if (*p == '\n') *p = ' ';
   host_.video->ShowMessage(messageText_);
@@ -718,7 +725,8 @@ void EmulationThread::RecordFrameSound() {
 
 // A failed write has already ended the recording; the player is told once.
 void EmulationThread::ShowRecorderFailure() {
-  if (host_.recorder && host_.recorder->TakeFailure()) Show(GetMessageText(kMsgWriteFailed));
+  if (host_.recorder && host_.recorder->TakeFailure())
+    ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
 }
 
 void EmulationThread::TakeFrameChat(NES& nes) {

@@ -5,7 +5,8 @@ qx_add_component(NAME mailbox SOURCES shell/mailbox.cpp DEPS thread_sync)
 qx_add_component(NAME frame_pacer SOURCES shell/frame_pacer.cpp DEPS config)
 
 qx_add_component(NAME emulation_thread SOURCES shell/emulation_thread.cpp
-  DEPS mailbox chat_typing frame_pacer nes sound messages config netplay_session state_image file_util)
+  DEPS mailbox chat_typing frame_pacer nes sound messages config netplay_session state_image file_util
+       paths render)
 
 qx_add_test(NAME mailbox_test SOURCES tests/shell/mailbox_test.cpp DEPS mailbox WHERE both TSAN)
 qx_add_test(NAME frame_pacer_test SOURCES tests/shell/frame_pacer_test.cpp

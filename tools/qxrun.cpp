@@ -311,6 +311,19 @@ void ReportCannotWrite(const std::string& path) {
         std::fprintf(stderr, "qxrun: cannot write %s\n", path.c_str());
 }
 
+// Writes a movie or a state, reporting a failure as the other outputs do;
+// false when it failed.
+template <typename Write>
+bool WriteOrReport(const std::string& path, Write write) {
+    try {
+        write();
+        return true;
+    } catch (const char*) {
+        ReportCannotWrite(path);
+        return false;
+    }
+}
+
 // The host side of a machine: picture buffers and the sound stream.
 class Host {
 public:
@@ -564,13 +577,18 @@ int Run(NES& nes, Host& host, const Options& o) {
                              nes.stateLoadError[0] ? nes.stateLoadError : "cannot open the file");
                 return 2;
             }
-            if (!o.movieRecordPath.empty()) nes.StartMovieRecord(o.movieRecordPath.c_str(), 0);
+            if (!o.movieRecordPath.empty() &&
+                !WriteOrReport(o.movieRecordPath,
+                               [&] { nes.StartMovieRecord(o.movieRecordPath.c_str(), 0); }))
+                return 2;
             int ran = 0;
             bool stateSaved = false;
             for (int f = 0; f <= frames; f++) {
                 if (toEnd && (!nes.moviePlay || nes.movieFrame >= nes.movieEndFrame)) break;
                 if (f == o.stateSaveFrame) {
-                    nes.SaveStateFile(o.stateSavePath.c_str());
+                    if (!WriteOrReport(o.stateSavePath,
+                                       [&] { nes.SaveStateFile(o.stateSavePath.c_str()); }))
+                        return 2;
                     host.audioCrcSince = uint32_t(crc32(0, nullptr, 0));
                     stateSaved = true;
                 }
@@ -580,7 +598,11 @@ int Run(NES& nes, Host& host, const Options& o) {
                 }
             }
             // A recording gets its end state and header when it stops.
-            if (nes.movieRecord || nes.moviePlay) nes.StopMovie();
+            if (nes.movieRecord) {
+                if (!WriteOrReport(o.movieRecordPath, [&] { nes.StopMovie(); })) return 2;
+            } else if (nes.moviePlay) {
+                nes.StopMovie();
+            }
             if (o.stateSaveFrame >= 0 && !stateSaved) {
                 std::fprintf(stderr, "qxrun: no state saved: the run ended after %d frames\n", ran);
                 return 2;

@@ -23,6 +23,12 @@
 #include "tests/core/game_fixture.h"
 #include "tests/core/test_images.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace {
 
 // What the machine shows and tells through its movie link.
@@ -384,6 +390,80 @@ TEST_F(MovieTest, FailedHandOverPlaysOnFromWhereItWas) {
     const std::vector<FrameRecord> last = Play(5);
     played.insert(played.end(), last.begin(), last.end());
     EXPECT_TRUE(played == recorded);
+}
+
+// A Record or an Append that cannot write its movie leaves the game where it
+// was: neither the power-on reset of a new movie nor the end state of the
+// one appended to reaches the machine. A full disk may show only once the
+// buffered bytes go out (here: writes past 16 bytes fail, natively), or at
+// once (the file layer's failing write).
+TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
+    enum Fault { kFailingWrite, kFileSizeLimit };
+    struct Case {
+        const char* name;
+        bool append;
+        bool movieThere;  // a movie recorded from a power-on is appended to
+        Fault fault;
+    };
+    std::vector<Case> cases = {
+        {"append, failing write", true, true, kFailingWrite},
+    };
+#ifndef _WIN32
+    cases.push_back({"append, full disk", true, true, kFileSizeLimit});
+    cases.push_back({"append to no movie, full disk", true, false, kFileSizeLimit});
+    cases.push_back({"record, full disk", false, false, kFileSizeLimit});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.movie.ResetRec = 1;
+        Build(1);
+        const std::string path = Path("qx_movie_append_full.qmv");
+        std::vector<uint8_t> old;
+        if (c.movieThere) {
+            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+            Record(0, 20);
+            ASSERT_EQ(nes->StopMovie(), 1);
+            old = ReadFile(path);
+            ASSERT_FALSE(old.empty());
+        }
+        // The game played on past the movie's end.
+        Run(20, 40);
+        const Snapshot before(*nes);
+        const uint32_t ramBefore = Crc32(sizeof MemoryMap::ram, MemoryMap::ram);
+
+#ifndef _WIN32
+        struct rlimit saved = {};
+        if (c.fault == kFileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            struct rlimit small = saved;
+            small.rlim_cur = 16;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+#endif
+        if (c.fault == kFailingWrite) FailNthFileWrite(1);
+        const char* thrown = nullptr;
+        int started = -1;
+        try {
+            started = c.append ? nes->AppendMovieRecord(path.c_str())
+                               : nes->StartMovieRecord(path.c_str(), 0);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        FailNthFileWrite(0);
+#ifndef _WIN32
+        if (c.fault == kFileSizeLimit) ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+#endif
+        EXPECT_EQ(started, -1) << "the start was not refused";
+        EXPECT_STREQ(thrown, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
+        EXPECT_EQ(nes->movieRecord, 0);
+        EXPECT_EQ(nes->movieFile, nullptr);
+        EXPECT_EQ(Crc32(sizeof MemoryMap::ram, MemoryMap::ram), ramBefore);
+        EXPECT_TRUE(Snapshot(*nes) == before) << "the machine moved";
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_TRUE(ReadFile(path + ".tmp").empty()) << "no temporary file is left";
+        std::remove(path.c_str());
+    }
 }
 
 // A movie and a tape still recording when the game closes are finished

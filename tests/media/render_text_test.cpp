@@ -164,6 +164,15 @@ TEST(Font, CellsOfCharacters) {
     EXPECT_EQ(FontCellY(60), 42);
 }
 
+// The font's own glyphs: not the lamp at the backslash's code, not the
+// '?' that stands for everything outside its 64 cells.
+TEST(Font, DrawsOnlyItsOwnCharacters) {
+    for (int c = 0; c < 256; ++c) {
+        const bool own = (c >= 0x20 && c <= 0x5F && c != 0x5C) || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(FontDraws(static_cast<unsigned char>(c)), own) << c;
+    }
+}
+
 TEST(Font, WrapText) {
     std::vector<std::string> lines;
     WrapText("", lines);
@@ -309,6 +318,39 @@ TEST(ScreenTextTest, MessageRules) {
     text.ShowMessage("Stay", 0);
     text.TakeMessageLines(100000, true, kLayout, lines);
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// A failure naming a file fits the picture's line with the file's own name,
+// or at least its end, in characters the font has.
+TEST(ScreenTextTest, MessageLineNamingFile) {
+    const std::string written = "Cannot write the file.";  // 22 characters
+    const struct {
+        std::string message, name, line;
+    } cases[] = {
+        {written, "full.qmv", "Cannot write the file. full.qmv"},
+        {written, "1234567890123.qmv", "Cannot write the file. 1234567890123.qmv"},
+        {written, "12345678901234.qmv", "Cannot write the file. ...5678901234.qmv"},
+        {written, "a very long name of a movie.qmv", "Cannot write the file. ...of a movie.qmv"},
+        // What the font lacks is '?' in the text as on the picture; a
+        // backslash would draw the disk lamp.
+        {written, "a\\b`{|}~\x7F\xE9.st0", "Cannot write the file. a?b???????.st0"},
+        {"Short.", "lower case.png", "Short. lower case.png"},
+        {written, "", written},
+        // A message that leaves too little room keeps the name's end after it.
+        {std::string(35, 'm'), "0123456789abcdef.st5", std::string(35, 'm') + " ...bcdef.st5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = MessageLineNamingFile(c.message, c.name);
+        EXPECT_EQ(line, c.line);
+        if (c.message.size() + 1 + 12 <= size_t(kMessageLineColumns)) {
+            EXPECT_LE(line.size(), size_t(kMessageLineColumns));
+            EXPECT_LE(8 + kFontCell * int(line.size()), 256 - 8) << "past the picture's edge";
+        }
+        for (size_t i = c.message.size(); i < line.size(); ++i)
+            EXPECT_TRUE(FontDraws(static_cast<unsigned char>(line[i]))) << i;
+    }
+    EXPECT_EQ(kMessageLineColumns, 40);
 }
 
 TEST(ScreenTextTest, ChatWrapsAndBlinks) {

@@ -28,6 +28,7 @@
 #include "core/ppu.h"
 #include "mappers/mapper.h"
 #include "media/frame_sound.h"
+#include "media/screen_text.h"
 #include "media/wave_writer.h"
 #include "tests/core/test_images.h"
 #include "tests/shell/emulation_fakes.h"
@@ -446,27 +447,37 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
   thread.SendCommand(kEmuStateLoad, loop.c_str(), 6);
   EXPECT_NE(video.LastMessage().find(BuiltInMessageText(kMsgReadFailed)), std::string::npos)
       << video.LastMessage();
-  EXPECT_NE(video.LastMessage().find("qx_thread_state_loop.st6"), std::string::npos);
+  // The file's own name, or as much of its end as the picture's line holds.
+  EXPECT_NE(video.LastMessage().find(" ..._state_loop.st6"), std::string::npos)
+      << video.LastMessage();
   std::filesystem::remove_all(loop);
 
-  // A state that cannot be written is said on the screen; the old slot stays
-  // whole and the game goes on.
+  // A state that cannot be written is said on the screen, naming the file
+  // in a line that fits the picture; the old slot stays whole and the game
+  // goes on. (The native build takes a backslash for a separator too.)
   std::string before;
   ASSERT_TRUE(ReadWholeFile(path, before, 1 << 20));
+  const std::string deep = "qx_thread_a_folder_with_a_long_name\\and_one_more_level_below_it";
+  std::filesystem::create_directories(PlatformPath(TestTempDir() + deep));
+  const std::string written = std::string(BuiltInMessageText(kMsgWriteFailed)) + " ";
   struct Case {
     std::string file;
     int failingWrite;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
       {TestTempDir() + "no_such_folder/qx.st5", 0, "no_such_folder"},
-      {path, 1, BuiltInMessageText(kMsgWriteFailed)},
+      {path, 1, written + "...read_state.st3"},
+      {TestTempDir() + deep + "\\quick.st5", 1, written + "quick.st5"},
   };
   for (const Case& c : cases) {
     FailNthFileWrite(c.failingWrite);
     thread.SendCommand(kEmuStateSave, c.file.c_str(), 5);
     FailNthFileWrite(0);
-    EXPECT_NE(video.LastMessage().find(c.says), std::string::npos) << video.LastMessage();
+    if (c.failingWrite)
+      EXPECT_EQ(video.LastMessage(), c.says);
+    else
+      EXPECT_NE(video.LastMessage().find(c.says), std::string::npos) << video.LastMessage();
     EXPECT_EQ(window.count, 0) << "the game was stopped";
     EXPECT_EQ(thread.State(), kEmuStateRunning);
     Passes(2);
@@ -475,6 +486,7 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
     EXPECT_EQ(after, before) << c.file;
   }
   std::remove(path.c_str());
+  std::filesystem::remove_all(TestTempDir() + "qx_thread_a_folder_with_a_long_name");
   std::remove(damaged.c_str());
 }
 
@@ -543,7 +555,7 @@ TEST_F(EmulationThreadTest, MovieCommandsRecordPlayAndAppend) {
   FailNthFileWrite(1);
   thread.SendCode(kEmuMovieStop);
   FailNthFileWrite(0);
-  EXPECT_EQ(video.LastMessage(), std::string(BuiltInMessageText(kMsgWriteFailed)) + " " + path);
+  EXPECT_EQ(video.LastMessage(), std::string(BuiltInMessageText(kMsgWriteFailed)) + " ...read_movie.qmv");
   EXPECT_EQ(window.count, 0);
   Passes(2);
   std::string after;
@@ -590,12 +602,13 @@ TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
   std::vector<Case> cases = {
       {"record, no folder", kEmuMovieRecord, missing, kNone, "Cannot open the file: " + missing},
       {"append, no folder", kEmuMovieAppend, missing, kNone, "Cannot open the file: " + missing},
-      {"append, full disk", kEmuMovieAppend, path, kFailingWrite, written + path},
+      {"append, full disk", kEmuMovieAppend, path, kFailingWrite, written + "...unwritable.qmv"},
   };
 #ifndef _WIN32
-  cases.push_back({"record, full disk", kEmuMovieRecord, path, kFileSizeLimit, written + path});
-  cases.push_back({"record, a link", kEmuMovieRecord, link, kNone, written + link});
-  cases.push_back({"append, a link", kEmuMovieAppend, link, kNone, written + link});
+  cases.push_back({"record, full disk", kEmuMovieRecord, path, kFileSizeLimit,
+                   written + "...unwritable.qmv"});
+  cases.push_back({"record, a link", kEmuMovieRecord, link, kNone, written + "...table_link.qmv"});
+  cases.push_back({"append, a link", kEmuMovieAppend, link, kNone, written + "...table_link.qmv"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -646,7 +659,8 @@ TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
   nes->movieFile = std::fopen(nes->movieTemp.c_str(), "rb");
   ASSERT_NE(nes->movieFile, nullptr);
   thread.Resume();
-  ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == written + path; })) << video.LastMessage();
+  ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == written + "...unwritable.qmv"; }))
+      << video.LastMessage();
   EXPECT_EQ(window.count, 0) << "the game was stopped";
   Passes(2);
   thread.Pause();
@@ -828,12 +842,17 @@ TEST_F(EmulationThreadTest, ScreenshotCommandWritesThePicture) {
   EXPECT_EQ(window.count, 0);
   Passes(2);
 
-  // A write that fails is said the same way.
+  // A write that fails is said the same way, with the end of the picture's
+  // name on the line.
   std::snprintf(config.path.SnapshotPath, sizeof config.path.SnapshotPath, "%s", folder.c_str());
   FailNthFileWrite(1);
   thread.SendCode(kEmuScreenshot);
   FailNthFileWrite(0);
-  EXPECT_EQ(video.LastMessage(), BuiltInMessageText(kMsgWriteFailed));
+  const std::string said = video.LastMessage();
+  EXPECT_EQ(said.rfind(std::string(BuiltInMessageText(kMsgWriteFailed)) + " ", 0), 0u) << said;
+  EXPECT_GT(said.size(), std::strlen(BuiltInMessageText(kMsgWriteFailed)) + 5) << said;
+  EXPECT_EQ(said.substr(said.size() - 4), ".bmp") << said;
+  EXPECT_LE(said.size(), size_t(kMessageLineColumns)) << said;
   EXPECT_EQ(window.count, 0);
   Passes(2);
 }
@@ -893,6 +912,25 @@ TEST_F(EmulationThreadTest, WaveRecordingTakesTheStreamFormat) {
   for (uint64_t f = 0; f < frames; f++) expected += sizer.Next();
   EXPECT_GE(frames, 8u);
   EXPECT_EQ(size - 44, expected) << frames << " frames";
+  std::remove(path.c_str());
+}
+
+// A recording that meets a failing write ends, and the picture says which
+// file it was; the game goes on.
+TEST_F(EmulationThreadTest, WaveRecordingThatFailsNamesTheFile) {
+  LoadBuiltInMessageTexts();
+  StartLoop();
+  const std::string path = TestTempDir() + "qx_rec_fail.wav";
+  std::remove(path.c_str());
+  thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
+  ASSERT_EQ(video.LastMessage(), "Wave recording start.");
+  FailNthFileWrite(1);
+  const std::string said = std::string(BuiltInMessageText(kMsgWriteFailed)) + " qx_rec_fail.wav";
+  EXPECT_TRUE(WaitFor([&] { return video.LastMessage() == said; })) << video.LastMessage();
+  FailNthFileWrite(0);
+  EXPECT_FALSE(recorder.IsRecording());
+  EXPECT_EQ(window.count, 0) << "the game was stopped";
+  Passes(2);
   std::remove(path.c_str());
 }
 

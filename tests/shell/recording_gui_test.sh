@@ -5,10 +5,13 @@
 #  - a WAV and a movie recording go beside the files they replace: files put
 #    at their names while they run are whole until they stop (made after the
 #    choice, so that the dialogs ask nothing about replacing);
-#  - a WAV recording that meets a full disk ends, the old file stays whole,
-#    no temporary file is left and the game runs on;
-#  - Movie > Record on a full disk says so over the picture, naming the
-#    file; no box comes, nothing is left and the game runs on;
+#  - a WAV recording that meets a full disk ends, says so over the picture
+#    naming the file, the old file stays whole, no temporary file is left
+#    and the game runs on;
+#  - Movie > Record, Movie > Append and a quick save on a full disk say so
+#    over the picture in one line with the file's own name; no box comes,
+#    nothing is left, the game is neither reset nor moved to the movie's end
+#    (movies start from a reset here) and runs on;
 #  - a movie still recording when the game closes on a full disk is reported
 #    in a box naming it, the old movie stays whole, no temporary file is
 #    left, and the program goes on (the game opens again); the same when the
@@ -29,10 +32,21 @@ trap unmount_all EXIT
 mkdir -p "$REC"
 mount -t tmpfs -o size=1m tmpfs "$REC" || { echo "SKIP: cannot mount a file system here"; exit 77; }
 fill() { dd if=/dev/zero of="$REC/filler" bs=4k >/dev/null 2>&1; sync; }
+# Waits until the line over the picture is the text (5 s); the line is in $said.
+wait_said() { # text
+  local i
+  for ((i = 0; i < 20; i++)); do
+    said=$(drv screen-text)
+    [ "$said" = "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 drv write-roms "$(winpath "$ROMS")" >/dev/null || { echo "cannot write the test cartridges"; exit 1; }
 ROM=$(winpath "$ROMS/timer.nes")
-printf '[Path]\r\nSavePathUse=0\r\n' > "$APP/Quenatrix.ini"
+printf '[Path]\r\nSavePathUse=0\r\nStatePathUse=1\r\nStatePath=%s\\\r\n[Movie]\r\nResetRec=1\r\n' \
+  "$(winpath "$REC")" > "$APP/Quenatrix.ini"
 head -c 20000 /dev/zero | tr '\0' 'm' > "$WORK/movie.before"
 head -c 20000 /dev/zero | tr '\0' 'w' > "$WORK/wave.before"
 
@@ -49,6 +63,8 @@ cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole while the 
   fail "the old WAV changed while recording: $(ls -l "$REC")"
 fill
 check "the recording ends when the disk is full" drv wait-query 8 0 10000
+wait_said "Cannot write the file. old.wav" && ok "the picture says so, naming the file" ||
+  fail "the ended WAV recording shows \"$said\""
 cmp -s "$REC/old.wav" "$WORK/wave.before" && ok "the old WAV is whole" ||
   fail "the old WAV changed: $(ls -l "$REC/old.wav")"
 ls "$REC" | grep -q tmp && fail "a temporary WAV was left: $(ls "$REC")" ||
@@ -56,32 +72,51 @@ ls "$REC" | grep -q tmp && fail "a temporary WAV was left: $(ls "$REC")" ||
 check "the game runs on" drv wait-query 0 1 3000
 rm -f "$REC/filler"
 
-# ---- Movie > Record on a full disk: said with the file's name, the game goes on ----
-fill
+# ---- failures on a full disk: one line with the file's name, the game goes on ----
+# A movie to append to: recorded from the reset for a moment, so that its end
+# is on the cartridge's first screen.
 drv command 32992   # Movie > Record
-choose_file "Record Movie" "$REC/full.qmv" "Movie > Record on a full disk"
-# (The picture's message line ends where its buffer does: the path shows as
-# far as it fits.)
-want="Cannot write the file. $(winpath "$REC/full.qmv")"
-said=
-for ((i = 0; i < 20; i++)); do
-  said=$(drv screen-text)
-  [ ${#said} -gt 30 ] && [[ "$want" == "$said"* ]] && break
-  sleep 0.25
-done
-[ ${#said} -gt 30 ] && [[ "$want" == "$said"* ]] &&
-  ok "a movie that cannot be written is said over the picture, naming it: $said" ||
-  fail "Movie > Record on a full disk shows \"$said\""
-if text=$(drv dialog ERROR 1000); then
-  fail "a box came: \"$text\""
-  drv answer ERROR 1
-else
-  ok "no box comes"
-fi
-check "the game is still open" drv wait-query 5 1 3000
-check "and runs on" drv wait-query 0 1 3000
-ls "$REC" | grep -q 'tmp\|full' && fail "a file was left: $(ls "$REC")" || ok "nothing is left beside it"
-rm -f "$REC/filler"
+choose_file "Record Movie" "$REC/app.qmv" "Movie > Record"
+sleep 1
+drv command 32995   # Movie > Stop
+wait_file "$REC/app.qmv" && ok "a movie to append to is recorded" || fail "no movie: $(ls -l "$REC")"
+cp "$REC/app.qmv" "$WORK/app.before"
+check "the game has left its first screen" wait_running
+# Rows: the menu command | the dialog's title ("" for none) | the file |
+# the line over the picture | what.
+# (The rows come on descriptor 3: the program's tools read standard input.)
+while IFS='|' read -r -u 3 command title file line what; do
+  [ -n "$command" ] || continue
+  fill
+  drv command "$command"
+  [ -z "$title" ] || choose_file "$title" "$REC/$file" "$what on a full disk"
+  wait_said "$line" && ok "$what on a full disk is said over the picture: $said" ||
+    fail "$what on a full disk shows \"$said\""
+  # The text came after the command was carried out: a reset or the
+  # appended movie's end would show the first screen now, for 4 s.
+  first_screen && fail "$what took the game back to its first screen" ||
+    ok "$what left the game where it was"
+  if text=$(drv dialog ERROR 1000); then
+    fail "$what: a box came: \"$text\""
+    drv answer ERROR 1
+  else
+    ok "$what: no box comes"
+  fi
+  check "$what: the game is still open" drv wait-query 5 1 3000
+  check "$what: the game runs on" picture_moves
+  [[ "$(drv menu-state 32995)" == enabled* ]] && fail "$what: a movie runs" || ok "$what: no movie runs"
+  rm -f "$REC/filler"
+  cmp -s "$REC/app.qmv" "$WORK/app.before" && ok "$what: the movie appended to is whole" ||
+    fail "$what changed the movie appended to: $(ls -l "$REC")"
+  ls "$REC" | grep -Eqv '^(app\.qmv|old\.wav)$' && fail "$what left a file: $(ls "$REC")" ||
+    ok "$what: nothing is left beside it"
+done 3<<'ROWS'
+32992|Record Movie|full.qmv|Cannot write the file. full.qmv|Movie > Record
+32993|Append to Movie|app.qmv|Cannot write the file. app.qmv|Movie > Append
+32993|Append to Movie|a_movie_with_a_long_name.qmv|Cannot write the file. ..._long_name.qmv|Movie > Append to a new movie
+33028||timer.st0|Cannot write the file. timer.st0|A quick save
+ROWS
+rm -f "$REC/app.qmv"
 
 # ---- a movie still recording when the game closes on a full disk --------------
 drv command 32992   # Movie > Record

@@ -1,11 +1,11 @@
 #!/bin/bash
 # qxrun's command line: every bad option or value is refused with exit
 # status 2 and a line that names it, before any frame runs; a state save
-# the run never reaches is an error, not a quiet success, and so is a WAV or
-# backup that cannot be written (the old file stays whole), or a file named
-# where a device, a pipe or a folder is, or a link to one or to nothing (left
-# as it is). A link to a file is written through: the file is replaced whole
-# and the link stays.
+# the run never reaches is an error, not a quiet success, and so is a WAV,
+# movie, state or backup that cannot be written (the old file stays whole),
+# or a file named where a device, a pipe or a folder is, or a link to one or
+# to nothing (left as it is). A link to a file is written through: the file
+# is replaced whole and the link stays.
 #   qxrun_options_test.sh QXRUN WRITE_TEST_ROM WORK_FOLDER
 set -uo pipefail
 qxrun=$1 writer=$2 work=$3
@@ -58,6 +58,8 @@ cp still.nes battery.nes
 printf "\\$(printf %03o $((flags | 2)))" | dd of=battery.nes bs=1 seek=6 conv=notrunc status=none
 head -c 8192 /dev/zero | tr '\0' '\021' > old.sav
 printf 'old' > old.wav
+printf 'old' > old.qmv
+printf 'old' > old.st0
 # Rows: the fail-write number | the file | its old copy | whether a run without
 # the failure changes it (the save read at the start is written back as it
 # was) | the arguments after the ROM.
@@ -80,6 +82,8 @@ done <<'ROWS'
 1|battery.sav|old.sav|n|--backups
 1|out.wav|old.wav|y|--wav out.wav
 5|out.wav|old.wav|y|--wav out.wav
+1|out.qmv|old.qmv|y|--movie-record out.qmv
+1|out.st0|old.st0|y|--state-save 10:out.st0
 ROWS
 
 # A name that holds no plain file (a device, a pipe, a folder, a link to one
@@ -100,8 +104,10 @@ fi
 for entry in $kinds; do
   name=${entry%:*} kind=${entry#*:}
   [ "$kind" = l ] && to=$(readlink "$name")
-  for option in --wav --dump --snapshot; do
-    err=$("$qxrun" still.nes --frames 3 "$option" "$name" 2>&1 >/dev/null)
+  for option in --wav --dump --snapshot --movie-record --state-save; do
+    file=$name
+    [ $option = --state-save ] && file=1:$name
+    err=$("$qxrun" still.nes --frames 3 "$option" "$file" 2>&1 >/dev/null)
     status=$?
     if [ $status != 2 ] || ! grep -qF "cannot write $name: not a plain file" <<<"$err"; then
       echo "FAIL: $option $name: status $status, stderr: $err"
