@@ -280,9 +280,19 @@ void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
 // file's own name, which fits where a whole path would run off the picture.
 void EmulationThread::ShowFailure(const char* text) {
   std::string line = text ? text : GetMessageText(kMsgUnexpectedError);
+  // A text about a file names it by its own name: the message with the path
+  // on a line of its own, or "cannot open" with the path at its end.
+  const std::string open = GetMessageText(kMsgCannotOpenFile);
+  const size_t openPath = open.find("%s");
   const size_t pathStart = line.rfind('\n');
-  if (pathStart != std::string::npos)
+  if (pathStart != std::string::npos) {
     line = MessageLineNamingFile(line.substr(0, pathStart), GetFileName(line.substr(pathStart + 1)));
+  } else if (openPath != std::string::npos && openPath + 2 == open.size() &&
+             line.size() > openPath && line.compare(0, openPath, open, 0, openPath) == 0) {
+    std::string message = open.substr(0, openPath);
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    line = MessageLineNamingFile(message, GetFileName(line.substr(openPath)));
+  }
   std::snprintf(messageText_, sizeof messageText_, "%s", line.c_str());
   for (char* p = messageText_; *p; p++)
     if (*p == '\n') *p = ' ';
@@ -631,7 +641,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
           StartFrameSound(rate, bits);
           Show("Wave recording start.");
         } else {
-          Show(FormatMessageWithText(kMsgCannotOpenFile, c.Text()));
+          ShowFailure(FormatMessageWithText(kMsgCannotOpenFile, c.Text()));
         }
       }
       break;

@@ -466,7 +466,7 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
     std::string says;
   };
   const Case cases[] = {
-      {TestTempDir() + "no_such_folder/qx.st5", 0, "no_such_folder"},
+      {TestTempDir() + "no_such_folder/qx.st5", 0, "Cannot open the file: qx.st5"},
       {path, 1, written + "...read_state.st3"},
       {TestTempDir() + deep + "\\quick.st5", 1, written + "quick.st5"},
   };
@@ -474,10 +474,7 @@ TEST_F(EmulationThreadTest, StateCommandsSaveAndLoad) {
     FailNthFileWrite(c.failingWrite);
     thread.SendCommand(kEmuStateSave, c.file.c_str(), 5);
     FailNthFileWrite(0);
-    if (c.failingWrite)
-      EXPECT_EQ(video.LastMessage(), c.says);
-    else
-      EXPECT_NE(video.LastMessage().find(c.says), std::string::npos) << video.LastMessage();
+    EXPECT_EQ(video.LastMessage(), c.says);
     EXPECT_EQ(window.count, 0) << "the game was stopped";
     EXPECT_EQ(thread.State(), kEmuStateRunning);
     Passes(2);
@@ -537,7 +534,7 @@ TEST_F(EmulationThreadTest, MovieCommandsRecordPlayAndAppend) {
 
   // A file the player chose that is no movie says why on the screen.
   thread.SendCommand(kEmuMoviePlay, (path + ".none").c_str(), -1);  // nothing there
-  EXPECT_EQ(video.LastMessage(), "Cannot open the file: " + path + ".none");
+  EXPECT_EQ(video.LastMessage(), "Cannot open the file: ..._movie.qmv.none");
   const std::string empty =
       WriteTempFile("qx_thread_movie_empty.qmv", std::vector<uint8_t>(64, 'x'));
   thread.SendCommand(kEmuMoviePlay, empty.c_str(), -1);
@@ -600,8 +597,8 @@ TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
     std::string says;
   };
   std::vector<Case> cases = {
-      {"record, no folder", kEmuMovieRecord, missing, kNone, "Cannot open the file: " + missing},
-      {"append, no folder", kEmuMovieAppend, missing, kNone, "Cannot open the file: " + missing},
+      {"record, no folder", kEmuMovieRecord, missing, kNone, "Cannot open the file: m.qmv"},
+      {"append, no folder", kEmuMovieAppend, missing, kNone, "Cannot open the file: m.qmv"},
       {"append, full disk", kEmuMovieAppend, path, kFailingWrite, written + "...unwritable.qmv"},
   };
 #ifndef _WIN32
@@ -835,10 +832,12 @@ TEST_F(EmulationThreadTest, ScreenshotCommandWritesThePicture) {
                 blocker.c_str());
   thread.SendCode(kEmuScreenshot);
   EXPECT_NE(video.LastMessage(), "Snap shot.");
-  // The folder is named as the path functions wrote it out (on Windows
-  // without the leading ".\\"); the game goes on.
-  EXPECT_NE(video.LastMessage().find("qx_thread_shot_blocker"), std::string::npos)
-      << video.LastMessage();
+  // The picture's file is named by its own name, its end kept in the line;
+  // the game goes on.
+  const std::string opened = video.LastMessage();
+  EXPECT_EQ(opened.rfind("Cannot open the file: ...", 0), 0u) << opened;
+  EXPECT_EQ(opened.size(), size_t(kMessageLineColumns)) << opened;
+  EXPECT_EQ(opened.substr(opened.size() - 4), ".bmp") << opened;
   EXPECT_EQ(window.count, 0);
   Passes(2);
 
@@ -861,10 +860,11 @@ TEST_F(EmulationThreadTest, ScreenshotCommandWritesThePicture) {
 TEST_F(EmulationThreadTest, WaveRecordingThatCannotStartSaysSo) {
   LoadBuiltInMessageTexts();  // a test program has no plug-in to fill the table
   StartLoop();
-  const std::string path = TestTempDir() + "no_such_folder/qx_thread_rec.wav";
+  // Its line names the file by its own name: a folder's separators are no
+  // characters of the picture's font.
+  const std::string path = TestTempDir() + "no_such_folder\\qx_thread_rec.wav";
   thread.SendCommand(kEmuWaveStart, path.c_str(), -1);
-  EXPECT_NE(video.LastMessage(), "Wave recording start.");
-  EXPECT_NE(video.LastMessage().find("no_such_folder"), std::string::npos);
+  EXPECT_EQ(video.LastMessage(), "Cannot open the file: qx_thread_rec.wav");
   EXPECT_FALSE(recorder.IsRecording());
 }
 
