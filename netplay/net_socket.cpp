@@ -150,19 +150,7 @@ void NetSocket::CloseSocketsLocked() {
 }
 
 bool NetSocket::IsNetplayActive() const {
-  if (session_.netplayState.load() != 0) return true;
-  std::lock_guard<std::mutex> hold(lock_);
-  return started_ && connected_;
-}
-
-bool NetSocket::IsConnected() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return connected_;
-}
-
-bool NetSocket::IsHost() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return host_;
+  return session_.netplayState.load() != 0 || (started_ && connected_);
 }
 
 NetAddress NetSocket::OwnAddress() const {

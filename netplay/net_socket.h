@@ -105,8 +105,8 @@ class NetSocket {
   // The sockets layer was started with a window to report to.
   bool HasWindow() const { return notifyWindow_ != nullptr; }
   void* NotifyWindow() const { return notifyWindow_; }
-  bool IsConnected() const;
-  bool IsHost() const;
+  bool IsConnected() const { return connected_; }
+  bool IsHost() const { return host_; }
 
   void SetStatusWindow(void* window) { statusWindow_ = window; }
   void SetChatWindow(void* window) { chatWindow_ = window; }
@@ -189,16 +189,17 @@ class NetSocket {
   void* notifyWindow_ = nullptr;
   void* statusWindow_ = nullptr;
   void* chatWindow_ = nullptr;
-  // Guards link_, gameLink_, started_, connected_, host_, the three sockets,
-  // own_, peer_ and peerDatagramKnown_ (the rings are the game's thread's
-  // alone). Never held while the chat window is told a line: it may call
-  // back.
+  // Guards link_, gameLink_, the three sockets, own_, peer_ and
+  // peerDatagramKnown_, and every change of started_, connected_ and host_,
+  // which the questions asked each frame read without it (the rings are
+  // the game's thread's alone). Never held while the chat window is told a
+  // line: it may call back.
   mutable std::mutex lock_;
   uint32_t link_ = 0;      // the number of the link opened last
   uint32_t gameLink_ = 0;  // the link the lockstep game started on
-  bool started_ = false;
-  bool connected_ = false;
-  bool host_ = false;
+  std::atomic<bool> started_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> host_{false};
   int latency_ = 0;
   uint8_t readIndex_ = 0;
   uint8_t localWrite_ = 0;
