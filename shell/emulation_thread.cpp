@@ -276,7 +276,8 @@ void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
 
 // A failure the game survives, on one line of the picture.
 void EmulationThread::ShowFailure(const char* text) {
-  std::snprintf(messageText_, sizeof messageText_, "%s",
+  // Cut to the buffer (a longer text never fits the line anyway).
+  std::snprintf(messageText_, sizeof messageText_, "%.*s", int(sizeof messageText_ - 1),
                 text ? text : GetMessageText(kMsgUnexpectedError));
   for (char* p = messageText_; *p; p++)
     if (*p == '\n') *p = ' ';
