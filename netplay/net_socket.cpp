@@ -101,7 +101,10 @@ bool NetSocket::Init(void* notifyWindow) {
   EndWinsockLayer();
   const int version = layer_.start();
   if (version < 0) return false;
-  started_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    started_ = true;
+  }
   if (version != kVersion11) {
     EndWinsockLayer();
     return false;
@@ -117,10 +120,24 @@ void NetSocket::Shutdown() {
 
 void NetSocket::Close() {
   if (session_.netplayState.load() != 0) session_.Stop();
-  CloseSockets();
+  std::lock_guard<std::mutex> hold(lock_);
+  CloseSocketsLocked();
 }
 
-void NetSocket::CloseSockets() {
+// No netplay game runs beside a direct link, so a link's own end has no
+// session to stop; an ended link's late end (a number not the open one's)
+// must touch nothing at all.
+void NetSocket::CloseLink(uint32_t link) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (link == link_) CloseSocketsLocked();
+}
+
+void NetSocket::CloseGameLink() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (gameLink_ == link_) CloseSocketsLocked();
+}
+
+void NetSocket::CloseSocketsLocked() {
   SocketLayer& net = Sockets();
   for (SocketHandle* s : {&listen_, &tcp_, &udp_}) {
     if (*s == kNoSocket) continue;
@@ -136,9 +153,24 @@ bool NetSocket::IsNetplayActive() const {
   return session_.netplayState.load() != 0 || (started_ && connected_);
 }
 
+NetAddress NetSocket::OwnAddress() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return own_;
+}
+
+NetAddress NetSocket::PeerAddressForTesting() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return peer_;
+}
+
 void NetSocket::EndWinsockLayer() {
-  if (started_) layer_.end();
-  started_ = false;
+  bool started;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    started = started_;
+    started_ = false;
+  }
+  if (started) layer_.end();
   notifyWindow_ = nullptr;
 }
 
@@ -151,17 +183,19 @@ bool NetSocket::Watch(SocketHandle s, int events) {
 }
 
 bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port) {
+  std::lock_guard<std::mutex> hold(lock_);
   if (!started_) return false;
   SocketLayer& net = Sockets();
   stopRequest.store(0);
   host_ = host;
   if (host) {
     // A try after a failed accept starts afresh: the old listener is still open.
-    CloseSockets();
+    CloseSocketsLocked();
+    link_++;
     listen_ = net.OpenTcp();
     if (listen_ == kNoSocket) return false;
     if (!net.BindListen(listen_, 0, port, 1)) {
-      CloseSockets();
+      CloseSocketsLocked();
       return false;
     }
     // Port 0 (tests) takes any free port; chat uses the same number.
@@ -171,27 +205,28 @@ bool NetSocket::Open(bool host, const std::string& dottedAddress, uint16_t port)
     udp_ = net.OpenUdp();
     if (udp_ == kNoSocket || !net.BindUdp(udp_, 0, port) || !net.SetNonBlocking(udp_) ||
         !Watch(listen_, kLinkWatchAccept)) {
-      CloseSockets();
+      CloseSocketsLocked();
       return false;
     }
     return true;
   }
   uint32_t address = 0;
   if (!ParseDottedIpv4(dottedAddress, &address)) return false;
-  CloseSockets();
+  CloseSocketsLocked();
+  link_++;
   tcp_ = net.OpenTcp();
   if (tcp_ == kNoSocket) return false;
   udp_ = net.OpenUdp();
   if (!net.SetNoDelay(tcp_) || !net.SetNonBlocking(tcp_) || udp_ == kNoSocket ||
       !net.SetNonBlocking(udp_) || !Watch(tcp_, kLinkWatchConnect)) {
-    CloseSockets();
+    CloseSocketsLocked();
     return false;
   }
   own_.ipv4 = address;
   own_.port = port;
   const int result = net.Connect(tcp_, own_);
   if (result == 0 || result == kIoWouldBlock) return true;
-  CloseSockets();
+  CloseSocketsLocked();
   return false;
 }
 
@@ -210,6 +245,7 @@ void NetSocket::OnSocketMessage(uintptr_t socket, intptr_t lParam) {
 }
 
 uint16_t NetSocket::ListenPort() const {
+  std::lock_guard<std::mutex> hold(lock_);
   return listen_ == kNoSocket ? 0 : Sockets().LocalPort(listen_);
 }
 
@@ -220,11 +256,15 @@ void NetSocket::OnSocketEvent(SocketHandle s, int event, int error) {
     Post(kLinkClosed);
     return;
   }
+  // Only this thread opens a link, so the one checked here stays the open
+  // one while the lock is let go to close it.
+  std::unique_lock<std::mutex> hold(lock_);
   switch (event) {
     case kLinkWatchAccept: {
       if (listen_ == kNoSocket || s != listen_) return;
       const SocketHandle joiner = net.Accept(listen_);
       if (joiner == kNoSocket) {
+        hold.unlock();
         Post(kLinkFailed);
         return;
       }
@@ -237,11 +277,13 @@ void NetSocket::OnSocketEvent(SocketHandle s, int event, int error) {
       peerDatagramKnown_ = false;
       if (!net.PeerAddress(tcp_, &peer_) || !net.SetNoDelay(tcp_) || !net.SetNonBlocking(tcp_) ||
           !Watch(udp_, kLinkWatchRead) || !Watch(tcp_, kLinkWatchClose)) {
+        hold.unlock();
         Close();
         Post(kLinkFailed);
         return;
       }
       connected_ = true;
+      hold.unlock();
       Post(kLinkAccepted);
       return;
     }
@@ -251,28 +293,35 @@ void NetSocket::OnSocketEvent(SocketHandle s, int event, int error) {
       const uint8_t greeting = 0;
       net.SendTo(udp_, &greeting, 1, own_);
       if (!Watch(udp_, kLinkWatchRead) || !Watch(tcp_, kLinkWatchClose)) {
+        hold.unlock();
         Close();
         Post(kLinkFailed);
         return;
       }
       connected_ = true;
+      hold.unlock();
       Post(kLinkConnected);
       return;
     }
     case kLinkWatchRead:
-      if (udp_ != kNoSocket && s == udp_) OnDatagram();
+      if (udp_ == kNoSocket || s != udp_) return;
+      hold.unlock();
+      OnDatagram();
       return;
-    case kLinkWatchClose:
+    case kLinkWatchClose: {
       if (tcp_ == kNoSocket || s != tcp_) return;
-      if (connected_) Post(kLinkClosed);
+      const bool connected = connected_;
+      hold.unlock();
+      if (connected) Post(kLinkClosed);
       Close();
       return;
+    }
     default:
       return;
   }
 }
 
-bool NetSocket::AcceptSender(const NetAddress& from) {
+bool NetSocket::AcceptSenderLocked(const NetAddress& from) {
   // Chat never moves the link: only the other side's address counts. The
   // host learns the joiner's chat port from its first datagram, which must
   // come from the joiner's own address.
@@ -288,9 +337,15 @@ bool NetSocket::AcceptSender(const NetAddress& from) {
 void NetSocket::OnDatagram() {
   // One byte more than the longest datagram, for its terminator.
   uint8_t buffer[kLinkDatagramMax + 1];
-  NetAddress from;
-  const int n = Sockets().RecvFrom(udp_, buffer, kLinkDatagramMax, &from);
-  if (n <= 0 || !AcceptSender(from)) return;
+  int n = 0;
+  {
+    // The game's end may have closed the socket since the event came.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (udp_ == kNoSocket) return;
+    NetAddress from;
+    n = Sockets().RecvFrom(udp_, buffer, kLinkDatagramMax, &from);
+    if (n <= 0 || !AcceptSenderLocked(from)) return;
+  }
   buffer[n] = 0;
   const size_t length = std::strlen(reinterpret_cast<const char*>(buffer));
   const std::string text = SanitizeText(buffer, length, kLinkDatagramMax);
@@ -301,6 +356,7 @@ void NetSocket::OnDatagram() {
 }
 
 void NetSocket::SendText(const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock_);
   if (!started_ || !connected_ || udp_ == kNoSocket) return;
   const NetAddress& to = host_ ? peer_ : own_;
   const std::string line = text.substr(0, kLinkDatagramMax - 1);
@@ -312,19 +368,23 @@ bool NetSocket::WaitEnded(uint32_t start) const {
   return StopRaised(&stopRequest) || uint32_t(NetTick() - start) > kLinkWaitMs;
 }
 
-bool NetSocket::SendBlock(const uint8_t* bytes, uint32_t length) {
+bool NetSocket::SendBlock(const uint8_t* bytes, uint32_t length, uint32_t link) {
   SocketLayer& net = Sockets();
   const uint32_t start = NetTick();
   uint32_t sent = 0;
   while (sent < length) {
-    if (tcp_ == kNoSocket) return false;
-    const int n = net.Send(tcp_, bytes + sent, length - sent);
+    int n;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (link != link_ || tcp_ == kNoSocket) return false;
+      n = net.Send(tcp_, bytes + sent, length - sent);
+    }
     if (n > 0) {
       sent += uint32_t(n);
       continue;
     }
     if (n != kIoWouldBlock || WaitEnded(start)) {
-      Close();
+      CloseLink(link);
       return false;
     }
     NetClock().SleepMs(1);
@@ -333,7 +393,8 @@ bool NetSocket::SendBlock(const uint8_t* bytes, uint32_t length) {
 }
 
 int NetSocket::Receive() {
-  if (!Usable()) return 0;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!UsableLocked()) return 0;
   // Never more than the ring has room for: unread blocks stay intact and the
   // rest waits in the socket.
   const uint32_t room = uint32_t(kRingBytes - peerCount_);
@@ -347,11 +408,11 @@ int NetSocket::Receive() {
   return 1;
 }
 
-bool NetSocket::WaitForPeerBytes(int bytes) {
+bool NetSocket::WaitForPeerBytes(int bytes, uint32_t link) {
   const uint32_t start = NetTick();
   while (peerCount_ < bytes) {
     if (Receive() == 0 || WaitEnded(start)) {
-      Close();
+      CloseLink(link);
       return false;
     }
     if (peerCount_ >= bytes) break;
@@ -361,25 +422,35 @@ bool NetSocket::WaitForPeerBytes(int bytes) {
 }
 
 int NetSocket::Synchronize() {
+  uint32_t link;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    gameLink_ = link = link_;
+  }
   readIndex_ = 0;
   localWrite_ = 0;
   peerWrite_ = 0;
   peerCount_ = 0;
   const uint8_t zero[kBlockBytes] = {};
   for (int i = 0; i <= latency_; i++) {
-    if (!SendBlock(zero, kBlockBytes)) return -1;
+    if (!SendBlock(zero, kBlockBytes, link)) return -1;
     std::memcpy(localRing_ + localWrite_, zero, kBlockBytes);
     localWrite_ = uint8_t(localWrite_ + kBlockBytes);
   }
-  return WaitForPeerBytes((latency_ + 1) * kBlockBytes) ? 0 : -1;
+  return WaitForPeerBytes((latency_ + 1) * kBlockBytes, link) ? 0 : -1;
 }
 
 int NetSocket::ExchangeInput(uint8_t localBlock[8], uint8_t peerBlock[8]) {
-  if (!Usable()) return -1;
-  if (!SendBlock(localBlock, kBlockBytes)) return -1;
+  uint32_t link;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!UsableLocked()) return -1;
+    link = link_;
+  }
+  if (!SendBlock(localBlock, kBlockBytes, link)) return -1;
   std::memcpy(localRing_ + localWrite_, localBlock, kBlockBytes);
   localWrite_ = uint8_t(localWrite_ + kBlockBytes);
-  if (!WaitForPeerBytes(kBlockBytes)) return -1;
+  if (!WaitForPeerBytes(kBlockBytes, link)) return -1;
   std::memcpy(localBlock, localRing_ + readIndex_, kBlockBytes);
   std::memcpy(peerBlock, peerRing_ + readIndex_, kBlockBytes);
   readIndex_ = uint8_t(readIndex_ + kBlockBytes);
@@ -388,34 +459,54 @@ int NetSocket::ExchangeInput(uint8_t localBlock[8], uint8_t peerBlock[8]) {
 }
 
 int NetSocket::GetSyncState() const {
-  if (!Usable()) return 0;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!UsableLocked()) return 0;
+  }
   if (peerCount_ < kBlockBytes) return -1;
   if (peerCount_ > (latency_ + 2) * kBlockBytes) return 1;
   return 0;
 }
 
-int NetSocket::GetBufferedBytes() const { return Usable() ? peerCount_ : 0; }
+int NetSocket::GetBufferedBytes() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return UsableLocked() ? peerCount_ : 0;
+}
 
 int NetSocket::SendByte(uint8_t byte) {
-  if (!Usable()) return -1;
-  return SendBlock(&byte, 1) ? 0 : -1;
+  uint32_t link;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!UsableLocked()) return -1;
+    link = link_;
+  }
+  return SendBlock(&byte, 1, link) ? 0 : -1;
 }
 
 int NetSocket::ReceiveByte(uint8_t* byte, uint32_t timeoutMs) {
   SocketLayer& net = Sockets();
   const uint32_t start = NetTick();
+  uint32_t link;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    link = link_;
+  }
   for (;;) {
-    if (!Usable()) return -1;
-    const int ready = net.Peek(tcp_);
+    int ready, n = 0;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!UsableLocked() || link != link_) return -1;
+      ready = net.Peek(tcp_);
+      if (ready == 1) n = net.Recv(tcp_, byte, 1);
+    }
     if (ready == 1) {
-      const int n = net.Recv(tcp_, byte, 1);
       if (n == 1) return 1;
-      Close();
+      CloseLink(link);
       return -1;
     }
     // A closed connection can never give the byte.
     if (ready != kIoWouldBlock) {
-      Close();
+      CloseLink(link);
       return -1;
     }
     if (StopRaised(&stopRequest) || uint32_t(NetTick() - start) > timeoutMs) return -1;

@@ -8,9 +8,17 @@
 // The sockets are reached through the injected socket layer and clock
 // (netplay/socket_layer.h); what the link reports to windows goes through
 // `DirectLinkEvents`, so everything here runs natively under tests.
+//
+// Two threads use the object: the user-interface thread opens, watches,
+// chats and closes; the emulation thread plays the lockstep game and closes
+// the link its game ran on when that game ends. A lock keeps a handle from
+// being used or closed by one while the other closes it, and every Open
+// starts a link with a new number, so that a game that ended late never
+// closes the link opened after it.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "netplay/socket_layer.h"
@@ -87,6 +95,10 @@ class NetSocket {
   void Shutdown();
   // Ends a running netplay game of the session first; then closes the link.
   void Close();
+  // The end of the lockstep game (emulation thread): closes the link the
+  // game started on (Synchronize), unless that link has ended already and
+  // another has been opened since, which is left alone.
+  void CloseGameLink();
 
   // A netplay or Kaillera game runs, or the direct link is connected.
   bool IsNetplayActive() const;
@@ -114,7 +126,8 @@ class NetSocket {
   // socket, and the event in the low half of lParam, its error in the high.
   void OnSocketMessage(uintptr_t socket, intptr_t lParam);
 
-  // The lockstep game, on the emulation thread.
+  // The lockstep game, on the emulation thread; Synchronize starts it on
+  // the open link.
   int Synchronize();
   int ExchangeInput(uint8_t localBlock[8], uint8_t peerBlock[8]);
   int Receive();
@@ -135,8 +148,8 @@ class NetSocket {
   // The port the host listens on (0 when it does not).
   uint16_t ListenPort() const;
   // Where chat goes and comes from (tests).
-  NetAddress OwnAddress() const { return own_; }
-  NetAddress PeerAddressForTesting() const { return peer_; }
+  NetAddress OwnAddress() const;
+  NetAddress PeerAddressForTesting() const;
 
   // The sockets layer of the platform: starting it gives the version
   // obtained (major in the low byte, minor in the high byte) or -1.
@@ -149,19 +162,24 @@ class NetSocket {
   void SetWinsockLayerForTesting(const WinsockLayer& layer) { layer_ = layer; }
 
  private:
+  // The functions named *Locked expect lock_ to be held.
   void EndWinsockLayer();
-  void CloseSockets();
-  bool Usable() const { return started_ && connected_ && tcp_ != kNoSocket; }
+  void CloseSocketsLocked();
+  // Closes link number `link` if it is still the open one.
+  void CloseLink(uint32_t link);
+  bool UsableLocked() const { return started_ && connected_ && tcp_ != kNoSocket; }
   void Post(int message);
   bool Watch(SocketHandle s, int events);
-  // Sends all 8 bytes; false (the link closed) on an error, a stop request
-  // or a peer that takes nothing for the whole wait.
-  bool SendBlock(const uint8_t* bytes, uint32_t length);
-  // Receives until `bytes` peer bytes are buffered; false closes the link.
-  bool WaitForPeerBytes(int bytes);
+  // Sends all bytes over link number `link`; false (that link closed) on an
+  // error, a stop request, a peer that takes nothing for the whole wait or
+  // a link that has ended.
+  bool SendBlock(const uint8_t* bytes, uint32_t length, uint32_t link);
+  // Receives until `bytes` peer bytes are buffered; false closes link
+  // number `link`.
+  bool WaitForPeerBytes(int bytes, uint32_t link);
   bool WaitEnded(uint32_t start) const;
   void OnDatagram();
-  bool AcceptSender(const NetAddress& from);
+  bool AcceptSenderLocked(const NetAddress& from);
 
   NetplaySession& session_;
   WinsockLayer layer_ = kSystemLayer;
@@ -171,9 +189,17 @@ class NetSocket {
   void* notifyWindow_ = nullptr;
   void* statusWindow_ = nullptr;
   void* chatWindow_ = nullptr;
-  bool started_ = false;
-  bool connected_ = false;
-  bool host_ = false;
+  // Guards link_, gameLink_, the three sockets, own_, peer_ and
+  // peerDatagramKnown_, and every change of started_, connected_ and host_,
+  // which the questions asked each frame read without it (the rings are
+  // the game's thread's alone). Never held while the chat window is told a
+  // line: it may call back.
+  mutable std::mutex lock_;
+  uint32_t link_ = 0;      // the number of the link opened last
+  uint32_t gameLink_ = 0;  // the link the lockstep game started on
+  std::atomic<bool> started_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> host_{false};
   int latency_ = 0;
   uint8_t readIndex_ = 0;
   uint8_t localWrite_ = 0;

@@ -48,7 +48,7 @@ qx_add_fuzz(NAME direct_link_fuzz SOURCES tests/netplay/direct_link_fuzz.cpp
 # Winsock started for the test as in netplay/netplay.cmake (read before this file).
 qx_add_test(NAME direct_link_loopback_test
   SOURCES tests/netplay/direct_link_loopback_test.cpp ${_qx_net_test_env}
-  DEPS netplay_session WHERE both)
+  DEPS netplay_session WHERE both TSAN)
 # The direct link's dialog, from the language plug-in's template.
 qx_add_component(NAME direct_link_dialog WINDOWS_ONLY SOURCES netplay/net_play_dlg_win.cpp
   DEPS netplay_status dialog_util wnd messages config nes LIBS ws2_32)

@@ -104,7 +104,8 @@ class LinkPort {
   virtual bool HandshakeCompleted() { return false; }
   // Raises the session's stop request, so that a blocked exchange returns.
   virtual void RaiseStopRequest() {}
-  // Closes the direct link (nothing when it is not open).
+  // Closes the link the direct-link game ran on (nothing when it is not
+  // open, or when another link has been opened since it ended).
   virtual void CloseDirectLink() {}
   // The netplay chat display: a line to show, or all lines cleared (a
   // playing movie's chat goes there too).

@@ -293,7 +293,9 @@ void EmulationThread::ShowFailure(const char* text) {
     while (!message.empty() && message.back() == ' ') message.pop_back();
     line = MessageLineNamingFile(message, GetFileName(line.substr(openPath)));
   }
-  std::snprintf(messageText_, sizeof messageText_, "%s", line.c_str());
+  // Cut to the buffer (a longer text never fits the line anyway).
+  std::snprintf(messageText_, sizeof messageText_, "%.*s", int(sizeof messageText_ - 1),
+                line.c_str());
   for (char* p = messageText_; *p; p++)
     if (*p == '\n') *p = ' ';
   host_.video->ShowMessage(messageText_);
@@ -329,15 +331,18 @@ void EmulationThread::StartDirectLinkGame() {
   }
   local_.throttle = false;
   local_.directLinkGame = true;
+  local_.linkClosedText = false;
   directLinkQueue_.clear();
   directLinkFrames_.store(0);
   host_.link->DirectLinkSynchronize();
 }
 
 // The direct link ended under its game (a failed exchange or receive, a peer
-// silent too long, the link closed by the main window): as an own netplay
-// game does, the machine runs on offline and the player is told.
-void EmulationThread::EndDirectLinkGame() {
+// silent too long, the link closed by the main window, a state save this
+// side could not write): as an own netplay game does, the machine runs on
+// offline and the player is told. A failure that ended it is said first;
+// the end follows once the failure has had its time on the picture.
+void EmulationThread::EndDirectLinkGame(const char* failure) {
   local_.directLinkGame = false;
   local_.stallCount = 0;
   StopAutomaticMovie();
@@ -346,8 +351,15 @@ void EmulationThread::EndDirectLinkGame() {
     machine_->SetNetplayMode(0, 2);
     machine_->pad->SetSyncWord(0);
   }
-  local_.pacing.Restart(host_.clock->Now());
-  Show(GetMessageText(kMsgLinkClosed));
+  const uint32_t now = host_.clock->Now();
+  local_.pacing.Restart(now);
+  local_.linkClosedText = failure != nullptr;
+  if (failure) {
+    ShowFailure(failure);
+    local_.linkClosedTextAt = now + kMessageShowMs;
+  } else {
+    Show(GetMessageText(kMsgLinkClosed));
+  }
 }
 
 bool EmulationThread::DirectLinkStep(NES& nes) {
@@ -393,12 +405,15 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
       if (!netStateFile_.empty() && nes.LoadStateFile(netStateFile_.c_str())) Show("Net State Load.");
       break;
     case kBlockStateSave:
-      // Whichever side asked, a state this side cannot write is said, as the
-      // player's own is, and the game and the link go on.
+      // Both sides save. Whichever side asked, one that cannot write its
+      // state would load another state than its peer at the next Net State
+      // Load: it ends the link (its peer then sees the link closed) and
+      // plays on offline.
       try {
         if (!netStateFile_.empty() && nes.SaveStateFile(netStateFile_.c_str())) Show("Net State Save.");
       } catch (const char* text) {
-        ShowFailure(text);
+        EndDirectLinkGame(text);
+        return true;
       }
       break;
     default:
@@ -981,6 +996,10 @@ void EmulationThread::RunPass() {
   l.catchUp = false;
   // The main window closed the link (the peer ended it, or End netplay).
   if (l.directLinkGame && !host_.link->IsLinkBusy()) EndDirectLinkGame();
+  if (l.linkClosedText && int32_t(host_.clock->Now() - l.linkClosedTextAt) >= 0) {
+    l.linkClosedText = false;
+    Show(GetMessageText(kMsgLinkClosed));
+  }
 
   PacingInputs in;
   in.settings = PacingSettingsFrom(config);

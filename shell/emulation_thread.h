@@ -163,6 +163,9 @@ class EmulationThread {
     int stallCount = 0;
     // A direct-link game runs (command 14 until its link ends).
     bool directLinkGame = false;
+    // A failure ended the direct link: the end is said at this time.
+    bool linkClosedText = false;
+    uint32_t linkClosedTextAt = 0;
     PacingClock pacing;
     FrameRateMeter meter;
   };
@@ -203,10 +206,10 @@ class EmulationThread {
   void CopyConfirmedPictureOut();
   void StopAutomaticMovie();
   // Command 14, one frame's exchange of the direct link, and the end of its
-  // game when the link fails or is closed.
+  // game when the link fails or is closed, or a failure (its text) ends it.
   void StartDirectLinkGame();
   bool DirectLinkStep(NES& nes);
-  void EndDirectLinkGame();
+  void EndDirectLinkGame(const char* failure = nullptr);
   void HandBuffers();
   bool ThrottleKeyDown() const;
   // The running game's expansion controller is a keyboard (only Alt

@@ -557,8 +557,9 @@ LRESULT CMainFrame::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case MainFrameMessage::LegacyClosed:
     case MainFrameMessage::LegacyFailed:
       // The other side ended the link: the game runs on offline, and the
-      // emulation thread says on the picture that the link ended.
-      netSocket.Close();
+      // emulation thread says on the picture that the link ended. The
+      // socket's own handler closed the link before it posted this notice;
+      // closing again here could close a link opened since.
       return 0;
     case MainFrameMessage::KailleraAbort:
       emulationThread.Resume();

@@ -18,8 +18,9 @@ void SessionLink::RaiseStopRequest() {
   if (directLink_) directLink_->stopRequest.store(1);
 }
 
+// The game's own link only: one opened since its end stays open.
 void SessionLink::CloseDirectLink() {
-  if (directLink_) directLink_->Close();
+  if (directLink_) directLink_->CloseGameLink();
   EndDirectLinkLog();
 }
 

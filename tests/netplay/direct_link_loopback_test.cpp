@@ -1,8 +1,16 @@
 // Two direct-link sides in one process over real loopback sockets, each
 // running its handshake on a thread of its own: both stop at the same byte
 // with the same status string; chat reaches the other side, and only from it.
+// The lockstep game runs on threads of its own as on the emulation threads,
+// while the test's thread does what the windows do: the link is closed by
+// both at once, and a game that ends after a new link was opened leaves that
+// link alone. Built also under ThreadSanitizer (build/tsan), which fails
+// these tests on any race.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +33,9 @@ struct Side {
   }
 };
 
-// The host listens on any port, the joiner connects; the events the window
-// would get are delivered by hand once the sockets are ready.
-void Connect(Side& host, Side& joiner) {
-  ASSERT_TRUE(host.link.Open(true, "", 0));
+// The joiner connects to the listening host; the events the window would
+// get are delivered by hand once the sockets are ready.
+void Join(Side& host, Side& joiner) {
   const uint16_t port = host.link.ListenPort();
   ASSERT_NE(port, 0);
   ASSERT_TRUE(joiner.link.Open(false, "127.0.0.1", port));
@@ -38,6 +45,34 @@ void Connect(Side& host, Side& joiner) {
   ASSERT_EQ(Sockets().Select(joiner.events.WatchedFor(kLinkWatchConnect), true, 5000), 1);
   joiner.link.OnSocketEvent(joiner.events.WatchedFor(kLinkWatchConnect), kLinkWatchConnect, 0);
   ASSERT_TRUE(joiner.link.IsConnected());
+}
+
+// The host listens on any port, the joiner connects.
+void Connect(Side& host, Side& joiner) {
+  ASSERT_TRUE(host.link.Open(true, "", 0));
+  Join(host, joiner);
+}
+
+// Waits, bounded so that a broken link fails instead of hanging, until the
+// condition holds.
+template <class Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 20000 && !pred(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pred();
+}
+
+// The emulation thread's part of a direct-link game: the start, one exchange
+// per frame until the link fails, and at the end the close of the game's
+// link.
+std::thread PlayUntilTheLinkEnds(NetSocket& link, std::atomic<int>& frames) {
+  return std::thread([&link, &frames] {
+    if (link.Synchronize() == 0) {
+      uint8_t local[8] = {}, peer[8];
+      while (link.ExchangeInput(local, peer) == 0) frames++;
+    }
+    link.CloseGameLink();
+  });
 }
 
 void DeliverDatagram(Side& side) {
@@ -119,3 +154,86 @@ TEST(DirectLinkLoopback, ChatBothWaysAndOnlyFromThePeer) {
 }
 
 }  // namespace
+
+// The window ends the link (End netplay) while the game's thread exchanges
+// on it and then closes it too; on the other side the window handles the
+// closed connection while its game's thread fails on it and closes it.
+// Chat and the window's questions go on meanwhile.
+TEST(DirectLinkLoopback, TheWindowAndTheGameCloseTheLinkAtOnce) {
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    Side host, joiner;
+    Connect(host, joiner);
+    std::atomic<int> hostFrames{0}, joinerFrames{0};
+    std::thread hostGame = PlayUntilTheLinkEnds(host.link, hostFrames);
+    std::thread joinerGame = PlayUntilTheLinkEnds(joiner.link, joinerFrames);
+    EXPECT_TRUE(WaitFor([&] {
+      joiner.link.SendText("hello");
+      return joinerFrames.load() >= 5 && joiner.link.IsNetplayActive();
+    }));
+    DeliverDatagram(host);  // the greeting or a line, read beside the game
+    joiner.link.Close();
+    host.link.OnSocketEvent(host.events.WatchedFor(kLinkWatchClose), kLinkWatchClose, 0);
+    joinerGame.join();
+    hostGame.join();
+    EXPECT_FALSE(joiner.link.IsConnected());
+    EXPECT_FALSE(host.link.IsConnected());
+  }
+}
+
+// The game's thread learns late that its link ended (it was paused, or
+// inside a frame): meanwhile the window has closed that link and opened a
+// new one, listening or already connected. The end of the old game closes
+// nothing of the new link.
+TEST(DirectLinkLoopback, AGameThatEndsLateLeavesTheNextLinkOpen) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "the new link is connected" : "the new link listens");
+    Side host, joiner;
+    Connect(host, joiner);
+    std::promise<void> played, reopened;
+    std::atomic<int> hostFrames{0};
+    std::atomic<bool> joinerPlayed{false};
+    std::thread hostGame = PlayUntilTheLinkEnds(host.link, hostFrames);
+    std::thread joinerGame([&] {
+      uint8_t local[8] = {}, peer[8];
+      bool ok = joiner.link.Synchronize() == 0;
+      for (int i = 0; ok && i < 3; i++) ok = joiner.link.ExchangeInput(local, peer) == 0;
+      joinerPlayed = ok;
+      played.set_value();
+      reopened.get_future().wait();
+      joiner.link.CloseGameLink();
+    });
+    played.get_future().wait();
+    EXPECT_TRUE(joinerPlayed.load());
+    joiner.link.Close();
+    hostGame.join();
+
+    Side third;
+    if (connected) {
+      Connect(third, joiner);
+    } else {
+      ASSERT_TRUE(joiner.link.Open(true, "", 0));
+    }
+    const uint16_t listening = joiner.link.ListenPort();
+    reopened.set_value();
+    joinerGame.join();
+
+    if (connected) {
+      // A byte still goes each way over the new link.
+      ASSERT_TRUE(joiner.link.IsConnected());
+      uint8_t byte = 0;
+      ASSERT_EQ(third.link.SendByte(0x5A), 0);
+      ASSERT_GT(joiner.link.ReceiveByte(&byte, kLinkWaitMs), 0);
+      EXPECT_EQ(byte, 0x5A);
+      ASSERT_EQ(joiner.link.SendByte(0xA5), 0);
+      ASSERT_GT(third.link.ReceiveByte(&byte, kLinkWaitMs), 0);
+      EXPECT_EQ(byte, 0xA5);
+    } else {
+      ASSERT_NE(listening, 0);
+      EXPECT_EQ(joiner.link.ListenPort(), listening) << "still listening";
+      Side late;
+      Join(joiner, late);
+      EXPECT_TRUE(joiner.link.IsConnected());
+    }
+  }
+}

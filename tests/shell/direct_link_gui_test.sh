@@ -9,10 +9,13 @@
 # frame, a state save asked for by the host saves the same machine on both
 # sides, chat goes both ways (a line that fills the whole 256-byte datagram
 # included), and End netplay on the host ends the link on both sides: the
-# joiner says so on its picture, shows no box and plays on. Each program writes its
-# frames to a log ("[Test] NetplayFrameLog"); the two logs must agree frame
-# by frame (tools/compare_netplay_logs.py). The driver waits on the link's
-# state and frame count, never on pictures.
+# joiner says so on its picture, shows no box and plays on. Then the two link
+# again the other way round: a late notice of an ended link's close leaves
+# the new link up, and a state save that one side cannot write ends the link
+# on both sides, which say so and play on. Each program writes its
+# frames to a log ("[Test] NetplayFrameLog"); the two logs of the first game
+# must agree frame by frame (tools/compare_netplay_logs.py). The driver waits
+# on the link's state and frame count, never on pictures.
 # Usage: direct_link_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -29,6 +32,8 @@ cp "$ROMS/timer.nes" "$ROMS/host.nes"
 cp "$ROMS/timer.nes" "$ROMS/guest.nes"
 second_program_folder
 HOST_LOG=$WORK/host-frames.log GUEST_LOG=$WORK/guest-frames.log
+# The first game's logs, kept before the second game writes them anew.
+HOST_LOG1=$WORK/host-frames-1.log GUEST_LOG1=$WORK/guest-frames-1.log
 
 # Waits until the side's direct-link game has exchanged that many frames (30 s).
 wait_frames() { wait_at_least "$1" 26 "$2" 30; }
@@ -53,12 +58,14 @@ chat_line() { # from text shown-as to
 }
 
 PORT=$((20000 + $$ % 20000))
+# The second link, hosted by the first one's joiner, on a port of its own.
+PORT2=$((PORT + 1))
 # The host plays on in the background once the link has ended (the joiner's
 # box takes the focus then); the joiner keeps the default.
-printf '[General]\r\nDoubleExecute=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nNickName=Hosting\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
-  "$PORT" "$(winpath "$HOST_LOG")" >"$APP/Quenatrix.ini"
-printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
-  "$PORT" "$(winpath "$GUEST_LOG")" >"$APP2/Quenatrix.ini"
+printf '[General]\r\nDoubleExecute=0\r\n[Emulation]\r\nBackground=1\r\n[Netplay]\r\nNickName=Hosting\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
+  "$PORT" "$PORT2" "$(winpath "$HOST_LOG")" >"$APP/Quenatrix.ini"
+printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nNickName=Joining\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\nRecentPort00=%d\r\nRecnetPortNum=1\r\n[Test]\r\nNetplayFrameLog=%s\r\n' \
+  "$PORT" "$PORT2" "$(winpath "$GUEST_LOG")" >"$APP2/Quenatrix.ini"
 
 # ---- two programs, each with the game ------------------------------------------------------
 start_program "$(winpath "$ROMS/host.nes")" || finish
@@ -225,6 +232,81 @@ sleep 0.5
 [ -n "$FRAME_BYTE" ] && [ "$(on_guest query 20 0)" != "$FRAME_BYTE" ] &&
   ok "the joiner's game runs on offline" || fail "the joiner's frame counter stays at $FRAME_BYTE"
 
+# ---- a second link, the other way round -----------------------------------------------------
+# Each game's end ends its frame log; the next game makes the log anew.
+for ((i = 0; i < 50; i++)); do
+  grep -q '^end: link closed' "$HOST_LOG" 2>/dev/null && grep -q '^end: link closed' "$GUEST_LOG" 2>/dev/null &&
+    break
+  sleep 0.2
+done
+cp "$HOST_LOG" "$HOST_LOG1" 2>/dev/null
+cp "$GUEST_LOG" "$GUEST_LOG1" 2>/dev/null
+open_link_dialog guest || finish
+open_link_dialog host || finish
+on_guest dlg-set "$DL" 8001 2
+on_guest dlg-press "$DL" 8020
+wait_text guest "$DL" 8030 "Waiting for the other side..." && ok "the first link's joiner listens on port $PORT2" ||
+  fail "its status \"$(on_guest dlg-get "$DL" 8030)\""
+on_host dlg-move "$DL" 20 380
+on_guest dlg-move "$DL" 520 380
+sleep 0.3
+click host "$DL" 8011
+sleep 0.5
+click host "$DL" 8020
+if on_guest wait-query 25 2 15000 && on_host wait-query 25 1 15000; then
+  ok "a second link joins them the other way round"
+else
+  fail "link states $(on_host query 25) and $(on_guest query 25); statuses" \
+    "\"$(on_host dlg-get "$DL" 8030 2>/dev/null)\" and \"$(on_guest dlg-get "$DL" 8030 2>/dev/null)\""
+  finish
+fi
+wait_frames guest 300 && wait_frames host 300 && ok "both play 300 frames over the second link" ||
+  fail "frames $(on_host query 26) and $(on_guest query 26)"
+
+# The link's closed and failed notices come after the socket has closed the
+# link they tell of. One that arrives late, with a new link up, leaves it up:
+# the reset asked for after it still reaches both machines.
+wait_byte host 2 1 && wait_byte guest 2 1 || fail "\$02 reads $(on_host query 20 2) and $(on_guest query 20 2)"
+on_host post-app 112
+on_host post-app 113
+on_host command 33024
+wait_byte host 2 0 && wait_byte guest 2 0 && ok "a late notice of an ended link leaves the new link up" ||
+  fail "after the notices and the reset \$02 reads $(on_host query 20 2) and $(on_guest query 20 2)"
+[ "$(on_guest query 25)" = 2 ] && [ "$(on_host query 25)" = 1 ] && ok "the second link is still up" ||
+  fail "link states $(on_host query 25) and $(on_guest query 25)"
+
+# The side that joined cannot write its link's state file (a folder stands
+# in its place); the side that hosts asks for a state save. Both run it: the
+# one that cannot write ends the link, the other sees it closed; both say
+# so and play on.
+GUEST_STATE_SUM=$(md5sum <"$GUEST_STATE")
+rm -f "$HOST_STATE" && mkdir "$HOST_STATE"
+on_guest command 33028
+on_guest wait-query 25 0 15000 && on_host wait-query 25 0 15000 &&
+  ok "a state save that one side cannot write ends the link on both sides" ||
+  fail "link states $(on_host query 25) and $(on_guest query 25)"
+for side in host guest; do
+  for ((i = 0; i < 50; i++)); do
+    [ "$(on_$side screen-text)" = "The direct link was closed." ] && break
+    sleep 0.2
+  done
+  [ "$(on_$side screen-text)" = "The direct link was closed." ] && ok "$side: the picture says the link ended" ||
+    fail "$side: the picture says \"$(on_$side screen-text)\""
+  if text=$(on_$side dialog ERROR 1000 2>/dev/null); then
+    fail "$side: a box says \"$text\""
+    on_$side answer ERROR 1 >/dev/null
+  else
+    ok "$side: no box"
+  fi
+  FRAME_BYTE=$(on_$side query 20 0)
+  sleep 0.5
+  [ "$(on_$side query 5)" = 1 ] && [ -n "$FRAME_BYTE" ] && [ "$(on_$side query 20 0)" != "$FRAME_BYTE" ] &&
+    ok "$side: the game runs on offline" ||
+    fail "$side: machine $(on_$side query 5), thread state $(on_$side query 0), frame counter at $FRAME_BYTE"
+done
+[ "$(md5sum <"$GUEST_STATE")" != "$GUEST_STATE_SUM" ] && ok "the side that could write saved its state" ||
+  fail "the hosting side's state file is unchanged"
+
 on_guest close-dialogs >/dev/null
 on_guest close >/dev/null
 wait_pid "$GUEST_PID" 30 || { fail "the joining program did not end"; kill "$GUEST_PID" 2>/dev/null; }
@@ -232,20 +314,20 @@ stop_program
 
 # ---- the two logs ------------------------------------------------------------------------------
 # Written under wine with CR LF line ends.
-sed -i 's/\r$//' "$HOST_LOG" "$GUEST_LOG" 2>/dev/null
-if [ -s "$HOST_LOG" ] && [ -s "$GUEST_LOG" ]; then
+sed -i 's/\r$//' "$HOST_LOG1" "$GUEST_LOG1" 2>/dev/null
+if [ -s "$HOST_LOG1" ] && [ -s "$GUEST_LOG1" ]; then
   # The whole state's checksum includes the sound unit's render side (see
   # the state files above): every other field is compared.
-  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal,chat "$HOST_LOG" "$GUEST_LOG" 2>&1); then
+  if out=$(python3 "$COMPARE" --fields word,ram,cart,nt,pal,chat "$HOST_LOG1" "$GUEST_LOG1" 2>&1); then
     ok "the frame logs agree: $out"
   else
     fail "the frame logs differ: $out"
   fi
-  frames=$(grep -c '^frame ' "$HOST_LOG")
+  frames=$(grep -c '^frame ' "$HOST_LOG1")
   [ "$frames" -ge 360 ] && ok "the host logged $frames frames" || fail "the host logged $frames frames"
-  head -1 "$HOST_LOG" | grep -q '^start: index 0 frame 0$' && head -1 "$GUEST_LOG" | grep -q '^start: index 1 frame 0$' &&
+  head -1 "$HOST_LOG1" | grep -q '^start: index 0 frame 0$' && head -1 "$GUEST_LOG1" | grep -q '^start: index 1 frame 0$' &&
     ok "the logs start at frame 0 as host and joiner" ||
-    fail "starts \"$(head -1 "$HOST_LOG")\" and \"$(head -1 "$GUEST_LOG")\""
+    fail "starts \"$(head -1 "$HOST_LOG1")\" and \"$(head -1 "$GUEST_LOG1")\""
 else
   fail "a frame log is missing or empty"
 fi

@@ -58,6 +58,7 @@ class FakeVideo : public FrameSink {
   void ShowMessage(const char* text) override {
     std::lock_guard<std::mutex> hold(lock);
     messages.push_back(text ? text : "(null)");
+    messageTimes.push_back(clock ? clock->Now() : 0);
   }
   void SetChatText(const char* text) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -79,6 +80,11 @@ class FakeVideo : public FrameSink {
   std::vector<std::string> Messages() {
     std::lock_guard<std::mutex> hold(lock);
     return messages;
+  }
+  // When each message was shown, by `clock` (0 without one).
+  std::vector<uint32_t> MessageTimes() {
+    std::lock_guard<std::mutex> hold(lock);
+    return messageTimes;
   }
   std::string LastMessage() {
     std::lock_guard<std::mutex> hold(lock);
@@ -102,6 +108,7 @@ class FakeVideo : public FrameSink {
   uint8_t screen[kScreenBytes] = {};
   uint8_t attributes[kScreenLines] = {};
   NES* machine = nullptr;
+  HostClock* clock = nullptr;  // set before the thread starts
   std::atomic<uint64_t> cycles{0};
   std::atomic<int> renders{0}, presents{0}, dialogMode{-1};
   std::atomic<bool> lamp{false};
@@ -111,6 +118,7 @@ class FakeVideo : public FrameSink {
  private:
   std::mutex lock;
   std::vector<std::string> messages;
+  std::vector<uint32_t> messageTimes;
   std::vector<std::string> chatTexts;
   std::string info;
 };

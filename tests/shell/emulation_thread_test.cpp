@@ -1220,14 +1220,17 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
 }
 
 // A state save on the direct link that this side cannot write, whether the
-// peer or this side asked for it, is said here as the player's own is; the
-// game and the link go on (so the side that asked keeps its game too), and
-// the state saved before stays whole.
-TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGoesOn) {
+// peer or this side asked for it, ends the link: the peer saved, so the next
+// Net State Load would load different states on the two sides. The failure
+// is said, and the link's end once the failure has had its time on the
+// picture; the game goes on offline, and the state saved before stays whole.
+TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenEndsTheLink) {
   LoadBuiltInMessageTexts();
+  video.clock = &clock;
   StartLoop();
   const std::string saved = TestTempDir() + ImageName("link_state") + ".stn";
   const std::string missing = TestTempDir() + "qx_no_such_folder_link/" + ImageName("link") + ".stn";
+  const std::string closedText = BuiltInMessageText(kMsgLinkClosed);
   std::remove(saved.c_str());
   // Starts a direct-link game whose state file is `file`.
   auto startGame = [&](const std::string& file) {
@@ -1240,9 +1243,9 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
   auto lastShows = [&](const std::string& text) {
     return WaitFor([&] { return video.LastMessage().find(text) != std::string::npos; });
   };
-  auto blocksSent = [&] {
-    std::lock_guard<std::mutex> hold(link.lock);
-    return link.sent.size();
+  auto closes = [&] {
+    const std::vector<std::string> events = log.All();
+    return std::count(events.begin(), events.end(), std::string("link closed"));
   };
   startGame(saved);
   {
@@ -1250,6 +1253,7 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
     link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
   }
   ASSERT_TRUE(lastShows("Net State Save."));
+  EXPECT_TRUE(link.busy) << "a state written keeps the link";
   std::string before;
   ASSERT_TRUE(ReadWholeFile(saved, before, 1 << 20));
 
@@ -1261,8 +1265,8 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
     std::string says;
   };
   const Case cases[] = {
-      {"the peer asks, no folder", true, missing, 0, "qx_no_such_folder_link"},
-      {"this side asks, no folder", false, missing, 0, "qx_no_such_folder_link"},
+      {"the peer asks, no folder", true, missing, 0, "Cannot open the file: "},
+      {"this side asks, no folder", false, missing, 0, "Cannot open the file: "},
       {"the peer asks, full disk", true, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
       {"this side asks, full disk", false, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
   };
@@ -1270,6 +1274,8 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
     SCOPED_TRACE(c.name);
     startGame(c.file);
     ASSERT_TRUE(lastShows("Netplay start!"));
+    const size_t shown = video.MessageCount();
+    const auto closedBefore = closes();
     FailNthFileWrite(c.failingWrite);
     if (c.peerAsks) {
       std::lock_guard<std::mutex> hold(link.lock);
@@ -1277,8 +1283,17 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
     } else {
       thread.SendCommand(kEmuStateSave, "ignored.qst", 1);
     }
-    EXPECT_TRUE(lastShows(c.says)) << video.LastMessage();
+    ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == closedText; })) << video.LastMessage();
     FailNthFileWrite(0);
+    // The failure, then the end, once the failure has had its time.
+    const std::vector<std::string> messages = video.Messages();
+    const std::vector<uint32_t> times = video.MessageTimes();
+    size_t failure = shown;
+    while (failure < messages.size() && messages[failure].find(c.says) == std::string::npos)
+      failure++;
+    ASSERT_LT(failure, messages.size()) << "the failure is said";
+    EXPECT_EQ(messages.size(), failure + 2) << "nothing else said after the failure";
+    EXPECT_GE(times.back() - times[failure], kMessageShowMs);
     if (!c.peerAsks) {
       // The request went to the peer in this side's block.
       std::lock_guard<std::mutex> hold(link.lock);
@@ -1286,12 +1301,16 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenIsSaidAndTheLinkGo
                               [](const std::vector<uint8_t>& b) { return b[0] == 0xF1; }));
       link.sent.clear();
     }
-    // Frames still go both ways over the open link.
-    const size_t sent = blocksSent();
-    ASSERT_TRUE(WaitFor([&] { return blocksSent() >= sent + 3; }));
+    EXPECT_GT(closes(), closedBefore) << "the link was closed";
+    EXPECT_FALSE(link.busy);
+    // The game goes on offline.
+    const uint64_t cycles = video.cycles;
+    Passes(5);
+    EXPECT_GT(video.cycles, cycles) << "the game stopped with the link";
+    thread.Pause();
+    EXPECT_EQ(nes->netplayMode, 0);
+    thread.Resume();
     EXPECT_EQ(window.count, 0) << "the game was stopped";
-    EXPECT_LT(log.IndexOf("link closed"), 0);
-    EXPECT_TRUE(link.busy);
     std::string after;
     ASSERT_TRUE(ReadWholeFile(saved, after, 1 << 20));
     EXPECT_EQ(after, before);

@@ -130,6 +130,25 @@ TEST_F(DirectLinkLogTest, ANewGameStartsItsLogAnewFromFrameZero) {
   EXPECT_EQ(lines[3], "end: link closed");
 }
 
+// The main window closed the game's link and opened a new one before the
+// game's end reached the link: that end closes the game's log, and nothing
+// of the new link.
+TEST_F(DirectLinkLogTest, AGameThatEndsLateLeavesTheNextLinkOpen) {
+  link.SetFrameLogPath(path);
+  JoinHost();
+  HostSends(Block(0));
+  ASSERT_EQ(link.DirectLinkSynchronize(), 0);
+  for (int f = 0; f < 3; f++) Frame(f, 0, 0);
+  socket.Close();
+  JoinHost();
+  link.CloseDirectLink();
+  EXPECT_TRUE(socket.IsConnected());
+  EXPECT_TRUE(link.IsLinkBusy());
+  const std::vector<std::string> lines = qxtest::ReadLogLines(path);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "end: link closed");
+}
+
 TEST_F(DirectLinkLogTest, WithoutAPathOrAFileTheLinkPlaysOn) {
   for (const std::string& where : {std::string(), TestTempDir() + "no-such-folder/link.log"}) {
     SCOPED_TRACE(where);
