@@ -149,7 +149,11 @@ def main(paths):
         return 2
     logs = [read_log(p) for p in paths]
     whole = check_whole(logs)
-    numbers = sorted(set(n for log in logs for n in log.frames))
+    # In game order from the first log's start, so that the difference named
+    # is the earliest also in a game whose frame numbers come round.
+    origin = logs[0].start
+    numbers = sorted(set(n for log in logs for n in log.frames),
+                     key=lambda n: (n - origin + FRAME_NUMBERS // 2) % FRAME_NUMBERS)
     compared = 0
     for n in numbers:
         having = [log for log in logs if n in log.frames]

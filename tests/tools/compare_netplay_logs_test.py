@@ -139,6 +139,9 @@ CASES = [
      ["--fields", "word,ram,cart,nt,pal,state"], False, "frame 150 differs in ram"),
     ("a checksum changed in a field left out", [HOST, changed(JOINER, 150)],
      ["--fields", "word,cart,nt,pal"], True, None),
+    ("checksums changed before and after the numbers come round",
+     [WRAP, changed(changed(log(1, (1 << 32) - 16, (1 << 32) + 15, "frames 16"), 3),
+                    (1 << 32) - 2)], [], False, "frame 4294967294 differs in ram"),
 ]
 
 
