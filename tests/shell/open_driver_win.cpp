@@ -15,6 +15,8 @@
 //   dialog CAPTION MS             wait for a message box, print its text
 //   answer CAPTION ID             press button ID of that message box
 //   nodialog MS                   fail when any message box shows up within MS
+//   wait-front CAPTION MS         wait until the foreground window has that caption
+//   above CAPTION                 fails unless that dialog lies above the main window
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
 //   type-file CAPTION FILE        the same without waiting for the dialog to close
@@ -332,6 +334,20 @@ int Run(int argc, char** argv) {
     return WaitGone(dialog, 5000) ? 0 : Fail("message box \"%s\" stays", arg(2));
   }
 
+  if (command == "wait-front") {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      HWND front = GetForegroundWindow();
+      const std::string caption = front != nullptr ? Title(front) : "";
+      if (front != nullptr && caption == arg(2) && OfChosenProgram(front)) return 0;
+      if (GetTickCount() - start > DWORD(num(3))) {
+        std::fprintf(stderr, "the window in front is \"%s\"\n", caption.c_str());
+        return 1;
+      }
+      Sleep(50);
+    }
+  }
+
   HWND window = WaitMain(command == "find" ? DWORD(num(2)) : 5000);
   if (window == nullptr) return Fail("no main window");
   if (command == "find") return 0;
@@ -355,6 +371,17 @@ int Run(int argc, char** argv) {
       Sleep(50);
     }
     return 0;
+  }
+  if (command == "above") {
+    HWND dialog = FindDialog(arg(2));
+    if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
+    // Top-level windows from the top of the z-order down: the first of the
+    // two met is in front where they overlap.
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == dialog) return 0;
+      if (w == window) return Fail("the main window lies above \"%s\"", arg(2));
+    }
+    return Fail("neither window is in the z-order");
   }
   if (command == "client") {
     RECT rect;
