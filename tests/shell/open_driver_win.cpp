@@ -9,7 +9,8 @@
 //   title | client | query N [L]  its title; "x y w h" of the client area; a state value
 //                                 (L: the query's lParam, such as an address to peek)
 //   program                       the program file its process runs
-//   copydata TEXT                 WM_COPYDATA, as a second instance sends it
+//   copydata TEXT                 WM_COPYDATA, as a second instance sends it; returns
+//                                 once the window has taken it (see CopyData)
 //   command ID | close            WM_COMMAND ID; WM_CLOSE
 //   wait-title TEXT MS            wait until the title is TEXT
 //   dialog CAPTION MS             wait for a message box, print its text
@@ -40,6 +41,7 @@
 // programs at once).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +229,63 @@ int Compare(const char* shotPath, const char* dumpPath, int x0, int y0, int w, i
   std::printf("compared %d x %d pixels (scale %d, lines %d-%d): %d differ\n", w, h, scale, top,
               top + h / scale - 1, mismatches);
   return mismatches == 0 ? 0 : 1;
+}
+
+// The program's visible dialogs and message boxes.
+BOOL CALLBACK ListDialogProc(HWND window, LPARAM param) {
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, kDialogClass) == 0 && IsWindowVisible(window) && OfChosenProgram(window))
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Dialogs() {
+  std::vector<HWND> dialogs;
+  EnumWindows(ListDialogProc, reinterpret_cast<LPARAM>(&dialogs));
+  return dialogs;
+}
+
+struct CopyDataSend {
+  HWND window;
+  std::string text;
+};
+
+DWORD WINAPI SendCopyData(void* param) {
+  const auto* send = static_cast<const CopyDataSend*>(param);
+  COPYDATASTRUCT data = {};
+  data.cbData = DWORD(send->text.size() + 1);
+  data.lpData = const_cast<char*>(send->text.c_str());
+  // Said on the error output, for a test that holds the program still.
+  std::fprintf(stderr, "copydata: sending\n");
+  std::fflush(stderr);
+  SendMessageA(send->window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  return 0;
+}
+
+// WM_COPYDATA as a second instance sends it, without a time-out: a send
+// that times out before the window's thread takes it (a busy thread, as
+// while a game starts on a loaded machine) is dropped, and the text would
+// be lost without a word. The window may answer with a message box or a
+// dialog that the test then answers, so the driver does not wait for the
+// reply: it returns once the window has dealt with the text or has put up a
+// window of its own.
+int CopyData(HWND window, const char* text) {
+  const std::vector<HWND> before = Dialogs();
+  // Outlives an early return: the process ends with the send still waiting.
+  static CopyDataSend send;
+  send.window = window;
+  send.text = text;
+  HANDLE thread = CreateThread(nullptr, 0, SendCopyData, &send, 0, nullptr);
+  if (thread == nullptr) return Fail("cannot start the send");
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT) {
+    for (HWND dialog : Dialogs())
+      if (std::find(before.begin(), before.end(), dialog) == before.end()) return 0;
+    if (GetTickCount() - start > 30000) return Fail("the window did not take the text");
+  }
+  CloseHandle(thread);
+  return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -479,17 +538,7 @@ int Run(int argc, char** argv) {
     PostMessageA(window, WM_KEYUP, WPARAM(num(2)), LPARAM(1 | scan << 16 | 0xC0000000u));
     return 0;
   }
-  if (command == "copydata") {
-    std::string text = arg(2);
-    COPYDATASTRUCT data = {};
-    data.cbData = DWORD(text.size() + 1);
-    data.lpData = const_cast<char*>(text.c_str());
-    // The window may put up a message box before it returns: do not wait.
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 500,
-                        &result);
-    return 0;
-  }
+  if (command == "copydata") return CopyData(window, arg(2));
   if (command == "command") {
     PostMessageA(window, WM_COMMAND, WPARAM(num(2)), 0);
     return 0;
