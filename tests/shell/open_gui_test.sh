@@ -108,8 +108,9 @@ screenshot "$WORK/pad2.ppm"
 # ---- the header probe ------------------------------------------------------
 drv copydata "$(winpath "$ROMS/dirty.nes")"
 expect_dialog Quenatrix "Bytes 8 to 15" 7 "a dirty header asks before opening"
-sleep 0.5
-[ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] &&
+# The query is answered once the window is done with the text: a game it
+# opened would have its title by then.
+[ "$(query 0)" = 1 ] && [ "$(drv title)" = "$TITLE - pad" ] &&
   ok "answering No keeps the running game" || fail "answering No changed the game"
 drv copydata "$(winpath "$ROMS/dirty.nes")"
 expect_dialog Quenatrix "Bytes 8 to 15" 6 "a dirty header asks again"
