@@ -68,15 +68,12 @@ place_over_main() { # caption id
   [ -n "$ch" ] && [ -n "$h" ] &&
     on_host dlg-move "$1" $((x + w / 2 - cx - cw / 2)) $((y + h / 2 - cy - ch / 2))
 }
-# A real click on the dialog's check box or radio button changes it. The
-# pointer comes from elsewhere, as a hand does: under wine a window moved
-# under a pointer that stands still misses the next click there.
+# A real click on the dialog's check box or radio button changes it.
 click_reaches() { # caption id
   local x y w h before i
   before=$(on_host dlg-get "$1" "$2")
   read -r x y w h <<<"$(on_host dlg-rect "$1" "$2")"
-  [ -n "$before" ] && [ -n "$h" ] && timeout 10 xdotool mousemove --sync 1000 700 \
-    mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 || return 1
+  [ -n "$before" ] && [ -n "$h" ] && click_at $((x + w / 2)) $((y + h / 2)) || return 1
   for ((i = 0; i < 50; i++)); do
     [ "$(on_host dlg-get "$1" "$2")" != "$before" ] && return 0
     sleep 0.1

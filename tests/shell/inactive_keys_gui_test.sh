@@ -36,8 +36,7 @@ behind() { on_guest "$@"; }
 click_into() {
   local x y w h
   read -r x y w h <<<"$($1 client)"
-  [ -n "$h" ] && timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 &&
-    $1 wait-query 6 1 5000
+  [ -n "$h" ] && click_at $((x + w / 2)) $((y + h / 2)) && $1 wait-query 6 1 5000
 }
 # Pad 1's byte as the pad viewer showed it in its last frame ($01; A is bit 0).
 pad_byte() { $1 query 20 1; }
@@ -119,7 +118,8 @@ behind_sees_held_key
 # S typed into the dialog belongs to the dialog: into its nickname box here.
 read -r x y w h <<<"$(front dlg-rect "$NP" 8107)"
 front dlg-set "$NP" 8107 ""
-timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 keydown s
+click_at $((x + w / 2)) $((y + h / 2)) || fail "no click into the dialog's nickname box"
+timeout 10 xdotool keydown s
 for ((i = 0; i < 50; i++)); do [[ "$(front dlg-get "$NP" 8107)" == s* ]] && break; sleep 0.1; done
 [[ "$(front dlg-get "$NP" 8107)" == s* ]] && ok "S typed into the dialog reaches it" ||
   fail "S typed into the dialog did not reach it: \"$(front dlg-get "$NP" 8107)\""
