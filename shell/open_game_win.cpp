@@ -82,11 +82,17 @@ bool CMainFrame::RefuseWhileDialogOpen() {
   // outside may replace the machine under them, nor start another netplay
   // dialog inside theirs.
   if (hWnd == nullptr || (IsWindowEnabled(hWnd) && !IsKailleraRunning())) return false;
+  // The window in use: the dialog (or its own box) over the disabled main
+  // window, else the main window itself.
+  const HWND inUse = GetLastActivePopup(hWnd);
   // Task-modal without an owner: the box disables the program's windows
   // that are enabled now and gives back only those, where a box owned by a
   // window would enable that window again at its end, under the dialog.
   MessageBoxA(nullptr, kBusyWithDialogText, kLinkMessageCaption,
               MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  // A box without an owner hands the activation to no window in particular
+  // when it ends: the window in use takes it back, in front.
+  if (IsWindow(inUse)) SetForegroundWindow(inUse);
   return true;
 }
 

@@ -157,7 +157,11 @@ bool HandOffToRunningInstance(const std::string& argument, int doubleExecute) {
   HWND window = FindRunningMainWindow();
   if (window == nullptr) return false;
 
-  SetForegroundWindow(window);
+  // The window in use comes forward: a dialog of the running program when
+  // one is up (the main window is then disabled under it), else the main
+  // window itself. Raising the disabled main window would hide the dialog
+  // behind it.
+  SetForegroundWindow(GetLastActivePopup(window));
   if (!argument.empty()) {
     std::string text = HandOffText(argument);
     COPYDATASTRUCT data = {};

@@ -14,6 +14,11 @@
 #  - with its direct link's dialog open and listening a file and a link are
 #    refused the same way; another program (a further instance) joins, the
 #    link comes up on program 1's game and both play;
+#  - after each refusal, while its box is up and once it is answered, the
+#    dialog stays in front of the disabled main window: it is the window in
+#    front, and a real click on it where it lies over the main window reaches
+#    it; started again without a file, the program brings that dialog
+#    forward, not the main window under it;
 #  - without a dialog the hand-over opens its file as before.
 # Usage: handover_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -40,11 +45,11 @@ printf '[Emulation]\r\nBackground=1\r\n[Netplay]\r\nRecentPort00=%d\r\nRecnetPor
 printf '[General]\r\nDoubleExecute=0\r\n[Netplay]\r\nRecentHost00=127.0.0.1:%d\r\nRecnetHostNum=1\r\n' \
   "$PORT" >"$APP2/Quenatrix.ini"
 
-# A further program started with the argument; it ends once program 1 has
-# dealt with it.
+# A further program started with the argument (or none); it ends once
+# program 1 has dealt with it.
 HAND_PID=
-start_hand_over() { # argument
-  (cd "$APP3" && exec bash "$WINE_RUN" "$APP3/$(basename "$EXE")" "$1") >>"$WORK/program3.log" 2>&1 &
+start_hand_over() { # [argument]
+  (cd "$APP3" && exec bash "$WINE_RUN" "$APP3/$(basename "$EXE")" "$@") >>"$WORK/program3.log" 2>&1 &
   HAND_PID=$!
   EXTRA_PIDS="$EXTRA_PIDS $HAND_PID"
 }
@@ -52,17 +57,54 @@ hand_over_ended() { # what
   wait_pid "$HAND_PID" 20 && ok "$1: the further program ended" ||
     { fail "$1: the further program did not end"; kill "$HAND_PID" 2>/dev/null; }
 }
-# The hand-over is refused with the box over the dialog; the game stays.
-refused() { # argument what
+# Moves the dialog so that its control lies over the centre of the main
+# window's picture: a main window raised over the dialog would take a click
+# there.
+place_over_main() { # caption id
+  local x y w h cx cy cw ch
+  on_host dlg-move "$1" 0 0
+  read -r cx cy cw ch <<<"$(on_host dlg-rect "$1" "$2")"
+  read -r x y w h <<<"$(on_host client)"
+  [ -n "$ch" ] && [ -n "$h" ] &&
+    on_host dlg-move "$1" $((x + w / 2 - cx - cw / 2)) $((y + h / 2 - cy - ch / 2))
+}
+# A real click on the dialog's check box or radio button changes it.
+click_reaches() { # caption id
+  local x y w h before i
+  before=$(on_host dlg-get "$1" "$2")
+  read -r x y w h <<<"$(on_host dlg-rect "$1" "$2")"
+  [ -n "$before" ] && [ -n "$h" ] && click_at $((x + w / 2)) $((y + h / 2)) || return 1
+  for ((i = 0; i < 50; i++)); do
+    [ "$(on_host dlg-get "$1" "$2")" != "$before" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The dialog is the window in use: in front, above the main window, and a
+# click on its control (if one is named) reaches it.
+in_use() { # caption what [id]
+  on_host wait-front "$1" 5000 && ok "$2: \"$1\" is the window in front" ||
+    fail "$2: \"$1\" is not the window in front"
+  on_host above "$1" || fail "$2: the main window lies above \"$1\""
+  [ -z "${3:-}" ] || { click_reaches "$1" "$3" && ok "$2: a click reaches \"$1\"" ||
+    fail "$2: a click on \"$1\" does not reach it"; }
+}
+# The hand-over is refused with the box over the dialog; the game stays, and
+# the dialog is in use again once the box is answered.
+refused() { # argument what dialog [id to click]
   local text
+  [ -z "${4:-}" ] || place_over_main "$3" "$4" || fail "$2: cannot move \"$3\" over the main window"
   start_hand_over "$1"
   if text=$(on_host dialog "$CAPTION" 20000); then
     [ "$text" = "$REFUSED" ] && ok "$2: refused with a message" || fail "$2: the box says \"$text\""
+    on_host above "$3" && ok "$2: the dialog stays above the main window under the box" ||
+      fail "$2: the hand-over raised the main window over \"$3\""
     on_host answer "$CAPTION" 1 || fail "$2: the box did not close"
   else
     fail "$2: no box refused it"
   fi
   hand_over_ended "$2"
+  in_use "$3" "$2, the box answered" "${4:-}"
   [ "$(on_host title)" = "$TITLE - timer" ] && [ "$(on_host query 5)" = 1 ] &&
     ok "$2: the game under the dialog stays" ||
     fail "$2: title \"$(on_host title)\", machine $(on_host query 5)"
@@ -77,8 +119,13 @@ on_host wait-title "$TITLE - timer" 15000 && ok "program 1 runs the game" ||
 # ---- the netplay dialog -----------------------------------------------------------------------
 on_host command 32976
 if on_host dlg-wait "$NP" 10000; then
-  refused "$OTHER" "netplay dialog, a file"
-  refused "quenatrix://127.0.0.1:$((PORT + 1))" "netplay dialog, a link"
+  # Host is chosen: each click picks the other choice.
+  refused "$OTHER" "netplay dialog, a file" "$NP" 8102
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "netplay dialog, a link" "$NP" 8100
+  place_over_main "$NP" 8102 || fail "cannot move the netplay dialog over the main window"
+  start_hand_over
+  hand_over_ended "started again without a file"
+  in_use "$NP" "started again without a file" 8102
   [ "$(netplay_dialogs)" = 1 ] && ok "no second netplay dialog opened" ||
     fail "$(netplay_dialogs) netplay dialogs are open"
   # Hosting reads the running game's identity from the machine.
@@ -100,7 +147,7 @@ fi
 # ---- a settings dialog of the running game ------------------------------------------------------
 on_host command 33288
 if on_host dlg-wait "Game Options" 10000; then
-  refused "$OTHER" "game options dialog, a file"
+  refused "$OTHER" "game options dialog, a file" "Game Options" 1903
   on_host dlg-end "Game Options" 2 || fail "Cancel did not end the game options dialog"
   on_host wait-query 0 1 5000 || fail "the game does not run after the game options dialog"
 else
@@ -118,8 +165,9 @@ if open_link_dialog host; then
   on_host dlg-press "$DL" 8020
   wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the direct link listens" ||
     fail "direct-link status \"$(on_host dlg-get "$DL" 8030)\""
-  refused "$OTHER" "direct-link dialog listening, a file"
-  refused "quenatrix://127.0.0.1:$((PORT + 1))" "direct-link dialog listening, a link"
+  # Its choices are disabled while it listens: nothing to click.
+  refused "$OTHER" "direct-link dialog listening, a file" "$DL"
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "direct-link dialog listening, a link" "$DL"
   [ "$(netplay_dialogs)" = 0 ] && ok "no netplay dialog opened over the direct link's" ||
     fail "$(netplay_dialogs) netplay dialogs are open"
 

@@ -8,7 +8,10 @@
 #    program in front takes each of them;
 #  - the other one, inactive and running on in the background ("Background"
 #    on, so its game would see a key), takes none: its pad stays idle, no
-#    state file appears, no dialog opens;
+#    state file appears, no dialog opens. Each of these is checked once the
+#    program in front has shown the key's effect and the other one's game
+#    has run some frames with the key still held, so a slow program cannot
+#    pass them before it could have taken the key;
 #  - clicked, the other one takes its keys.
 # Usage: inactive_keys_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -33,11 +36,36 @@ behind() { on_guest "$@"; }
 click_into() {
   local x y w h
   read -r x y w h <<<"$($1 client)"
-  [ -n "$h" ] && timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 &&
-    $1 wait-query 6 1 5000
+  [ -n "$h" ] && click_at $((x + w / 2)) $((y + h / 2)) && $1 wait-query 6 1 5000
 }
-# Pad 1's byte as the pad viewer read it in its last frame ($00; A is bit 0).
-pad_byte() { $1 query 20 0; }
+# Pad 1's byte as the pad viewer showed it in its last frame ($01; A is bit 0).
+pad_byte() { $1 query 20 1; }
+# Waits until the side's game sees A held.
+sees_a() { # front|behind
+  local i v
+  for ((i = 0; i < 100; i++)); do
+    v=$(pad_byte "$1")
+    [ -n "$v" ] && [ $((v & 1)) = 1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the side's game has run N frames more (it read its pad and
+# polled the shortcut keys each time): the frame count is the pad viewer's
+# byte $02, counting round.
+runs_frames() { # front|behind N
+  local i start now
+  start=$($1 query 20 2)
+  for ((i = 0; i < 100; i++)); do
+    now=$($1 query 20 2)
+    [ -n "$start" ] && [ -n "$now" ] && [ $(((now - start) & 255)) -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The key held over several frames of the program behind: it would have
+# taken it by now.
+behind_sees_held_key() { runs_frames behind 3 || fail "the inactive program's game stands still"; }
 # The side's quick-save files.
 saved_states() { find "$2" -name "$1.st*" 2>/dev/null; }
 
@@ -58,36 +86,46 @@ behind wait-query 0 1 5000 && ok "the inactive program's game runs on" ||
 
 # ---- a game key --------------------------------------------------------------------------------
 timeout 10 xdotool keydown x
-sleep 0.5
-FRONT_PAD=$(pad_byte front) BEHIND_PAD=$(pad_byte behind)
+sees_a front && ok "the active program's game sees X as A" ||
+  fail "with X held the active program's pad reads $(pad_byte front)"
+behind_sees_held_key
+BEHIND_PAD=$(pad_byte behind)
 timeout 10 xdotool keyup x
-[ $((FRONT_PAD & 1)) = 1 ] && ok "the active program's game sees X as A" ||
-  fail "with X held the active program's pad reads $FRONT_PAD"
 [ "$BEHIND_PAD" = 0 ] && ok "the inactive program's game sees no key" ||
   fail "X typed into the other program reached this one's pad: $BEHIND_PAD"
 
 # ---- the quick save ------------------------------------------------------------------------
 timeout 10 xdotool keydown s
-sleep 0.3
-timeout 10 xdotool keyup s
-for ((i = 0; i < 20; i++)); do [ -n "$(saved_states front "$APP")" ] && break; sleep 0.25; done
+for ((i = 0; i < 40; i++)); do [ -n "$(saved_states front "$APP")" ] && break; sleep 0.25; done
 [ -n "$(saved_states front "$APP")" ] && ok "S saves the active program's state" ||
   fail "S wrote no state in the active program"
-sleep 0.5
+behind_sees_held_key
+timeout 10 xdotool keyup s
+# A save it had fired would be written by now.
+behind_sees_held_key
 [ -z "$(saved_states behind "$APP2")" ] && ok "the inactive program saves nothing" ||
   fail "S typed into the other program saved this one's state: $(saved_states behind "$APP2")"
 
 # ---- a menu command's key ------------------------------------------------------------------
 timeout 10 xdotool keydown ctrl+n
-sleep 0.3
-timeout 10 xdotool keyup ctrl+n
 front dlg-wait "$NP" 10000 && ok "Ctrl+N opens the active program's netplay dialog" ||
   fail "Ctrl+N opened no netplay dialog in the active program"
-! behind dlg-wait "$NP" 1000 2>/dev/null && ok "the inactive program opens no dialog" ||
+behind_sees_held_key
+timeout 10 xdotool keyup ctrl+n
+behind_sees_held_key
+! behind dlg-wait "$NP" 0 2>/dev/null && ok "the inactive program opens no dialog" ||
   fail "Ctrl+N typed into the other program opened this one's netplay dialog"
-# S typed into the dialog belongs to the dialog.
-timeout 10 xdotool key s
-sleep 0.5
+# S typed into the dialog belongs to the dialog: into its nickname box here.
+read -r x y w h <<<"$(front dlg-rect "$NP" 8107)"
+front dlg-set "$NP" 8107 ""
+click_at $((x + w / 2)) $((y + h / 2)) || fail "no click into the dialog's nickname box"
+timeout 10 xdotool keydown s
+for ((i = 0; i < 50; i++)); do [[ "$(front dlg-get "$NP" 8107)" == s* ]] && break; sleep 0.1; done
+[[ "$(front dlg-get "$NP" 8107)" == s* ]] && ok "S typed into the dialog reaches it" ||
+  fail "S typed into the dialog did not reach it: \"$(front dlg-get "$NP" 8107)\""
+behind_sees_held_key
+timeout 10 xdotool keyup s
+behind_sees_held_key
 [ -z "$(saved_states behind "$APP2")" ] && ok "a key typed into the other program's dialog saves nothing" ||
   fail "S typed into the other program's dialog saved this one's state"
 front dlg-end "$NP" 2 || fail "the netplay dialog did not end"
@@ -95,11 +133,9 @@ front dlg-end "$NP" 2 || fail "the netplay dialog did not end"
 # ---- the other one in front --------------------------------------------------------------
 click_into behind || fail "a click does not make the program behind active"
 timeout 10 xdotool keydown x
-sleep 0.5
-BEHIND_PAD=$(pad_byte behind)
+sees_a behind && ok "once active, its game sees X as A" ||
+  fail "with X held the now active program's pad reads $(pad_byte behind)"
 timeout 10 xdotool keyup x
-[ $((BEHIND_PAD & 1)) = 1 ] && ok "once active, its game sees X as A" ||
-  fail "with X held the now active program's pad reads $BEHIND_PAD"
 
 front close-dialogs >/dev/null
 behind close >/dev/null

@@ -9,13 +9,16 @@
 //   title | client | query N [L]  its title; "x y w h" of the client area; a state value
 //                                 (L: the query's lParam, such as an address to peek)
 //   program                       the program file its process runs
-//   copydata TEXT                 WM_COPYDATA, as a second instance sends it
+//   copydata TEXT                 WM_COPYDATA, as a second instance sends it; returns
+//                                 once the window has taken it (see CopyData)
 //   command ID | close            WM_COMMAND ID; WM_CLOSE
 //   post-app N                    WM_APP+N (decimal), posted without parameters
 //   wait-title TEXT MS            wait until the title is TEXT
 //   dialog CAPTION MS             wait for a message box, print its text
 //   answer CAPTION ID             press button ID of that message box
 //   nodialog MS                   fail when any message box shows up within MS
+//   wait-front CAPTION MS         wait until the foreground window has that caption
+//   above CAPTION                 fails unless that dialog lies above the main window
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
 //   type-file CAPTION FILE        the same without waiting for the dialog to close
@@ -39,6 +42,7 @@
 // programs at once).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +232,63 @@ int Compare(const char* shotPath, const char* dumpPath, int x0, int y0, int w, i
   return mismatches == 0 ? 0 : 1;
 }
 
+// The program's visible dialogs and message boxes.
+BOOL CALLBACK ListDialogProc(HWND window, LPARAM param) {
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, kDialogClass) == 0 && IsWindowVisible(window) && OfChosenProgram(window))
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Dialogs() {
+  std::vector<HWND> dialogs;
+  EnumWindows(ListDialogProc, reinterpret_cast<LPARAM>(&dialogs));
+  return dialogs;
+}
+
+struct CopyDataSend {
+  HWND window;
+  std::string text;
+};
+
+DWORD WINAPI SendCopyData(void* param) {
+  const auto* send = static_cast<const CopyDataSend*>(param);
+  COPYDATASTRUCT data = {};
+  data.cbData = DWORD(send->text.size() + 1);
+  data.lpData = const_cast<char*>(send->text.c_str());
+  // Said on the error output, for a test that holds the program still.
+  std::fprintf(stderr, "copydata: sending\n");
+  std::fflush(stderr);
+  SendMessageA(send->window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  return 0;
+}
+
+// WM_COPYDATA as a second instance sends it, without a time-out: a send
+// that times out before the window's thread takes it (a busy thread, as
+// while a game starts on a loaded machine) is dropped, and the text would
+// be lost without a word. The window may answer with a message box or a
+// dialog that the test then answers, so the driver does not wait for the
+// reply: it returns once the window has dealt with the text or has put up a
+// window of its own.
+int CopyData(HWND window, const char* text) {
+  const std::vector<HWND> before = Dialogs();
+  // Outlives an early return: the process ends with the send still waiting.
+  static CopyDataSend send;
+  send.window = window;
+  send.text = text;
+  HANDLE thread = CreateThread(nullptr, 0, SendCopyData, &send, 0, nullptr);
+  if (thread == nullptr) return Fail("cannot start the send");
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT) {
+    for (HWND dialog : Dialogs())
+      if (std::find(before.begin(), before.end(), dialog) == before.end()) return 0;
+    if (GetTickCount() - start > 30000) return Fail("the window did not take the text");
+  }
+  CloseHandle(thread);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) return Fail("usage: open_driver COMMAND ...");
   std::string command = argv[1];
@@ -333,6 +394,20 @@ int Run(int argc, char** argv) {
     return WaitGone(dialog, 5000) ? 0 : Fail("message box \"%s\" stays", arg(2));
   }
 
+  if (command == "wait-front") {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      HWND front = GetForegroundWindow();
+      const std::string caption = front != nullptr ? Title(front) : "";
+      if (front != nullptr && caption == arg(2) && OfChosenProgram(front)) return 0;
+      if (GetTickCount() - start > DWORD(num(3))) {
+        std::fprintf(stderr, "the window in front is \"%s\"\n", caption.c_str());
+        return 1;
+      }
+      Sleep(50);
+    }
+  }
+
   HWND window = WaitMain(command == "find" ? DWORD(num(2)) : 5000);
   if (window == nullptr) return Fail("no main window");
   if (command == "find") return 0;
@@ -356,6 +431,17 @@ int Run(int argc, char** argv) {
       Sleep(50);
     }
     return 0;
+  }
+  if (command == "above") {
+    HWND dialog = FindDialog(arg(2));
+    if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
+    // Top-level windows from the top of the z-order down: the first of the
+    // two met is in front where they overlap.
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == dialog) return 0;
+      if (w == window) return Fail("the main window lies above \"%s\"", arg(2));
+    }
+    return Fail("neither window is in the z-order");
   }
   if (command == "client") {
     RECT rect;
@@ -453,17 +539,7 @@ int Run(int argc, char** argv) {
     PostMessageA(window, WM_KEYUP, WPARAM(num(2)), LPARAM(1 | scan << 16 | 0xC0000000u));
     return 0;
   }
-  if (command == "copydata") {
-    std::string text = arg(2);
-    COPYDATASTRUCT data = {};
-    data.cbData = DWORD(text.size() + 1);
-    data.lpData = const_cast<char*>(text.c_str());
-    // The window may put up a message box before it returns: do not wait.
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 500,
-                        &result);
-    return 0;
-  }
+  if (command == "copydata") return CopyData(window, arg(2));
   if (command == "command") {
     PostMessageA(window, WM_COMMAND, WPARAM(num(2)), 0);
     return 0;

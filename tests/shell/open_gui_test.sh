@@ -5,7 +5,8 @@
 #    grabbed from the X server, equals the headless runner's last frame
 #    through the built-in palette, and the title names the game;
 #  - a key held in the window reaches the game (the pad viewer's backdrop);
-#  - a second instance hands its file or link over;
+#  - a second instance hands its file or link over, also to a program too
+#    busy to take it at once;
 #  - the header probe's messages: a bad or missing file stops with its
 #    message and leaves no game; a dirty header asks, and No keeps the game;
 #  - links with a bad host or port are refused with their message, a good
@@ -107,8 +108,9 @@ screenshot "$WORK/pad2.ppm"
 # ---- the header probe ------------------------------------------------------
 drv copydata "$(winpath "$ROMS/dirty.nes")"
 expect_dialog Quenatrix "Bytes 8 to 15" 7 "a dirty header asks before opening"
-sleep 0.5
-[ "$(drv title)" = "$TITLE - pad" ] && [ "$(query 0)" = 1 ] &&
+# The query is answered once the window is done with the text: a game it
+# opened would have its title by then.
+[ "$(query 0)" = 1 ] && [ "$(drv title)" = "$TITLE - pad" ] &&
   ok "answering No keeps the running game" || fail "answering No changed the game"
 drv copydata "$(winpath "$ROMS/dirty.nes")"
 expect_dialog Quenatrix "Bytes 8 to 15" 6 "a dirty header asks again"
@@ -134,6 +136,22 @@ drv copydata "$MISSING"
 # A long path is shortened in the middle of the box: its end stays.
 expect_dialog ERROR "\\roms\\missing.nes" 1 "a missing file gives message 4 with its path"
 [ "$(query 5)" = 0 ] && ok "still no game" || fail "a machine appeared for a missing file"
+
+# ---- a hand-over while the program is busy ------------------------------------
+# Its window's thread cannot take the text at once (here the program stands
+# still; on a loaded machine starting a game keeps it busy for a while): the
+# text arrives once the thread takes it, however long that is.
+kill -STOP "$PROGRAM_PID"
+bash "$WINE_RUN" "$DRIVER" copydata "$(winpath "$ROMS/pad.nes")" >/dev/null 2>"$WORK/busy.err" &
+SEND_PID=$!
+EXTRA_PIDS="$EXTRA_PIDS $SEND_PID"
+for ((i = 0; i < 300; i++)); do grep -q "copydata: sending" "$WORK/busy.err" && break; sleep 0.1; done
+grep -q "copydata: sending" "$WORK/busy.err" || fail "the driver did not send the text"
+# Still longer, so that a send which gives up after a while would have.
+sleep 1
+kill -CONT "$PROGRAM_PID"
+expect_title "$TITLE - pad" "a text handed over while the program stood still arrives"
+wait_pid "$SEND_PID" 20 || fail "the hand-over to the busy program did not end"
 
 # ---- links ------------------------------------------------------------------
 drv copydata "$STILL"

@@ -214,6 +214,7 @@ void BackdropViewerStart(Program& p) {
 std::vector<uint8_t> PadViewerRom() {
   Program p;
   BackdropViewerStart(p);
+  p.B({INC_ZP, kPadViewerFramesByte});
   p.B({LDX_IMM, 0x08});
   p.Label("bit");
   // The first bit read (A) ends in bit 0.

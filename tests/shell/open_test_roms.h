@@ -17,7 +17,11 @@ std::vector<uint8_t> StillPictureNameTable();
 
 // A cartridge that colours the backdrop with pad 1's byte every frame:
 // palette index (pad & 0x3F), so no key gives index 0 and A gives index 1.
+// The byte is read into $00, the backdrop index kept in $01, and the byte
+// at kPadViewerFramesByte (zero page) counts the frames, so that a test
+// can tell the game has read its pad since.
 std::vector<uint8_t> PadViewerRom();
+constexpr int kPadViewerFramesByte = 0x02;
 // The backdrop index the pad viewer shows for a pad byte.
 inline int PadViewerColor(uint8_t pad) { return pad & 0x3F; }
 

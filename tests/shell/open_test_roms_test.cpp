@@ -115,9 +115,12 @@ TEST_F(OpenTestRoms, PortViewerShowsTheExpansionPort) {
 }
 
 TEST_F(OpenTestRoms, PadViewerShowsThePadByte) {
-  Build("pad.nes", PadViewerRom());
+  NES& m = Build("pad.nes", PadViewerRom());
   Run(5);
   EXPECT_EQ(Pixel(128, 120), PadViewerColor(0));
+  const uint8_t frames = m.ReadBus(kPadViewerFramesByte);
+  Run(7);
+  EXPECT_EQ(m.ReadBus(kPadViewerFramesByte), uint8_t(frames + 7));
   for (uint8_t pad : {uint8_t(kPadBitA), uint8_t(kPadBitB), uint8_t(kPadBitStart), uint8_t(0)}) {
     SCOPED_TRACE(int(pad));
     Run(3, pad);
