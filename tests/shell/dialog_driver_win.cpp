@@ -149,8 +149,11 @@ bool RunDialogCommand(const std::string& command, int argc, char** argv,
     } else if (IsClass(control, TRACKBAR_CLASSA)) {
       SendMessageA(control, TBM_SETPOS, TRUE, value);
       const UINT scroll = (GetWindowLongA(control, GWL_STYLE) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-      PostMessageA(GetParent(control), scroll, MAKEWPARAM(TB_THUMBPOSITION, value),
-                   reinterpret_cast<LPARAM>(control));
+      // Sent, not posted: what the dialog shows for the new position is read
+      // right after, so the dialog must have taken the move by then.
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(GetParent(control), scroll, MAKEWPARAM(TB_THUMBPOSITION, value),
+                          reinterpret_cast<LPARAM>(control), SMTO_NORMAL, 10000, &ignored);
     } else {
       SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(4)));
     }

@@ -157,13 +157,14 @@ focus_main() {
 # xdotool's "mousemove --sync" never returns for a move to where the pointer
 # already is (left there by an earlier click, or an earlier test), so that
 # move is skipped.
-click_at() { # x y
+click_at() { # x y [options of "xdotool click", e.g. --repeat 2]
   local X= Y= SCREEN= WINDOW=
   eval "$(timeout 10 xdotool getmouselocation --shell)"
   if [ "$X" != "$1" ] || [ "$Y" != "$2" ]; then
     timeout 10 xdotool mousemove --sync "$1" "$2" || return 1
   fi
-  timeout 10 xdotool click 1
+  shift 2
+  timeout 10 xdotool click "$@" 1
 }
 # Keys pressed one after another in the focused main window, as a player
 # walks the menu with its mnemonics (alt+e, then p: Emulation > Pause).

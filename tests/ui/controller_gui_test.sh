@@ -82,7 +82,7 @@ drv command 33284
 drv dlg-wait "$KEYS" 5000 || fail "Options > Shortcut Keys showed no dialog"
 focus_dialog "$KEYS"
 read -r cx cy <<<"$(drv dlg-cell "$KEYS" 1600 $PAUSE_ROW 1)"
-timeout 10 xdotool mousemove --sync "$cx" "$cy" click --repeat 2 --delay 80 1
+click_at "$cx" "$cy" --repeat 2 --delay 80
 sleep 0.3
 timeout 10 xdotool keydown ctrl; sleep 0.2
 timeout 10 xdotool keydown F5; sleep 0.4
