@@ -251,14 +251,18 @@ uint16_t NetSocket::ListenPort() const {
 
 void NetSocket::OnSocketEvent(SocketHandle s, int event, int error) {
   SocketLayer& net = Sockets();
+  // Only this thread opens a link, so the one checked here stays the open
+  // one while the lock is let go to close it.
+  std::unique_lock<std::mutex> hold(lock_);
+  // An event queued before its socket was closed can arrive after it, with a
+  // new link up: it tells of a link that has ended and must not end this one.
+  if (s == kNoSocket || (s != listen_ && s != tcp_ && s != udp_)) return;
   if (error != 0) {
+    hold.unlock();
     Close();
     Post(kLinkClosed);
     return;
   }
-  // Only this thread opens a link, so the one checked here stays the open
-  // one while the lock is let go to close it.
-  std::unique_lock<std::mutex> hold(lock_);
   switch (event) {
     case kLinkWatchAccept: {
       if (listen_ == kNoSocket || s != listen_) return;

@@ -120,7 +120,8 @@ class NetSocket {
   // port (joiner). False when a socket cannot be made or the connect fails
   // at once.
   bool Open(bool host, const std::string& dottedAddress, uint16_t port);
-  // One socket event (kLinkWatch* bit, or 0 with an error).
+  // One socket event (kLinkWatch* bit, or 0 with an error). An event for a
+  // socket that is none of the link's own (one closed since) is ignored.
   void OnSocketEvent(SocketHandle s, int event, int error);
   // The handler of the notify window's kLinkSocketEvent message: the
   // socket, and the event in the low half of lParam, its error in the high.

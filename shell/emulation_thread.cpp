@@ -339,9 +339,10 @@ void EmulationThread::StartDirectLinkGame() {
 
 // The direct link ended under its game (a failed exchange or receive, a peer
 // silent too long, the link closed by the main window, a state save this
-// side could not write): as an own netplay game does, the machine runs on
-// offline and the player is told. A failure that ended it is said first;
-// the end follows once the failure has had its time on the picture.
+// side could not write or a state it could not load): as an own netplay
+// game does, the machine runs on offline and the player is told. A failure
+// that ended it is said first; the end follows once the failure has had its
+// time on the picture.
 void EmulationThread::EndDirectLinkGame(const char* failure) {
   local_.directLinkGame = false;
   local_.stallCount = 0;
@@ -400,10 +401,29 @@ bool EmulationThread::DirectLinkStep(NES& nes) {
     case kBlockDisk:
       ApplyDiskCommand(command.argument);
       break;
-    case kBlockStateLoad:
+    case kBlockStateLoad: {
       StopAutomaticMovie();
-      if (!netStateFile_.empty() && nes.LoadStateFile(netStateFile_.c_str())) Show("Net State Load.");
-      break;
+      if (netStateFile_.empty()) break;
+      // Both sides load. One that cannot load its state (none saved, a
+      // damaged or refused file) would run on from another machine than its
+      // peer: it ends the link, as a failed save does, and plays on offline
+      // from where it was. A missing file gives no text of its own: the
+      // read failure names it.
+      std::string failure;
+      try {
+        if (nes.LoadStateFile(netStateFile_.c_str())) {
+          Show("Net State Load.");
+          break;
+        }
+        failure = nes.stateLoadError[0]
+                      ? nes.stateLoadError
+                      : FormatMessageNamingFile(kMsgReadFailed, netStateFile_.c_str());
+      } catch (const char* text) {
+        failure = text ? text : GetMessageText(kMsgUnexpectedError);
+      }
+      EndDirectLinkGame(failure.c_str());
+      return true;
+    }
     case kBlockStateSave:
       // Both sides save. Whichever side asked, one that cannot write its
       // state would load another state than its peer at the next Net State

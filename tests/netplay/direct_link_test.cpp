@@ -409,7 +409,7 @@ TEST_F(DirectLinkTest, EventsReachTheStatusWindow) {
   EXPECT_EQ(events.posted, std::vector<int>{kLinkConnected});
   ASSERT_EQ(fake.net.End(peerUdp).datagrams.size(), 1u) << "the joiner greets the host";
   EXPECT_EQ(fake.net.End(peerUdp).datagrams.front().second, std::vector<uint8_t>{0});
-  link.OnSocketEvent(kNoSocket, 0, 10054);
+  link.OnSocketEvent(events.WatchedFor(kLinkWatchClose), 0, 10054);
   EXPECT_EQ(events.posted, (std::vector<int>{kLinkConnected, kLinkClosed}));
   EXPECT_FALSE(link.IsConnected());
 
@@ -443,6 +443,74 @@ TEST_F(DirectLinkTest, WindowMessagesCarryTheSocketEvents) {
   link.OnSocketMessage(uintptr_t(events.WatchedFor(kLinkWatchConnect)), (10061 << 16) | 16);
   EXPECT_FALSE(link.IsConnected());
   EXPECT_EQ(events.posted, std::vector<int>{kLinkClosed}) << "a failed connect closes";
+}
+
+// The sockets layer may deliver an event queued for a socket after the
+// socket was closed. One for the ended link's connection, with a new link
+// listening or connected, leaves the new link as it was; the same event for
+// the new link's own socket still ends it.
+TEST_F(DirectLinkTest, ALateEventOfAnEndedLinkLeavesTheNewLinkOpen) {
+  struct Event {
+    const char* name;
+    intptr_t lParam;
+  };
+  const Event lateEvents[] = {
+      {"closed", 32},
+      {"closed with an error", (10054 << 16) | 32},
+      {"a connect that failed", (10061 << 16) | 16},
+  };
+  enum NewLink { kListens, kHosts, kJoins };
+  const char* const newLinkNames[] = {"the new link listens", "the new link hosts a peer",
+                                      "the new link has joined a host"};
+  for (const bool oldHosted : {true, false}) {
+    for (const Event& late : lateEvents) {
+      for (const NewLink newLink : {kListens, kHosts, kJoins}) {
+        SCOPED_TRACE(std::string(oldHosted ? "old link hosted, " : "old link joined, ") +
+                     late.name + ", " + newLinkNames[newLink]);
+        if (oldHosted) {
+          HostWithPeer();
+        } else {
+          JoinPeer();
+        }
+        const SocketHandle oldTcp = events.WatchedFor(kLinkWatchClose);
+        ASSERT_NE(oldTcp, kNoSocket);
+        link.Close();
+        SocketHandle current = kNoSocket;
+        if (newLink == kListens) {
+          port++;
+          ASSERT_TRUE(link.Open(true, "", port));
+          current = events.WatchedFor(kLinkWatchAccept);
+        } else {
+          if (newLink == kHosts) {
+            HostWithPeer();
+          } else {
+            JoinPeer();
+          }
+          current = events.WatchedFor(kLinkWatchClose);
+        }
+        ASSERT_NE(current, oldTcp);
+        events.Clear();
+
+        link.OnSocketMessage(uintptr_t(oldTcp), late.lParam);
+        EXPECT_TRUE(events.posted.empty()) << "the late event was reported";
+        EXPECT_TRUE(fake.net.End(current).open) << "the new link's socket was closed";
+        if (newLink == kListens) {
+          EXPECT_EQ(link.ListenPort(), port) << "the new link stopped listening";
+        } else {
+          EXPECT_TRUE(link.IsConnected()) << "the new link was closed";
+        }
+
+        // The same event for the new link's connection ends it; a listener
+        // ends on an error.
+        link.OnSocketMessage(uintptr_t(current),
+                             newLink == kListens ? intptr_t((10054 << 16) | 8) : late.lParam);
+        EXPECT_FALSE(fake.net.End(current).open);
+        EXPECT_FALSE(link.IsConnected());
+        EXPECT_EQ(events.posted, std::vector<int>{kLinkClosed});
+        events.Clear();
+      }
+    }
+  }
 }
 
 TEST_F(DirectLinkTest, HostingAgainAfterAFailedAcceptStartsAfresh) {

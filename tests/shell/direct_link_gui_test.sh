@@ -10,12 +10,14 @@
 # sides, chat goes both ways (a line that fills the whole 256-byte datagram
 # included), and End netplay on the host ends the link on both sides: the
 # joiner says so on its picture, shows no box and plays on. Then the two link
-# again the other way round: a late notice of an ended link's close leaves
-# the new link up, and a state save that one side cannot write ends the link
-# on both sides, which say so and play on. Each program writes its
-# frames to a log ("[Test] NetplayFrameLog"); the two logs of the first game
-# must agree frame by frame (tools/compare_netplay_logs.py). The driver waits
-# on the link's state and frame count, never on pictures.
+# again the other way round: a late notice of an ended link's close, and a
+# late socket event of a socket closed since, leave the new link up, and a
+# state save that one side cannot write ends the link on both sides, which
+# say so and play on. A third link, made the same way, ends on both sides
+# when one side has no state file to load at a Net State Load. Each program
+# writes its frames to a log ("[Test] NetplayFrameLog"); the two logs of the
+# first game must agree frame by frame (tools/compare_netplay_logs.py). The
+# driver waits on the link's state and frame count, never on pictures.
 # Usage: direct_link_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
 PROGRAM=$1 PLUGIN=$2 DRIVER=$3 WORK=$4
@@ -241,36 +243,45 @@ for ((i = 0; i < 50; i++)); do
 done
 cp "$HOST_LOG" "$HOST_LOG1" 2>/dev/null
 cp "$GUEST_LOG" "$GUEST_LOG1" 2>/dev/null
-open_link_dialog guest || finish
-open_link_dialog host || finish
-on_guest dlg-set "$DL" 8001 2
-on_guest dlg-press "$DL" 8020
-wait_text guest "$DL" 8030 "Waiting for the other side..." && ok "the first link's joiner listens on port $PORT2" ||
-  fail "its status \"$(on_guest dlg-get "$DL" 8030)\""
-on_host dlg-move "$DL" 20 380
-on_guest dlg-move "$DL" 520 380
-sleep 0.3
-click host "$DL" 8011
-sleep 0.5
-click host "$DL" 8020
-if on_guest wait-query 25 2 15000 && on_host wait-query 25 1 15000; then
-  ok "a second link joins them the other way round"
-else
-  fail "link states $(on_host query 25) and $(on_guest query 25); statuses" \
-    "\"$(on_host dlg-get "$DL" 8030 2>/dev/null)\" and \"$(on_guest dlg-get "$DL" 8030 2>/dev/null)\""
-  finish
-fi
+# The first link's joiner hosts on PORT2, and the first host connects.
+link_other_way() { # what
+  open_link_dialog guest || return 1
+  open_link_dialog host || return 1
+  on_guest dlg-set "$DL" 8001 2
+  on_guest dlg-press "$DL" 8020
+  wait_text guest "$DL" 8030 "Waiting for the other side..." && ok "the first link's joiner listens on port $PORT2" ||
+    fail "its status \"$(on_guest dlg-get "$DL" 8030)\""
+  on_host dlg-move "$DL" 20 380
+  on_guest dlg-move "$DL" 520 380
+  sleep 0.3
+  click host "$DL" 8011
+  sleep 0.5
+  click host "$DL" 8020
+  if on_guest wait-query 25 2 15000 && on_host wait-query 25 1 15000; then
+    ok "$1"
+  else
+    fail "link states $(on_host query 25) and $(on_guest query 25); statuses" \
+      "\"$(on_host dlg-get "$DL" 8030 2>/dev/null)\" and \"$(on_guest dlg-get "$DL" 8030 2>/dev/null)\""
+    return 1
+  fi
+}
+link_other_way "a second link joins them the other way round" || finish
 wait_frames guest 300 && wait_frames host 300 && ok "both play 300 frames over the second link" ||
   fail "frames $(on_host query 26) and $(on_guest query 26)"
 
 # The link's closed and failed notices come after the socket has closed the
 # link they tell of. One that arrives late, with a new link up, leaves it up:
-# the reset asked for after it still reaches both machines.
+# the reset asked for after it still reaches both machines. So does a socket
+# event queued for a socket that has been closed since: an error on its
+# close, for a socket number that is none of the new link's (odd: no socket
+# handle is).
 wait_byte host 2 1 && wait_byte guest 2 1 || fail "\$02 reads $(on_host query 20 2) and $(on_guest query 20 2)"
 on_host post-app 112
 on_host post-app 113
+on_host post-app 100 0x7FF1 $(((10054 << 16) | 32))
+on_guest post-app 100 0x7FF1 $(((10054 << 16) | 32))
 on_host command 33024
-wait_byte host 2 0 && wait_byte guest 2 0 && ok "a late notice of an ended link leaves the new link up" ||
+wait_byte host 2 0 && wait_byte guest 2 0 && ok "a late notice or socket event of an ended link leaves the new link up" ||
   fail "after the notices and the reset \$02 reads $(on_host query 20 2) and $(on_guest query 20 2)"
 [ "$(on_guest query 25)" = 2 ] && [ "$(on_host query 25)" = 1 ] && ok "the second link is still up" ||
   fail "link states $(on_host query 25) and $(on_guest query 25)"
@@ -285,27 +296,48 @@ on_guest command 33028
 on_guest wait-query 25 0 15000 && on_host wait-query 25 0 15000 &&
   ok "a state save that one side cannot write ends the link on both sides" ||
   fail "link states $(on_host query 25) and $(on_guest query 25)"
-for side in host guest; do
-  for ((i = 0; i < 50; i++)); do
-    [ "$(on_$side screen-text)" = "The direct link was closed." ] && break
-    sleep 0.2
+# Each side says on its picture that the link ended, shows no box and plays on.
+both_play_on_offline() {
+  local side i text FRAME_BYTE
+  for side in host guest; do
+    for ((i = 0; i < 50; i++)); do
+      [ "$(on_$side screen-text)" = "The direct link was closed." ] && break
+      sleep 0.2
+    done
+    [ "$(on_$side screen-text)" = "The direct link was closed." ] && ok "$side: the picture says the link ended" ||
+      fail "$side: the picture says \"$(on_$side screen-text)\""
+    if text=$(on_$side dialog ERROR 1000 2>/dev/null); then
+      fail "$side: a box says \"$text\""
+      on_$side answer ERROR 1 >/dev/null
+    else
+      ok "$side: no box"
+    fi
+    FRAME_BYTE=$(on_$side query 20 0)
+    sleep 0.5
+    [ "$(on_$side query 5)" = 1 ] && [ -n "$FRAME_BYTE" ] && [ "$(on_$side query 20 0)" != "$FRAME_BYTE" ] &&
+      ok "$side: the game runs on offline" ||
+      fail "$side: machine $(on_$side query 5), thread state $(on_$side query 0), frame counter at $FRAME_BYTE"
   done
-  [ "$(on_$side screen-text)" = "The direct link was closed." ] && ok "$side: the picture says the link ended" ||
-    fail "$side: the picture says \"$(on_$side screen-text)\""
-  if text=$(on_$side dialog ERROR 1000 2>/dev/null); then
-    fail "$side: a box says \"$text\""
-    on_$side answer ERROR 1 >/dev/null
-  else
-    ok "$side: no box"
-  fi
-  FRAME_BYTE=$(on_$side query 20 0)
-  sleep 0.5
-  [ "$(on_$side query 5)" = 1 ] && [ -n "$FRAME_BYTE" ] && [ "$(on_$side query 20 0)" != "$FRAME_BYTE" ] &&
-    ok "$side: the game runs on offline" ||
-    fail "$side: machine $(on_$side query 5), thread state $(on_$side query 0), frame counter at $FRAME_BYTE"
-done
+}
+both_play_on_offline
 [ "$(md5sum <"$GUEST_STATE")" != "$GUEST_STATE_SUM" ] && ok "the side that could write saved its state" ||
   fail "the hosting side's state file is unchanged"
+
+# ---- a third link: a state one side cannot load ------------------------------------------------
+# The side that joins has no state file of its link now (the folder that
+# stood in its place is gone); the side that hosts has one and asks for a
+# Net State Load. Both run it: the one with no state ends the link, the
+# other loads and sees the link closed; both say so and play on.
+link_other_way "a third link joins them the same way" || finish
+wait_frames guest 60 && wait_frames host 60 && ok "both play 60 frames over the third link" ||
+  fail "frames $(on_host query 26) and $(on_guest query 26)"
+rmdir "$HOST_STATE"
+[ -s "$GUEST_STATE" ] && [ ! -e "$HOST_STATE" ] || fail "state files \"$HOST_STATE\" and \"$GUEST_STATE\""
+on_guest command 33027
+on_guest wait-query 25 0 15000 && on_host wait-query 25 0 15000 &&
+  ok "a state load that one side cannot run ends the link on both sides" ||
+  fail "link states $(on_host query 25) and $(on_guest query 25)"
+both_play_on_offline
 
 on_guest close-dialogs >/dev/null
 on_guest close >/dev/null

@@ -20,6 +20,7 @@
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "core/apu.h"
 #include "core/expad.h"
 #include "core/memory_map.h"
@@ -1219,19 +1220,25 @@ TEST_F(EmulationThreadTest, DirectLinkRunsThePairOfBlocksEachFrame) {
   thread.Resume();
 }
 
-// A state save on the direct link that this side cannot write, whether the
-// peer or this side asked for it, ends the link: the peer saved, so the next
-// Net State Load would load different states on the two sides. The failure
-// is said, and the link's end once the failure has had its time on the
-// picture; the game goes on offline, and the state saved before stays whole.
-TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenEndsTheLink) {
+// Both sides run a state save or load of the direct link. One that fails on
+// this side, whether the peer or this side asked for it, ends the link: a
+// save this side cannot write leaves the next load with different states on
+// the two sides, and a state it cannot load (none saved, a damaged file)
+// leaves it on another machine than its peer's. The failure is said, and the
+// link's end once the failure has had its time on the picture; the game goes
+// on offline from where it was, and the state files stay as they were.
+TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink) {
   LoadBuiltInMessageTexts();
   video.clock = &clock;
   StartLoop();
   const std::string saved = TestTempDir() + ImageName("link_state") + ".stn";
   const std::string missing = TestTempDir() + "qx_no_such_folder_link/" + ImageName("link") + ".stn";
+  const std::string absent = TestTempDir() + ImageName("link_absent") + ".stn";
+  const std::string damaged = TestTempDir() + ImageName("link_damaged") + ".stn";
   const std::string closedText = BuiltInMessageText(kMsgLinkClosed);
+  const std::string readFailed = BuiltInMessageText(kMsgReadFailed);
   std::remove(saved.c_str());
+  std::remove(absent.c_str());
   // Starts a direct-link game whose state file is `file`.
   auto startGame = [&](const std::string& file) {
     thread.Pause();
@@ -1247,75 +1254,132 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeWrittenEndsTheLink) {
     const std::vector<std::string> events = log.All();
     return std::count(events.begin(), events.end(), std::string("link closed"));
   };
-  startGame(saved);
-  {
+  auto peerAsks = [&](uint8_t command) {
     std::lock_guard<std::mutex> hold(link.lock);
-    link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
-  }
+    link.peerBlocks = {{command, 0, 0, 0, 0, 0, 0, 0}};
+  };
+  startGame(saved);
+  peerAsks(0xF1);
   ASSERT_TRUE(lastShows("Net State Save."));
   EXPECT_TRUE(link.busy) << "a state written keeps the link";
+  peerAsks(0xF0);
+  ASSERT_TRUE(lastShows("Net State Load."));
+  EXPECT_TRUE(link.busy) << "a state loaded keeps the link";
   std::string before;
   ASSERT_TRUE(ReadWholeFile(saved, before, 1 << 20));
+  // Cut inside its blocks.
+  ASSERT_GT(before.size(), 100u);
+  WriteTempFile(ImageName("link_damaged") + ".stn",
+                std::vector<uint8_t>(before.begin(), before.begin() + 100));
 
   struct Case {
     const char* name;
+    uint8_t command;
     bool peerAsks;
     std::string file;
     int failingWrite;
     std::string says;
+    bool namesFile;  // the file's name follows the text
   };
   const Case cases[] = {
-      {"the peer asks, no folder", true, missing, 0, "Cannot open the file: "},
-      {"this side asks, no folder", false, missing, 0, "Cannot open the file: "},
-      {"the peer asks, full disk", true, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
-      {"this side asks, full disk", false, saved, 1, BuiltInMessageText(kMsgWriteFailed)},
+      {"save, the peer asks, no folder", 0xF1, true, missing, 0, "Cannot open the file: ", true},
+      {"save, this side asks, no folder", 0xF1, false, missing, 0, "Cannot open the file: ", true},
+      {"save, the peer asks, full disk", 0xF1, true, saved, 1, BuiltInMessageText(kMsgWriteFailed), true},
+      {"save, this side asks, full disk", 0xF1, false, saved, 1, BuiltInMessageText(kMsgWriteFailed), true},
+      {"load, the peer asks, none saved", 0xF0, true, absent, 0, readFailed, true},
+      {"load, this side asks, none saved", 0xF0, false, absent, 0, readFailed, true},
+      {"load, the peer asks, damaged file", 0xF0, true, damaged, 0, readFailed, false},
+      {"load, this side asks, damaged file", 0xF0, false, damaged, 0, readFailed, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     startGame(c.file);
     ASSERT_TRUE(lastShows("Netplay start!"));
+    std::string fileBefore;
+    const bool fileExisted = ReadWholeFile(c.file, fileBefore, 1 << 20);
+    // A mark in the machine's memory, which a load would overwrite.
+    thread.Pause();
+    const uint8_t mark = uint8_t(MemoryMap::ram[0x123] ^ 0x5A);
+    MemoryMap::ram[0x123] = mark;
+    thread.Resume();
     const size_t shown = video.MessageCount();
     const auto closedBefore = closes();
     FailNthFileWrite(c.failingWrite);
-    if (c.peerAsks) {
-      std::lock_guard<std::mutex> hold(link.lock);
-      link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
-    } else {
-      thread.SendCommand(kEmuStateSave, "ignored.qst", 1);
-    }
+    if (c.peerAsks)
+      peerAsks(c.command);
+    else
+      thread.SendCommand(c.command == 0xF1 ? kEmuStateSave : kEmuStateLoad, "ignored.qst", 1);
     ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == closedText; })) << video.LastMessage();
     FailNthFileWrite(0);
     // The failure, then the end, once the failure has had its time.
     const std::vector<std::string> messages = video.Messages();
     const std::vector<uint32_t> times = video.MessageTimes();
     size_t failure = shown;
-    while (failure < messages.size() && messages[failure].find(c.says) == std::string::npos)
-      failure++;
+    while (failure < messages.size() && messages[failure].find(c.says) != 0) failure++;
     ASSERT_LT(failure, messages.size()) << "the failure is said";
     EXPECT_EQ(messages.size(), failure + 2) << "nothing else said after the failure";
     EXPECT_GE(times.back() - times[failure], kMessageShowMs);
+    const std::string name = GetFileName(c.file);
+    const std::string named = messages[failure].substr(c.says.size());
+    if (c.namesFile)
+      EXPECT_EQ(named.substr(named.size() < 8 ? 0 : named.size() - 8), name.substr(name.size() - 8))
+          << messages[failure];
+    else
+      EXPECT_EQ(named, "") << messages[failure];
     if (!c.peerAsks) {
       // The request went to the peer in this side's block.
       std::lock_guard<std::mutex> hold(link.lock);
       EXPECT_TRUE(std::any_of(link.sent.begin(), link.sent.end(),
-                              [](const std::vector<uint8_t>& b) { return b[0] == 0xF1; }));
+                              [&](const std::vector<uint8_t>& b) { return b[0] == c.command; }));
       link.sent.clear();
     }
     EXPECT_GT(closes(), closedBefore) << "the link was closed";
     EXPECT_FALSE(link.busy);
-    // The game goes on offline.
+    // The game goes on offline, from where it was.
     const uint64_t cycles = video.cycles;
     Passes(5);
     EXPECT_GT(video.cycles, cycles) << "the game stopped with the link";
     thread.Pause();
     EXPECT_EQ(nes->netplayMode, 0);
+    EXPECT_EQ(MemoryMap::ram[0x123], mark) << "the machine was changed";
     thread.Resume();
     EXPECT_EQ(window.count, 0) << "the game was stopped";
     std::string after;
     ASSERT_TRUE(ReadWholeFile(saved, after, 1 << 20));
     EXPECT_EQ(after, before);
+    std::string fileAfter;
+    EXPECT_EQ(ReadWholeFile(c.file, fileAfter, 1 << 20), fileExisted);
+    EXPECT_EQ(fileAfter, fileBefore);
+  }
+
+  // Without a state file's name (no game to name it by) a save or a load
+  // does nothing on either side, and the link goes on.
+  startGame("");
+  ASSERT_TRUE(lastShows("Netplay start!"));
+  for (const uint8_t command : {0xF1, 0xF0}) {
+    for (const bool peer : {true, false}) {
+      SCOPED_TRACE(std::string(command == 0xF1 ? "save, " : "load, ") +
+                   (peer ? "the peer asks" : "this side asks"));
+      const size_t shown = video.MessageCount();
+      if (peer)
+        peerAsks(command);
+      else
+        thread.SendCommand(command == 0xF1 ? kEmuStateSave : kEmuStateLoad, "ignored.qst", 1);
+      ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> hold(link.lock);
+        return peer ? link.peerBlocks.empty()
+                    : std::any_of(link.sent.begin(), link.sent.end(),
+                                  [&](const std::vector<uint8_t>& b) { return b[0] == command; });
+      })) << "the request was exchanged";
+      Passes(3);
+      EXPECT_EQ(video.MessageCount(), shown) << video.LastMessage();
+      EXPECT_TRUE(link.busy);
+      std::lock_guard<std::mutex> hold(link.lock);
+      link.sent.clear();
+    }
   }
   std::remove(saved.c_str());
+  std::remove(damaged.c_str());
 }
 
 // However the direct link ends under its game (the exchange fails, the

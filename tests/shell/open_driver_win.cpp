@@ -12,7 +12,7 @@
 //   copydata TEXT                 WM_COPYDATA, as a second instance sends it; returns
 //                                 once the window has taken it (see CopyData)
 //   command ID | close            WM_COMMAND ID; WM_CLOSE
-//   post-app N                    WM_APP+N (decimal), posted without parameters
+//   post-app N [WPARAM LPARAM]    WM_APP+N (decimal), posted with the parameters (0 when left out)
 //   wait-title TEXT MS            wait until the title is TEXT
 //   dialog CAPTION MS             wait for a message box, print its text
 //   answer CAPTION ID             press button ID of that message box
@@ -549,7 +549,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "post-app") {
-    PostMessageA(window, WM_APP + UINT(num(2)), 0, 0);
+    PostMessageA(window, WM_APP + UINT(num(2)), WPARAM(std::strtoull(arg(3), nullptr, 0)),
+                 LPARAM(std::strtoll(arg(4), nullptr, 0)));
     return 0;
   }
   return Fail("unknown command %s", command.c_str());
