@@ -107,7 +107,7 @@ wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the host listen
 click() { # host|guest caption id
   local x y w h
   read -r x y w h <<<"$(on_$1 dlg-rect "$2" "$3")"
-  [ -n "$h" ] && timeout 10 xdotool mousemove --sync $((x + 6)) $((y + h / 2)) click 1
+  [ -n "$h" ] && click_at $((x + 6)) $((y + h / 2))
 }
 on_host dlg-move "$DL" 20 380
 on_guest dlg-move "$DL" 520 380
