@@ -157,7 +157,12 @@ fi
 # ---- the direct link's dialog -----------------------------------------------------------------
 open_link_dialog() { # host|guest
   on_$1 command 32976
-  on_$1 dlg-wait "$NP" 10000 || { fail "$1: the netplay dialog did not open"; return 1; }
+  on_$1 dlg-wait "$NP" 10000 || {
+    fail "$1: the netplay dialog did not open (thread $(on_$1 query 0), pauses $(on_$1 query 1), \
+netplay $(on_$1 query 21); windows: $(timeout 10 xdotool search --onlyvisible --name . 2>/dev/null |
+      while read -r w; do printf '"%s" ' "$(xdotool getwindowname "$w")"; done))"
+    return 1
+  }
   on_$1 dlg-press "$NP" 8116
   on_$1 dlg-wait "$DL" 10000 || { fail "$1: \"Legacy\" opened no direct-link dialog"; return 1; }
 }
