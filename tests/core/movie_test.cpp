@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,11 +24,6 @@
 #include "tests/core/game_fixture.h"
 #include "tests/core/test_images.h"
 
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
 
 namespace {
 
@@ -432,13 +428,10 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
         const uint32_t ramBefore = Crc32(sizeof MemoryMap::ram, MemoryMap::ram);
 
 #ifndef _WIN32
-        struct rlimit saved = {};
+        std::optional<FileSizeLimit> limit;
         if (c.fault == kFileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-            struct rlimit small = saved;
-            small.rlim_cur = 16;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            limit.emplace(16);
+            ASSERT_TRUE(limit->ok());
         }
 #endif
         if (c.fault == kFailingWrite) FailNthFileWrite(1);
@@ -452,7 +445,7 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
         }
         FailNthFileWrite(0);
 #ifndef _WIN32
-        if (c.fault == kFileSizeLimit) ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        limit.reset();
 #endif
         EXPECT_EQ(started, -1) << "the start was not refused";
         EXPECT_STREQ(thrown, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));

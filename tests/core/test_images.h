@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 #include <string>
 #include <vector>
@@ -64,3 +67,28 @@ inline std::string WriteTempFile(const std::string& name, const std::vector<uint
     }
     return path;
 }
+
+#ifndef _WIN32
+// While it lives, writes past `bytes` of a file fail as on a full disk
+// (the process's file size limit); ok() false when it cannot be set.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        if (ok_) setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct rlimit saved_ = {};
+    bool ok_ = false;
+};
+#endif

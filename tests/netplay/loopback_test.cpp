@@ -13,6 +13,7 @@
 #include "netplay/game_io.h"
 #include "netplay/game_link.h"
 #include "netplay/transport.h"
+#include "tests/netplay/forwarding_layer.h"
 
 namespace {
 
@@ -55,36 +56,15 @@ struct Connection {
 };
 
 // Delivers at most one byte per receive from the system's sockets.
-class OneBytePerReceive final : public SocketLayer {
+class OneBytePerReceive final : public qxtest::ForwardingLayer {
  public:
-    OneBytePerReceive() : real_(SystemSocketLayer()) { old_ = SetSocketLayer(this); }
-    ~OneBytePerReceive() override { SetSocketLayer(old_); }
+    OneBytePerReceive() : ForwardingLayer(SystemSocketLayer()) {}
     int receives = 0;
 
-    SocketHandle OpenTcp() override { return real_.OpenTcp(); }
-    bool SetNonBlocking(SocketHandle s) override { return real_.SetNonBlocking(s); }
-    bool SetNoDelay(SocketHandle s) override { return real_.SetNoDelay(s); }
-    int Connect(SocketHandle s, const NetAddress& to) override { return real_.Connect(s, to); }
-    bool PendingError(SocketHandle s, int* e) override { return real_.PendingError(s, e); }
-    int Send(SocketHandle s, const uint8_t* d, uint32_t n) override { return real_.Send(s, d, n); }
     int Recv(SocketHandle s, uint8_t* d, uint32_t n) override {
         receives++;
         return real_.Recv(s, d, n < 1 ? n : 1);
     }
-    int Peek(SocketHandle s) override { return real_.Peek(s); }
-    int Select(SocketHandle s, bool w, uint32_t ms) override { return real_.Select(s, w, ms); }
-    void Shutdown(SocketHandle s) override { real_.Shutdown(s); }
-    void Close(SocketHandle s) override { real_.Close(s); }
-    bool BindListen(SocketHandle s, uint32_t a, uint16_t p, int b) override {
-        return real_.BindListen(s, a, p, b);
-    }
-    uint16_t LocalPort(SocketHandle s) override { return real_.LocalPort(s); }
-    SocketHandle Accept(SocketHandle l) override { return real_.Accept(l); }
-    bool ResolveIpv4(const std::string& h, uint32_t* a) override { return real_.ResolveIpv4(h, a); }
-
- private:
-    SocketLayer& real_;
-    SocketLayer* old_ = nullptr;
 };
 
 struct Sample {

@@ -26,6 +26,7 @@
 #include "netplay/transport.h"
 #include "tests/core/test_images.h"
 #include "tests/netplay/fake_net.h"
+#include "tests/netplay/forwarding_layer.h"
 #include "tests/netplay/netplay_game.h"
 
 namespace {
@@ -457,7 +458,9 @@ TEST(LateJoinHandOver, ASecondJoinerNeverTakesTheSlotOfOneStillTakingItsHandOver
   auto run = [](const Case& c) {
     LateGame game(false);
     game.host.settings.allowSpectators = c.spectators;
-    if (c.twoSlotsFree) ASSERT_TRUE(game.host.DropPlayer(2));
+    if (c.twoSlotsFree) {
+      ASSERT_TRUE(game.host.DropPlayer(2));
+    }
     const int firstIndex = c.twoSlotsFree ? 2 : 3;
     for (uint32_t f = 0; f < 10; f++) ASSERT_TRUE(game.Frame(f));
     // The first takes nothing yet; the second comes while it waits.
@@ -599,36 +602,16 @@ class LoopbackHost : public NetplaySession {
 // The system's sockets, noting the port at the far end of every socket the
 // thread that put it in place waits on while `watching` is set (other
 // threads pass straight through).
-class WaitsOfThisThread final : public SocketLayer {
+class WaitsOfThisThread final : public qxtest::ForwardingLayer {
  public:
-  WaitsOfThisThread() : real_(Sockets()), owner_(std::this_thread::get_id()) {
-    old_ = SetSocketLayer(this);
-  }
-  ~WaitsOfThisThread() override { SetSocketLayer(old_); }
+  WaitsOfThisThread() : ForwardingLayer(Sockets()), owner_(std::this_thread::get_id()) {}
   bool watching = false;
   std::set<uint16_t> farPorts;
 
-  SocketHandle OpenTcp() override { return real_.OpenTcp(); }
-  bool SetNonBlocking(SocketHandle s) override { return real_.SetNonBlocking(s); }
-  bool SetNoDelay(SocketHandle s) override { return real_.SetNoDelay(s); }
-  int Connect(SocketHandle s, const NetAddress& to) override { return real_.Connect(s, to); }
-  bool PendingError(SocketHandle s, int* e) override { return real_.PendingError(s, e); }
-  int Send(SocketHandle s, const uint8_t* d, uint32_t n) override { return real_.Send(s, d, n); }
-  int Recv(SocketHandle s, uint8_t* d, uint32_t n) override { return real_.Recv(s, d, n); }
-  int Peek(SocketHandle s) override { return real_.Peek(s); }
   int Select(SocketHandle s, bool w, uint32_t ms) override {
     Note(s);
     return real_.Select(s, w, ms);
   }
-  void Shutdown(SocketHandle s) override { real_.Shutdown(s); }
-  void Close(SocketHandle s) override { real_.Close(s); }
-  bool BindListen(SocketHandle s, uint32_t a, uint16_t p, int b) override {
-    return real_.BindListen(s, a, p, b);
-  }
-  uint16_t LocalPort(SocketHandle s) override { return real_.LocalPort(s); }
-  SocketHandle Accept(SocketHandle l) override { return real_.Accept(l); }
-  bool PeerAddress(SocketHandle s, NetAddress* a) override { return real_.PeerAddress(s, a); }
-  bool ResolveIpv4(const std::string& h, uint32_t* a) override { return real_.ResolveIpv4(h, a); }
   int SelectRead(const SocketHandle* s, uint32_t n, uint32_t ms) override {
     for (uint32_t i = 0; i < n; i++) Note(s[i]);
     return real_.SelectRead(s, n, ms);
@@ -640,9 +623,7 @@ class WaitsOfThisThread final : public SocketLayer {
     NetAddress far;
     farPorts.insert(real_.PeerAddress(s, &far) ? far.port : 0);
   }
-  SocketLayer& real_;
   const std::thread::id owner_;
-  SocketLayer* old_ = nullptr;
 };
 
 TEST(LateJoinThreads, AStrangerTheAcceptThreadTookInNeverHoldsUpTheHostsFrames) {

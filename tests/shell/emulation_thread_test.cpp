@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,6 @@
 
 #include <dirent.h>
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -612,20 +611,17 @@ TEST_F(EmulationThreadTest, AMovieThatCannotBeWrittenIsSaidAndTheGameGoesOn) {
     SCOPED_TRACE(c.name);
 #ifndef _WIN32
     // Writes past 1 KB fail as on a full disk.
-    struct rlimit saved = {};
+    std::optional<FileSizeLimit> limit;
     if (c.fault == kFileSizeLimit) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-      struct rlimit small = saved;
-      small.rlim_cur = 1024;
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+      limit.emplace(1024);
+      ASSERT_TRUE(limit->ok());
     }
 #endif
     if (c.fault == kFailingWrite) FailNthFileWrite(1);
     thread.SendCommand(c.code, c.file.c_str(), -1);
     FailNthFileWrite(0);
 #ifndef _WIN32
-    if (c.fault == kFileSizeLimit) ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit.reset();
 #endif
     EXPECT_EQ(video.LastMessage(), c.says);
     EXPECT_EQ(window.count, 0) << "the game was stopped";
