@@ -27,6 +27,7 @@ struct FolderEntry {
 
 // Every entry of `folder` (with or without its trailing separator), in the
 // order the file system returns them. False when the folder cannot be listed.
+// A link to a file carries the size and times of the file it leads to.
 // Natively the creation time is the file's birth time where the file system
 // keeps one (as on Windows, a new last-write time leaves it alone), else the
 // inode's change time.
