@@ -77,12 +77,13 @@ std::FILE* CreateTempBeside(const std::string& path, const char* mode, std::stri
 }
 
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    std::string target, temp;
-    if (InspectPath(path, &target) == PathKind::kOther) return WriteResult::kNotAFile;
+    // Both steps follow a link: the temporary is made beside the file it
+    // leads to, and that file is replaced.
+    std::string temp;
     bool notAFile = false;
-    FILE* fp = CreateTempBeside(target, "wb", &temp, &notAFile);
+    FILE* fp = CreateTempBeside(path, "wb", &temp, &notAFile);
     if (!fp) return notAFile ? WriteResult::kNotAFile : WriteResult::kCannotCreate;
-    return WriteThroughTemp(fp, temp, target, data, size);
+    return WriteThroughTemp(fp, temp, path, data, size);
 }
 
 WriteResult WriteFileViaTemp(const std::string& path, const void* data, size_t size,
