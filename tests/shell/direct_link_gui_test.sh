@@ -40,6 +40,16 @@ HOST_LOG1=$WORK/host-frames-1.log GUEST_LOG1=$WORK/guest-frames-1.log
 # Waits until the side's direct-link game has exchanged that many frames (30 s).
 wait_frames() { wait_at_least "$1" 26 "$2" 30; }
 # Waits until the byte at that CPU address reads the value on the side (5 s).
+# Waits until that side's frame counter ($00) moves on from the value (5 s).
+counter_moves() { # host|guest value
+  local i
+  [ -n "$2" ] || return 1
+  for ((i = 0; i < 25; i++)); do
+    [ "$(on_$1 query 20 0)" != "$2" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 wait_byte() { # host|guest address value
   local i
   for ((i = 0; i < 25; i++)); do
@@ -230,8 +240,7 @@ fi
 [ "$(on_guest query 5)" = 1 ] && [ "$(on_guest query 0)" = 1 ] && ok "the joiner keeps its game" ||
   fail "joiner machine $(on_guest query 5), thread state $(on_guest query 0)"
 FRAME_BYTE=$(on_guest query 20 0)
-sleep 0.5
-[ -n "$FRAME_BYTE" ] && [ "$(on_guest query 20 0)" != "$FRAME_BYTE" ] &&
+counter_moves guest "$FRAME_BYTE" &&
   ok "the joiner's game runs on offline" || fail "the joiner's frame counter stays at $FRAME_BYTE"
 
 # ---- a second link, the other way round -----------------------------------------------------
@@ -313,8 +322,7 @@ both_play_on_offline() {
       ok "$side: no box"
     fi
     FRAME_BYTE=$(on_$side query 20 0)
-    sleep 0.5
-    [ "$(on_$side query 5)" = 1 ] && [ -n "$FRAME_BYTE" ] && [ "$(on_$side query 20 0)" != "$FRAME_BYTE" ] &&
+    [ "$(on_$side query 5)" = 1 ] && counter_moves "$side" "$FRAME_BYTE" &&
       ok "$side: the game runs on offline" ||
       fail "$side: machine $(on_$side query 5), thread state $(on_$side query 0), frame counter at $FRAME_BYTE"
   done
