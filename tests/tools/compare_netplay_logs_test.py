@@ -142,6 +142,10 @@ CASES = [
     ("checksums changed before and after the numbers come round",
      [WRAP, changed(changed(log(1, (1 << 32) - 16, (1 << 32) + 15, "frames 16"), 3),
                     (1 << 32) - 2)], [], False, "frame 4294967294 differs in ram"),
+    # Frames before the late joiner's start come first in the game, also when
+    # its log, which starts at 411, is given first.
+    ("checksums changed before and after a late joiner's start, its log first",
+     [LATE, HOST, changed(changed(JOINER, 150), 900)], [], False, "frame 150 differs in ram"),
 ]
 
 
