@@ -108,11 +108,18 @@ bool ReadFileHead(const std::string& path, void* dst, size_t n) {
     return got == n;
 }
 
+std::FILE* OpenFileToRead(const std::string& path, bool* missing) {
+    errno = 0;
+    std::FILE* fp = OpenFile(path, "rb");
+    *missing = !fp && (errno == ENOENT || errno == ENOTDIR);
+    return fp;
+}
+
 ReadResult ReadWholeFileChecked(const std::string& path, std::string& out, size_t maxSize) {
     out.clear();
-    errno = 0;
-    FILE* fp = OpenFile(path, "rb");
-    if (!fp) return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kUnreadable;
+    bool missing = false;
+    FILE* fp = OpenFileToRead(path, &missing);
+    if (!fp) return missing ? ReadResult::kMissing : ReadResult::kUnreadable;
     char buf[16384];
     size_t n;
     ReadResult result = ReadResult::kOk;
@@ -171,6 +178,15 @@ WindowsNameKind ClassifyWindowsName(uint32_t attributes, uint32_t reparseTag) {
     for (uint32_t tag : kNoFileTags)
         if (reparseTag == tag) return WindowsNameKind::kOther;
     return (reparseTag & kNameSurrogate) ? WindowsNameKind::kLink : WindowsNameKind::kPlain;
+}
+
+WindowsNameKind ClassifyWindowsName(uint32_t attributes,
+                                    const std::function<bool(uint32_t*)>& handleTag,
+                                    const std::function<bool(uint32_t*)>& listedTag) {
+    constexpr uint32_t kReparsePoint = 0x400;
+    uint32_t tag = 0;
+    if ((attributes & kReparsePoint) && !handleTag(&tag) && !listedTag(&tag)) tag = 0;
+    return ClassifyWindowsName(attributes, tag);
 }
 
 std::string FromFinalPathName(const std::string& finalPath) {

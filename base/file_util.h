@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ enum class WindowsNameKind {
 };
 WindowsNameKind ClassifyWindowsName(uint32_t attributes, uint32_t reparseTag);
 
+// The same from the attributes alone (a query every file system answers),
+// asking for the tag only of a reparse point: first of the open name
+// (`handleTag`; FAT and exFAT refuse that query), else of the folder's
+// listing (`listedTag`). Each gives the tag and true, or false when it has
+// none; a reparse point whose tag neither gives is kOther.
+WindowsNameKind ClassifyWindowsName(uint32_t attributes,
+                                    const std::function<bool(uint32_t*)>& handleTag,
+                                    const std::function<bool(uint32_t*)>& listedTag);
+
 // A path as GetFinalPathNameByHandle gives it, in the form the file
 // functions take: "\\?\C:\x" becomes "C:\x" and "\\?\UNC\host\share\x"
 // becomes "\\host\share\x"; "" for anything but a drive's or a share's path
@@ -102,6 +112,11 @@ std::string PlatformPath(const std::string& path);
 
 // fopen through PlatformPath.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// fopen(path, "rb") through PlatformPath; when that fails, *missing tells a
+// file that is not there from one that is but cannot be opened (another
+// program holds it without sharing, no permission).
+std::FILE* OpenFileToRead(const std::string& path, bool* missing);
 
 // Reads the first n bytes of a file; false when it cannot be opened or is
 // shorter.

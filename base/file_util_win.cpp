@@ -20,16 +20,36 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The attributes and reparse tag of an open disk file; false for a device
-// ("NUL", "COM1", named pipes) or when they cannot be read.
-bool DiskFileAttributes(HANDLE h, DWORD* attributes, DWORD* tag) {
-    FILE_ATTRIBUTE_TAG_INFO info;
-    if (GetFileType(h) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info))
-        return false;
-    *attributes = info.FileAttributes;
-    *tag = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.ReparseTag : 0;
+// The reparse tag the folder's listing gives a name; false when it gives
+// none.
+bool ListedReparseTag(const std::string& name, uint32_t* tag) {
+    WIN32_FIND_DATAA found;
+    const HANDLE f = FindFirstFileA(name.c_str(), &found);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FindClose(f);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    *tag = found.dwReserved0;
     return true;
+}
+
+// The kind of an open disk file named `name`; kOther for a device ("NUL",
+// "COM1", named pipes) or when its attributes cannot be read. The attributes
+// come from the query every file system answers: FAT and exFAT refuse the
+// one that gives the reparse tag too.
+WindowsNameKind OpenNameKind(HANDLE h, const std::string& name) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
+        return WindowsNameKind::kOther;
+    return ClassifyWindowsName(
+        info.dwFileAttributes,
+        [h](uint32_t* tag) {
+            FILE_ATTRIBUTE_TAG_INFO tagInfo;
+            if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+                return false;
+            *tag = tagInfo.ReparseTag;
+            return true;
+        },
+        [&name](uint32_t* tag) { return ListedReparseTag(name, tag); });
 }
 
 // The file a link leads to, through every link on the way; kOther when it
@@ -39,15 +59,14 @@ PathKind FollowLink(const std::string& path, std::string* target) {
     const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return PathKind::kOther;
-    DWORD attributes = 0, tag = 0;
-    const bool plain = DiskFileAttributes(h, &attributes, &tag) &&
-                       ClassifyWindowsName(attributes, tag) == WindowsNameKind::kPlain;
     char name[MAX_PATH + 16];
     const DWORD n =
         GetFinalPathNameByHandleA(h, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    CloseHandle(h);
     const std::string file = n > 0 && n < sizeof name ? FromFinalPathName(std::string(name, n)) : "";
-    if (!plain || file.empty() || file.size() >= MAX_PATH) return PathKind::kOther;
+    const bool plain = !file.empty() && file.size() < MAX_PATH &&
+                       OpenNameKind(h, file) == WindowsNameKind::kPlain;
+    CloseHandle(h);
+    if (!plain) return PathKind::kOther;
     if (target) *target = file;
     return PathKind::kFile;
 }
@@ -58,29 +77,23 @@ PathKind InspectPath(const std::string& path, std::string* target) {
     if (target) *target = path;
     // The name itself first: a reparse point is not followed, and a folder
     // opens too.
-    DWORD attributes = 0, tag = 0;
+    WindowsNameKind kind;
     const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                  OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-        const bool disk = DiskFileAttributes(h, &attributes, &tag);
+        kind = OpenNameKind(h, path);
         CloseHandle(h);
-        if (!disk) return PathKind::kOther;
     } else {
         // Not openable at all (another program holds it): what its folder
         // says of it.
-        attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
-        WIN32_FIND_DATAA found;
-        const HANDLE f = (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                             ? FindFirstFileA(path.c_str(), &found)
-                             : INVALID_HANDLE_VALUE;
-        if (f != INVALID_HANDLE_VALUE) {
-            tag = found.dwReserved0;
-            FindClose(f);
-        }
+        kind = ClassifyWindowsName(
+            attributes, [](uint32_t*) { return false; },
+            [&path](uint32_t* tag) { return ListedReparseTag(path, tag); });
     }
-    switch (ClassifyWindowsName(attributes, tag)) {
+    switch (kind) {
     case WindowsNameKind::kPlain:
         return PathKind::kFile;
     case WindowsNameKind::kLink:

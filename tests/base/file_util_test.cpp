@@ -417,6 +417,50 @@ TEST(FileUtil, WindowsNamesByAttributesAndReparseTag) {
     }
 }
 
+// The tag is asked for only of a reparse point: a FAT or exFAT drive refuses
+// the tag query of the open name, so a plain file or a folder there must be
+// told by its attributes alone, and a reparse point's tag then comes from
+// the folder's listing. A reparse point whose tag nothing gives is unknown.
+TEST(FileUtil, WindowsNamesWhereTheTagQueryIsRefused) {
+    constexpr uint32_t kArchive = 0x20, kFolder = 0x10, kReparse = 0x400;
+    constexpr uint32_t kSymlink = 0xA000000C, kCloud = 0x9000001A, kNone = 0;
+    using K = WindowsNameKind;
+    const struct {
+        const char* what;
+        uint32_t attributes;
+        uint32_t handleTag, listedTag;  // kNone: that query gives none
+        K kind;
+    } rows[] = {
+        {"plain file, tag query answered", kArchive, kSymlink, kNone, K::kPlain},
+        {"plain file, tag query refused", kArchive, kNone, kNone, K::kPlain},
+        {"folder, tag query refused", kFolder, kNone, kNone, K::kOther},
+        {"link, tag from the open name", kArchive | kReparse, kSymlink, kNone, K::kLink},
+        {"link, tag from the listing", kArchive | kReparse, kNone, kSymlink, K::kLink},
+        {"link, the open name's tag first", kArchive | kReparse, kSymlink, kCloud, K::kLink},
+        {"cloud file, tag from the open name", kArchive | kReparse, kCloud, kNone, K::kPlain},
+        {"cloud file, tag from the listing", kArchive | kReparse, kNone, kCloud, K::kPlain},
+        {"reparse point, no tag from either", kArchive | kReparse, kNone, kNone, K::kOther},
+        {"folder link, tag from the listing", kFolder | kReparse, kNone, kSymlink, K::kOther},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        int asked = 0;
+        auto source = [&asked](uint32_t given) {
+            return [&asked, given](uint32_t* tag) {
+                asked++;
+                if (given == kNone) return false;
+                *tag = given;
+                return true;
+            };
+        };
+        EXPECT_EQ(ClassifyWindowsName(r.attributes, source(r.handleTag), source(r.listedTag)),
+                  r.kind);
+        const int expected =
+            !(r.attributes & kReparse) ? 0 : r.handleTag != kNone ? 1 : 2;
+        EXPECT_EQ(asked, expected) << "tag queries made";
+    }
+}
+
 // The final path of a linked file in the form the file functions take.
 TEST(FileUtil, FinalPathNames) {
     const struct {
