@@ -304,8 +304,12 @@ int NES::AppendMovieRecord(const char* path) {
     if (rom->isNsf || movieRecord) return 0;
     if (moviePlay) StopMovie();
     // The recording continues in a copy of the movie, which replaces it when
-    // it stops: the old movie stays whole until then.
-    FILE* existing = std::fopen(path, "rb");
+    // it stops: the old movie stays whole until then. Only a movie that is
+    // not there starts anew: one that cannot be opened now (another program
+    // holds it) would be replaced by the new one.
+    bool missing = false;
+    FILE* existing = OpenFileToRead(path, &missing);
+    if (!existing && !missing) throw FormatMessageWithText(kMsgCannotOpenFile, path);
     std::string temp;
     try {
         movieFile = CreateMovieTemp(path, &temp);
@@ -698,7 +702,14 @@ void NES::HandMovieOver(uint32_t frame, uint32_t position) {
 
 int ProbeMovieFile(const char* path, const ROM& rom) {
     uint8_t h[kMovieHeaderBytes];
-    if (!ReadFileHead(path, h, sizeof h) || std::memcmp(h, kMovieMagic, 12) != 0) return -1;
+    // A movie there that cannot be opened now is not "no movie": an append
+    // must not start a new one in its place.
+    bool missing = false;
+    FILE* f = OpenFileToRead(path, &missing);
+    if (!f) return missing ? -1 : kMsgCannotOpenFile;
+    const bool whole = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    if (!whole || std::memcmp(h, kMovieMagic, 12) != 0) return -1;
     if (GetLe16(h + kMovieHeadVersion) < kOldestMovieVersion) return kMsgMovieTooOld;
     if (!MatchesGameIdentity(rom, h + kMovieHeadCrc)) return kMsgMovieOtherGame;
     if (GetLe16(h + kMovieHeadEmulator) != kMovieEmulatorVersion) return kMsgMovieOtherVersion;

@@ -60,7 +60,9 @@ constexpr uint8_t kMovieText = 0xF4;
 bool MovieRecordsDevice(int expansionType);
 
 // Checks a movie file against the running game without playing it: -1 when
-// it cannot be opened, is shorter than the header or is not a movie; 37 when
-// it is older than 0x0300; 35 when it belongs to another game; 36 when
-// another version of the program wrote it; else 0.
+// it is not there, is shorter than the header or is not a movie; 4 when it
+// is there but cannot be opened (another program holds it): playing it or
+// appending to it says so; 37 when it is older than 0x0300; 35 when it
+// belongs to another game; 36 when another version of the program wrote it;
+// else 0.
 int ProbeMovieFile(const char* path, const ROM& rom);

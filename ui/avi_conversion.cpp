@@ -149,7 +149,7 @@ void AviConversion::StartMachine(const char* romPath, const char* moviePath) {
     // The player would start a movie of another game on this one.
     const int probe = ProbeMovieFile(moviePath, *machine_->rom);
     const char* reason = nullptr;
-    if (probe < 0)
+    if (probe < 0 || probe == kMsgCannotOpenFile)
         reason = kAviMovieUnreadableText;
     else if (probe == kMsgMovieOtherGame)
         reason = kAviMovieOtherGameText;

@@ -24,6 +24,14 @@
 #include "tests/core/game_fixture.h"
 #include "tests/core/test_images.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/fsuid.h>
+#endif
+
 
 namespace {
 
@@ -339,7 +347,8 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
         const std::vector<uint8_t> now = ReadFile(path);
         if (c.fails) {
             ASSERT_NE(thrown, nullptr);
-            EXPECT_STREQ(thrown, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
+            const std::string said = thrown;  // the next text overwrites its buffer
+            EXPECT_EQ(said, std::string(FormatMessageNamingFile(kMsgWriteFailed, path.c_str())));
             EXPECT_EQ(now, old);
         } else {
             EXPECT_EQ(thrown, nullptr);
@@ -435,7 +444,8 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
         }
 #endif
         if (c.fault == kFailingWrite) FailNthFileWrite(1);
-        const char* thrown = nullptr;
+        // A copy: the text lives in a buffer that the next one overwrites.
+        std::string thrown;
         int started = -1;
         try {
             started = c.append ? nes->AppendMovieRecord(path.c_str())
@@ -448,7 +458,7 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
         limit.reset();
 #endif
         EXPECT_EQ(started, -1) << "the start was not refused";
-        EXPECT_STREQ(thrown, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
+        EXPECT_EQ(thrown, std::string(FormatMessageNamingFile(kMsgWriteFailed, path.c_str())));
         EXPECT_EQ(nes->movieRecord, 0);
         EXPECT_EQ(nes->movieFile, nullptr);
         EXPECT_EQ(Crc32(sizeof MemoryMap::ram, MemoryMap::ram), ramBefore);
@@ -457,6 +467,102 @@ TEST_F(MovieTest, FailedRecordOrAppendLeavesTheGameWhereItWas) {
         EXPECT_TRUE(ReadFile(path + ".tmp").empty()) << "no temporary file is left";
         std::remove(path.c_str());
     }
+}
+
+// While it lives, this process cannot open the file, which stays there: on
+// Windows another handle holds it without sharing (as a virus scanner or a
+// sync client briefly does); natively it reads as nobody's to read, checked
+// as another user where this thread is root's (root reads any file).
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) : path_(path) {
+#ifdef _WIN32
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+#else
+        chmod(path.c_str(), 0);
+        if (geteuid() == 0) setfsuid(65534);
+#endif
+    }
+    ~HeldFile() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+        if (geteuid() == 0) setfsuid(0);
+        chmod(path_.c_str(), 0644);
+#endif
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool ok() const {
+        bool missing = true;
+        std::FILE* f = OpenFileToRead(path_, &missing);
+        if (f) std::fclose(f);
+        return !f && !missing;
+    }
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// Movie > Append onto a movie that is there but cannot be opened now: the
+// probe says so rather than "no movie" (which would record a new one), and
+// the append itself is refused naming the file. Nothing is created, the game
+// stays where it was, and the movie is whole and can be appended to once it
+// is let go.
+TEST_F(MovieTest, AppendToAMovieThatCannotBeOpenedChangesNothing) {
+    config.movie.ResetRec = 1;
+    Build(1);
+    // A folder that the other user may write to, as the player's own is.
+    const std::string folder = TestTempDir() + "qx_movie_held/";
+    CreateFolder(folder);
+#ifndef _WIN32
+    chmod(folder.c_str(), 0777);
+#endif
+    const std::string path = folder + "held.qmv";
+    std::remove(path.c_str());
+    ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+    Record(0, 20);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    const std::vector<uint8_t> old = ReadFile(path);
+    ASSERT_FALSE(old.empty());
+    Run(20, 40);
+    const Snapshot before(*nes);
+    const uint32_t ramBefore = Crc32(sizeof MemoryMap::ram, MemoryMap::ram);
+
+    std::string thrown;
+    int started = -1, probe = 0;
+    {
+        HeldFile held(path);
+        ASSERT_TRUE(held.ok()) << "the movie could not be held";
+        probe = ProbeMovieFile(path.c_str(), *nes->rom);
+        try {
+            started = nes->AppendMovieRecord(path.c_str());
+        } catch (const char* text) {
+            thrown = text;
+        }
+    }
+    EXPECT_EQ(probe, kMsgCannotOpenFile);
+    EXPECT_EQ(started, -1) << "the append was not refused";
+    EXPECT_EQ(thrown, std::string(FormatMessageWithText(kMsgCannotOpenFile, path.c_str())));
+    EXPECT_EQ(nes->movieRecord, 0);
+    EXPECT_EQ(nes->movieFile, nullptr);
+    EXPECT_EQ(Crc32(sizeof MemoryMap::ram, MemoryMap::ram), ramBefore);
+    EXPECT_TRUE(Snapshot(*nes) == before) << "the machine moved";
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_TRUE(ReadFile(path + ".tmp").empty()) << "nothing was created";
+
+    // Let go, the movie takes the append.
+    EXPECT_EQ(ProbeMovieFile(path.c_str(), *nes->rom), 0);
+    ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
+    EXPECT_EQ(nes->movieFrame, 20);
+    Record(20, 5);
+    ASSERT_EQ(nes->StopMovie(), 1);
+    EXPECT_EQ(GetLe32(&ReadFile(path)[kMovieHeadFrames]), 25u);
+    std::remove(path.c_str());
+    std::remove((path + ".chat").c_str());
 }
 
 // A movie and a tape still recording when the game closes are finished

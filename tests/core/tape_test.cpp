@@ -159,7 +159,8 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
         nes->StopTape();
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
-        EXPECT_STREQ(text, FormatMessageNamingFile(kMsgWriteFailed, path.c_str()));
+        const std::string said = text;  // the next text overwrites its buffer
+        EXPECT_EQ(said, std::string(FormatMessageNamingFile(kMsgWriteFailed, path.c_str())));
     }
     FailNthFileWrite(0);
     EXPECT_EQ(nes->tapeRecord, 0);
