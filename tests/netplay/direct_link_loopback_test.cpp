@@ -33,18 +33,23 @@ struct Side {
   }
 };
 
-// The joiner connects to the listening host; the events the window would
-// get are delivered by hand once the sockets are ready.
-void Join(Side& host, Side& joiner) {
-  const uint16_t port = host.link.ListenPort();
-  ASSERT_NE(port, 0);
-  ASSERT_TRUE(joiner.link.Open(false, "127.0.0.1", port));
+// The joiner, which has opened its link to the listening host, connects;
+// the events the window would get are delivered by hand once the sockets
+// are ready.
+void FinishJoin(Side& host, Side& joiner) {
   ASSERT_EQ(Sockets().Select(host.events.WatchedFor(kLinkWatchAccept), false, 5000), 1);
   host.link.OnSocketEvent(host.events.WatchedFor(kLinkWatchAccept), kLinkWatchAccept, 0);
   ASSERT_TRUE(host.link.IsConnected());
   ASSERT_EQ(Sockets().Select(joiner.events.WatchedFor(kLinkWatchConnect), true, 5000), 1);
   joiner.link.OnSocketEvent(joiner.events.WatchedFor(kLinkWatchConnect), kLinkWatchConnect, 0);
   ASSERT_TRUE(joiner.link.IsConnected());
+}
+
+void Join(Side& host, Side& joiner) {
+  const uint16_t port = host.link.ListenPort();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(joiner.link.Open(false, "127.0.0.1", port));
+  FinishJoin(host, joiner);
 }
 
 // The host listens on any port, the joiner connects.
@@ -234,6 +239,51 @@ TEST(DirectLinkLoopback, AGameThatEndsLateLeavesTheNextLinkOpen) {
       Side late;
       Join(joiner, late);
       EXPECT_TRUE(joiner.link.IsConnected());
+    }
+  }
+}
+
+// The game's thread waits for a peer that has gone silent when the window
+// opens a new link (Open closes the old one first), listening or joining:
+// the wait then fails, and its end closes nothing of the new link.
+TEST(DirectLinkLoopback, AWaitThatFailsUnderANewLinkLeavesItOpen) {
+  for (const bool listens : {true, false}) {
+    SCOPED_TRACE(listens ? "the new link listens" : "the new link joins");
+    Side host, joiner;
+    Connect(host, joiner);
+    std::atomic<int> hostFrames{0};
+    std::thread joinerSync([&] { joiner.link.Synchronize(); });
+    std::thread hostGame = PlayUntilTheLinkEnds(host.link, hostFrames);
+    joinerSync.join();
+    // The joiner sends nothing more. The host plays the frames its start
+    // gave it, then sends the next frame's block and waits for the joiner's:
+    // once that block has come, the host's game is waiting.
+    const int latency = host.link.Latency();
+    const int sent = (latency + 1 + latency + 2) * 8;
+    ASSERT_TRUE(WaitFor([&] {
+      return joiner.link.Receive() == 1 && joiner.link.GetBufferedBytes() >= sent;
+    }));
+    EXPECT_EQ(hostFrames.load(), latency + 1);
+
+    Side third;
+    uint16_t listening = 0;
+    if (listens) {
+      ASSERT_TRUE(host.link.Open(true, "", 0));
+      listening = host.link.ListenPort();
+      ASSERT_NE(listening, 0);
+    } else {
+      ASSERT_TRUE(third.link.Open(true, "", 0));
+      ASSERT_TRUE(host.link.Open(false, "127.0.0.1", third.link.ListenPort()));
+    }
+    hostGame.join();
+
+    if (listens) {
+      EXPECT_EQ(host.link.ListenPort(), listening) << "still listening";
+      Side late;
+      Join(host, late);
+      EXPECT_TRUE(host.link.IsConnected());
+    } else {
+      FinishJoin(third, host);
     }
   }
 }

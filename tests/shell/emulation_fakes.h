@@ -182,10 +182,12 @@ class FastClock : public HostClock {
  public:
   uint32_t Now() override { return now; }
   void Sleep(uint32_t ms) override {
-    now += ms;
+    if (!held) now += ms;
     SleepMilliseconds(ms ? 1 : 0);
   }
   std::atomic<uint32_t> now{100000};
+  // No time passes while held: a test does several things at one moment.
+  std::atomic<bool> held{false};
 };
 
 class FakeWindow : public MainWindowPort {

@@ -1378,6 +1378,45 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink)
   std::remove(damaged.c_str());
 }
 
+// A failure ended the link and the window links again at once, before the
+// failure has had its time on the picture: the end of the old link is not
+// said over the new game.
+TEST_F(EmulationThreadTest, ALinkStartedAtOnceAfterAFailureIsNotSaidToBeClosed) {
+  LoadBuiltInMessageTexts();
+  video.clock = &clock;
+  StartLoop();
+  auto startGame = [&](const std::string& file) {
+    thread.Pause();
+    link.stateFile = file;
+    link.busy = true;
+    thread.SendCode(kEmuDirectLinkStart);
+    thread.Resume();
+  };
+  startGame(TestTempDir() + "qx_no_such_folder_relink/" + ImageName("link") + ".stn");
+  ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == "Netplay start!"; }));
+  clock.held = true;
+  {
+    std::lock_guard<std::mutex> hold(link.lock);
+    link.peerBlocks = {{0xF1, 0, 0, 0, 0, 0, 0, 0}};
+  }
+  ASSERT_TRUE(WaitFor([&] { return video.LastMessage().find("Cannot open the file: ") == 0; }))
+      << video.LastMessage();
+  EXPECT_FALSE(link.busy);
+  const std::string relinked = TestTempDir() + ImageName("relink") + ".stn";
+  startGame(relinked);
+  const size_t started = video.MessageCount();
+  ASSERT_EQ(video.LastMessage(), "Netplay start!");
+  clock.held = false;
+  const uint32_t from = clock.now;
+  ASSERT_TRUE(WaitFor([&] { return clock.now - from > 2 * kMessageShowMs; }));
+  Passes(2);
+  const std::vector<std::string> messages = video.Messages();
+  for (size_t i = started; i < messages.size(); i++)
+    EXPECT_NE(messages[i], BuiltInMessageText(kMsgLinkClosed)) << "said over the new game";
+  EXPECT_TRUE(link.busy);
+  std::remove(relinked.c_str());
+}
+
 // However the direct link ends under its game (the exchange fails, the
 // receive fails, the peer stays silent past the stall limit, the main window
 // closes the link), the link is closed, the machine runs on offline and the
