@@ -542,8 +542,13 @@ TEST_F(MenuCommands, MoviePlayAndAppendFollowTheProbe) {
       {IDM_MOVIE_PLAY, 35, 1, false, " | ask message 35 | resume"},
       {IDM_MOVIE_PLAY, 36, 1, true, " | ask message 36 | cmd 24 \"/picked/file.ext\" | resume"},
       {IDM_MOVIE_PLAY, 35, 0, false, " | cmd 24 \"/picked/file.ext\" | resume"},
+      // There but held by another program: the thread says it cannot open it.
+      {IDM_MOVIE_PLAY, 4, 1, true, " | cmd 24 \"/picked/file.ext\" | resume"},
       // No usable movie to append to: a new recording.
       {IDM_MOVIE_APPEND, -1, 1, true, " | cmd 25 \"/picked/file.ext\" | resume"},
+      // A movie there that cannot be opened now is no reason to record a new
+      // one over it: the append says why it cannot go on.
+      {IDM_MOVIE_APPEND, 4, 1, true, " | cmd 26 \"/picked/file.ext\" | resume"},
       {IDM_MOVIE_APPEND, 37, 1, true, " | error 40 | resume"},
       {IDM_MOVIE_APPEND, 35, 1, false, " | ask message 38 | resume"},
       {IDM_MOVIE_APPEND, 36, 1, true, " | ask message 39 | cmd 26 \"/picked/file.ext\" | resume"},
