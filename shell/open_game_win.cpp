@@ -83,16 +83,11 @@ bool CMainFrame::RefuseWhileDialogOpen() {
   // dialog inside theirs.
   if (hWnd == nullptr || (IsWindowEnabled(hWnd) && !IsKailleraRunning())) return false;
   // The window in use: the dialog (or its own box) over the disabled main
-  // window, else the main window itself.
+  // window, else the main window itself. It owns the box, which disables it
+  // while it is up and at its end gives it back, activated: the dialog is
+  // then the window in use again, also in front of other programs' windows.
   const HWND inUse = GetLastActivePopup(hWnd);
-  // Task-modal without an owner: the box disables the program's windows
-  // that are enabled now and gives back only those, where a box owned by a
-  // window would enable that window again at its end, under the dialog.
-  MessageBoxA(nullptr, kBusyWithDialogText, kLinkMessageCaption,
-              MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  // A box without an owner hands the activation to no window in particular
-  // when it ends: the window in use takes it back, in front.
-  if (IsWindow(inUse)) SetForegroundWindow(inUse);
+  MessageBoxA(inUse, kBusyWithDialogText, kLinkMessageCaption, MB_OK | MB_ICONWARNING);
   return true;
 }
 

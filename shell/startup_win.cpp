@@ -160,8 +160,11 @@ bool HandOffToRunningInstance(const std::string& argument, int doubleExecute) {
   // The window in use comes forward: a dialog of the running program when
   // one is up (the main window is then disabled under it), else the main
   // window itself. Raising the disabled main window would hide the dialog
-  // behind it.
-  SetForegroundWindow(GetLastActivePopup(window));
+  // behind it. A window that is the active one already is not raised again
+  // by its activation, though another program's window may lie over it.
+  const HWND inUse = GetLastActivePopup(window);
+  SetForegroundWindow(inUse);
+  SetWindowPos(inUse, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (!argument.empty()) {
     std::string text = HandOffText(argument);
     COPYDATASTRUCT data = {};

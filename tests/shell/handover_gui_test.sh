@@ -19,6 +19,11 @@
 #    front, and a real click on it where it lies over the main window reaches
 #    it; started again without a file, the program brings that dialog
 #    forward, not the main window under it;
+#  - another program's window (wine's notepad) lies over the dialog's
+#    control, in front and active or behind the program's windows: after
+#    each refusal the dialog is in front of it and takes the click, and each
+#    start without a file brings the dialog over it, also when the dialog
+#    was the active window already;
 #  - without a dialog the hand-over opens its file as before.
 # Usage: handover_gui_test.sh PROGRAM.exe PLUGIN.qlp DRIVER.exe WORKDIR
 set -u
@@ -80,20 +85,50 @@ click_reaches() { # caption id
   done
   return 1
 }
-# The dialog is the window in use: in front, above the main window, and a
-# click on its control (if one is named) reaches it.
+# Another program's window: wine's notepad.
+NOTE="Untitled - Notepad"
+NOTE_WID=
+start_notepad() {
+  (exec bash "$WINE_RUN" notepad) >>"$WORK/notepad.log" 2>&1 &
+  EXTRA_PIDS="$EXTRA_PIDS $!"
+  NOTE_WID=$(timeout 30 xdotool search --sync --onlyvisible --name "^$NOTE\$" | head -1)
+  [ -n "$NOTE_WID" ]
+}
+# Notepad over the middle of the dialog's control: "active", in front of
+# every window and the active one (a real click into it), as a player who
+# went to another program leaves it; "raised", in front but not active (the
+# dialog stays the active window); "behind", below the program's windows.
+notepad_over() { # active|raised|behind caption id
+  local x y w h WIDTH= HEIGHT= nx ny
+  read -r x y w h <<<"$(on_host dlg-rect "$2" "$3")"
+  [ -n "$h" ] || return 1
+  nx=$((x + w / 2 - 60)) ny=$((y + h / 2 - 60))
+  on_host place-other "$NOTE" "$nx" "$ny" "$([ "$1" = behind ] && echo bottom || echo top)" ||
+    return 1
+  [ "$1" = active ] || return 0
+  eval "$(timeout 10 xdotool getwindowgeometry --shell "$NOTE_WID")"
+  [ -n "$HEIGHT" ] && click_at $((nx + WIDTH / 2)) $((ny + HEIGHT / 2 + 30)) &&
+    drv wait-front "$NOTE" 5000 2>/dev/null
+}
+# The dialog is the window in use: in front, above the main window and
+# another program's window, and a click on its control (if one is named)
+# reaches it.
 in_use() { # caption what [id]
   on_host wait-front "$1" 5000 && ok "$2: \"$1\" is the window in front" ||
     fail "$2: \"$1\" is not the window in front"
   on_host above "$1" || fail "$2: the main window lies above \"$1\""
+  [ -z "$NOTE_WID" ] || on_host above-other "$1" "$NOTE" ||
+    fail "$2: another program's window lies above \"$1\""
   [ -z "${3:-}" ] || { click_reaches "$1" "$3" && ok "$2: a click reaches \"$1\"" ||
     fail "$2: a click on \"$1\" does not reach it"; }
 }
 # The hand-over is refused with the box over the dialog; the game stays, and
-# the dialog is in use again once the box is answered.
-refused() { # argument what dialog [id to click]
+# the dialog is in use again once the box is answered. Notepad lies over the
+# control (the one clicked, else the one named last) as told.
+refused() { # argument what dialog id-to-click|"" active|behind [id to cover]
   local text
-  [ -z "${4:-}" ] || place_over_main "$3" "$4" || fail "$2: cannot move \"$3\" over the main window"
+  [ -z "$4" ] || place_over_main "$3" "$4" || fail "$2: cannot move \"$3\" over the main window"
+  notepad_over "$5" "$3" "${6:-$4}" || fail "$2: cannot put notepad $5 over \"$3\""
   start_hand_over "$1"
   if text=$(on_host dialog "$CAPTION" 20000); then
     [ "$text" = "$REFUSED" ] && ok "$2: refused with a message" || fail "$2: the box says \"$text\""
@@ -104,7 +139,7 @@ refused() { # argument what dialog [id to click]
     fail "$2: no box refused it"
   fi
   hand_over_ended "$2"
-  in_use "$3" "$2, the box answered" "${4:-}"
+  in_use "$3" "$2 (notepad $5), the box answered" "$4"
   [ "$(on_host title)" = "$TITLE - timer" ] && [ "$(on_host query 5)" = 1 ] &&
     ok "$2: the game under the dialog stays" ||
     fail "$2: title \"$(on_host title)\", machine $(on_host query 5)"
@@ -115,17 +150,23 @@ netplay_dialogs() { timeout 10 xdotool search --onlyvisible --name "^$NP\$" 2>/d
 start_program "$(winpath "$ROMS/timer.nes")" || finish
 on_host wait-title "$TITLE - timer" 15000 && ok "program 1 runs the game" ||
   fail "program 1's title \"$(on_host title)\""
+start_notepad && ok "another program's window is on the screen" || fail "notepad did not start"
 
 # ---- the netplay dialog -----------------------------------------------------------------------
 on_host command 32976
 if on_host dlg-wait "$NP" 10000; then
   # Host is chosen: each click picks the other choice.
-  refused "$OTHER" "netplay dialog, a file" "$NP" 8102
-  refused "quenatrix://127.0.0.1:$((PORT + 1))" "netplay dialog, a link" "$NP" 8100
+  refused "$OTHER" "netplay dialog, a file" "$NP" 8102 active
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "netplay dialog, a link" "$NP" 8100 behind
   place_over_main "$NP" 8102 || fail "cannot move the netplay dialog over the main window"
-  start_hand_over
-  hand_over_ended "started again without a file"
-  in_use "$NP" "started again without a file" 8102
+  # A click on the choice not taken changes it: the two in turn.
+  for turn in active:8102 raised:8100 active:8102 raised:8100; do
+    notepad_over "${turn%:*}" "$NP" "${turn#*:}" ||
+      fail "cannot put notepad ${turn%:*} over the netplay dialog"
+    start_hand_over
+    hand_over_ended "started again without a file"
+    in_use "$NP" "started again without a file (notepad ${turn%:*})" "${turn#*:}"
+  done
   [ "$(netplay_dialogs)" = 1 ] && ok "no second netplay dialog opened" ||
     fail "$(netplay_dialogs) netplay dialogs are open"
   # Hosting reads the running game's identity from the machine.
@@ -147,7 +188,7 @@ fi
 # ---- a settings dialog of the running game ------------------------------------------------------
 on_host command 33288
 if on_host dlg-wait "Game Options" 10000; then
-  refused "$OTHER" "game options dialog, a file" "Game Options" 1903
+  refused "$OTHER" "game options dialog, a file" "Game Options" 1903 active
   on_host dlg-end "Game Options" 2 || fail "Cancel did not end the game options dialog"
   on_host wait-query 0 1 5000 || fail "the game does not run after the game options dialog"
 else
@@ -171,8 +212,9 @@ if open_link_dialog host; then
   wait_text host "$DL" 8030 "Waiting for the other side..." && ok "the direct link listens" ||
     fail "direct-link status \"$(on_host dlg-get "$DL" 8030)\""
   # Its choices are disabled while it listens: nothing to click.
-  refused "$OTHER" "direct-link dialog listening, a file" "$DL"
-  refused "quenatrix://127.0.0.1:$((PORT + 1))" "direct-link dialog listening, a link" "$DL"
+  refused "$OTHER" "direct-link dialog listening, a file" "$DL" "" behind 8030
+  refused "quenatrix://127.0.0.1:$((PORT + 1))" "direct-link dialog listening, a link" "$DL" "" \
+    active 8030
   [ "$(netplay_dialogs)" = 0 ] && ok "no netplay dialog opened over the direct link's" ||
     fail "$(netplay_dialogs) netplay dialogs are open"
 
@@ -210,5 +252,6 @@ start_hand_over "$OTHER"
 on_host wait-title "$TITLE - other" 15000 && ok "without a dialog the handed-over file opens" ||
   fail "title \"$(on_host title)\""
 hand_over_ended "without a dialog"
+drv close-window "$NOTE" 5000 >/dev/null || fail "notepad did not close"
 stop_program
 finish

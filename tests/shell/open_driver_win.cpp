@@ -19,6 +19,11 @@
 //   nodialog MS                   fail when any message box shows up within MS
 //   wait-front CAPTION MS         wait until the foreground window has that caption
 //   above CAPTION                 fails unless that dialog lies above the main window
+//   above-other CAPTION TITLE     fails unless that dialog lies above the visible window
+//                                 of that title, another program's
+//   place-other TITLE X Y top|bottom  moves the visible window of that title (another
+//                                 program's) there, on top of every window or below
+//                                 them, without activating it
 //   close-dialogs                 close every message box (clean-up)
 //   choose-file CAPTION FILE      type FILE into that Open dialog and press OK ("" cancels)
 //   type-file CAPTION FILE        the same without waiting for the dialog to close
@@ -394,6 +399,26 @@ int Run(int argc, char** argv) {
     return WaitGone(dialog, 5000) ? 0 : Fail("message box \"%s\" stays", arg(2));
   }
 
+  if (command == "above-other") {
+    HWND dialog = FindDialog(arg(2));
+    if (dialog == nullptr) return Fail("no dialog \"%s\"", arg(2));
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == dialog) return 0;
+      if (IsWindowVisible(w) && Title(w) == arg(3))
+        return Fail("\"%s\" lies above the dialog", arg(3));
+    }
+    return Fail("no window \"%s\" in the z-order", arg(3));
+  }
+  if (command == "place-other") {
+    const HWND where = std::strcmp(arg(5), "bottom") == 0 ? HWND_BOTTOM : HWND_TOP;
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(w) || Title(w) != arg(2)) continue;
+      return SetWindowPos(w, where, num(3), num(4), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE)
+                 ? 0
+                 : Fail("\"%s\" was not placed", arg(2));
+    }
+    return Fail("no window \"%s\"", arg(2));
+  }
   if (command == "wait-front") {
     const DWORD start = GetTickCount();
     for (;;) {
