@@ -173,6 +173,14 @@ class EmulationThreadTest : public ::testing::Test {
   void StartLoop() {
     ASSERT_EQ(thread.Start(&windowToken, Machine(ImageName("loop"), LoopImage())), 1);
   }
+  // Starts a direct-link game whose state file is `file`.
+  void StartLinkGame(const std::string& file) {
+    thread.Pause();
+    link.stateFile = file;
+    link.busy = true;
+    thread.SendCode(kEmuDirectLinkStart);
+    thread.Resume();
+  }
   // Lets the thread run a few more passes.
   void Passes(int n) {
     const int target = video.renders + n;
@@ -1235,14 +1243,6 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink)
   const std::string readFailed = BuiltInMessageText(kMsgReadFailed);
   std::remove(saved.c_str());
   std::remove(absent.c_str());
-  // Starts a direct-link game whose state file is `file`.
-  auto startGame = [&](const std::string& file) {
-    thread.Pause();
-    link.stateFile = file;
-    link.busy = true;
-    thread.SendCode(kEmuDirectLinkStart);
-    thread.Resume();
-  };
   auto lastShows = [&](const std::string& text) {
     return WaitFor([&] { return video.LastMessage().find(text) != std::string::npos; });
   };
@@ -1254,7 +1254,7 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink)
     std::lock_guard<std::mutex> hold(link.lock);
     link.peerBlocks = {{command, 0, 0, 0, 0, 0, 0, 0}};
   };
-  startGame(saved);
+  StartLinkGame(saved);
   peerAsks(0xF1);
   ASSERT_TRUE(lastShows("Net State Save."));
   EXPECT_TRUE(link.busy) << "a state written keeps the link";
@@ -1289,7 +1289,7 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    startGame(c.file);
+    StartLinkGame(c.file);
     ASSERT_TRUE(lastShows("Netplay start!"));
     std::string fileBefore;
     const bool fileExisted = ReadWholeFile(c.file, fileBefore, 1 << 20);
@@ -1350,7 +1350,7 @@ TEST_F(EmulationThreadTest, DirectLinkStateThatCannotBeSavedOrLoadedEndsTheLink)
 
   // Without a state file's name (no game to name it by) a save or a load
   // does nothing on either side, and the link goes on.
-  startGame("");
+  StartLinkGame("");
   ASSERT_TRUE(lastShows("Netplay start!"));
   for (const uint8_t command : {0xF1, 0xF0}) {
     for (const bool peer : {true, false}) {
@@ -1385,14 +1385,7 @@ TEST_F(EmulationThreadTest, ALinkStartedAtOnceAfterAFailureIsNotSaidToBeClosed) 
   LoadBuiltInMessageTexts();
   video.clock = &clock;
   StartLoop();
-  auto startGame = [&](const std::string& file) {
-    thread.Pause();
-    link.stateFile = file;
-    link.busy = true;
-    thread.SendCode(kEmuDirectLinkStart);
-    thread.Resume();
-  };
-  startGame(TestTempDir() + "qx_no_such_folder_relink/" + ImageName("link") + ".stn");
+  StartLinkGame(TestTempDir() + "qx_no_such_folder_relink/" + ImageName("link") + ".stn");
   ASSERT_TRUE(WaitFor([&] { return video.LastMessage() == "Netplay start!"; }));
   clock.held = true;
   {
@@ -1403,7 +1396,7 @@ TEST_F(EmulationThreadTest, ALinkStartedAtOnceAfterAFailureIsNotSaidToBeClosed) 
       << video.LastMessage();
   EXPECT_FALSE(link.busy);
   const std::string relinked = TestTempDir() + ImageName("relink") + ".stn";
-  startGame(relinked);
+  StartLinkGame(relinked);
   const size_t started = video.MessageCount();
   ASSERT_EQ(video.LastMessage(), "Netplay start!");
   clock.held = false;
