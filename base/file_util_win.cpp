@@ -34,14 +34,17 @@ bool ListedReparseTag(const std::string& name, uint32_t* tag) {
 
 // The kind of an open disk file named `name`; kOther for a device ("NUL",
 // "COM1", named pipes) or when its attributes cannot be read. The attributes
-// come from the query every file system answers: FAT and exFAT refuse the
-// one that gives the reparse tag too.
+// come from a query of the handle that file systems answer (FAT and exFAT
+// refuse the one that gives the reparse tag too), and where even that is
+// refused, from the name.
 WindowsNameKind OpenNameKind(HANDLE h, const std::string& name) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return WindowsNameKind::kOther;
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
-        return WindowsNameKind::kOther;
+    const DWORD attributes = GetFileInformationByHandle(h, &info) ? info.dwFileAttributes
+                                                                  : GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return WindowsNameKind::kOther;
     return ClassifyWindowsName(
-        info.dwFileAttributes,
+        attributes,
         [h](uint32_t* tag) {
             FILE_ATTRIBUTE_TAG_INFO tagInfo;
             if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))

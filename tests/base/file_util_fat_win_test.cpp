@@ -2,7 +2,8 @@
 // FAT and exFAT do (FileAttributeTagInfo fails there with
 // ERROR_INVALID_PARAMETER): this program gives the writer a
 // GetFileInformationByHandleEx of its own, which refuses that one class as
-// a case says and passes every other to the system. Wine answers the query
+// a case says and passes every other to the system, and likewise a
+// GetFileInformationByHandle that a case refuses. Wine answers the query
 // on any file system, so a real FAT image shows nothing here. Files written
 // there once must be written again, and again.
 #include <windows.h>
@@ -19,9 +20,21 @@
 namespace {
 
 using InfoQuery = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+using HandleInfoQuery = BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
 
-DWORD tagRefusal = 0;  // the error the tag query fails with; 0: answered
+DWORD tagRefusal = 0;   // the error the tag query fails with; 0: answered
+DWORD infoRefusal = 0;  // the same for the handle's general information
 int tagQueries = 0;
+
+BOOL WINAPI DriveHandleInfoQuery(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+  static const HandleInfoQuery system = reinterpret_cast<HandleInfoQuery>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandle")));
+  if (infoRefusal != 0) {
+    SetLastError(infoRefusal);
+    return FALSE;
+  }
+  return system(h, info);
+}
 
 BOOL WINAPI DriveInfoQuery(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
   static const InfoQuery system = reinterpret_cast<InfoQuery>(reinterpret_cast<void*>(
@@ -42,6 +55,7 @@ BOOL WINAPI DriveInfoQuery(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info
 // library would otherwise give.
 extern "C" {
 InfoQuery __imp_GetFileInformationByHandleEx = DriveInfoQuery;
+HandleInfoQuery __imp_GetFileInformationByHandle = DriveHandleInfoQuery;
 }
 
 namespace {
@@ -55,16 +69,18 @@ std::string Read(const std::string& path) {
 TEST(FileUtilOnFat, FilesAreWrittenAgainWhenTheTagQueryIsRefused) {
   const struct {
     const char* what;
-    DWORD refusal;
+    DWORD tagRefusal, infoRefusal;
   } drives[] = {
-      {"tag query answered", 0},
-      {"tag query refused as FAT and exFAT do", ERROR_INVALID_PARAMETER},
-      {"tag query refused otherwise", ERROR_ACCESS_DENIED},
+      {"tag query answered", 0, 0},
+      {"tag query refused as FAT and exFAT do", ERROR_INVALID_PARAMETER, 0},
+      {"tag query refused otherwise", ERROR_ACCESS_DENIED, 0},
+      {"the handle's information refused too", ERROR_INVALID_PARAMETER, ERROR_INVALID_FUNCTION},
   };
   for (const auto& drive : drives) {
     SCOPED_TRACE(drive.what);
     qxtest::ScratchFolder folder("qx-fat");
-    tagRefusal = drive.refusal;
+    tagRefusal = drive.tagRefusal;
+    infoRefusal = drive.infoRefusal;
     tagQueries = 0;
     const std::string save = folder.path() + "game.sav";
     const std::string settings = folder.path() + "Quenatrix.ini";
@@ -97,7 +113,7 @@ TEST(FileUtilOnFat, FilesAreWrittenAgainWhenTheTagQueryIsRefused) {
     // Only a reparse point needs its tag; none of these is one.
     EXPECT_EQ(tagQueries, 0);
   }
-  tagRefusal = 0;
+  tagRefusal = infoRefusal = 0;
 }
 
 }  // namespace
