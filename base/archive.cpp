@@ -2,6 +2,7 @@
 
 #include <unzip.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,8 +112,9 @@ bool IsSafeArchiveMemberName(const char* name, bool (*isLeadByte)(unsigned char)
 
 namespace {
 
+thread_local char result[1024];
+
 const char* ComposeMessage(int number, const char* text, bool appendWhenNoPlace) {
-  static thread_local char result[1024];
   const char* format = GetMessageText(number);
   size_t out = 0;
   bool substituted = false;
@@ -147,6 +149,29 @@ const char* FormatMessageWithText(int number, const char* text) {
 
 const char* FormatMessageNamingFile(int number, const char* path) {
   return ComposeMessage(number, path, true);
+}
+
+namespace {
+
+constexpr char kKeptLead[] = "Not replaced, saved as";
+
+const char* TextNamingFile(const char* text, const char* path) {
+  std::snprintf(result, sizeof result, "%s\n%s", text, path ? path : "");
+  return result;
+}
+
+}  // namespace
+
+const char* KeptRecordingText(const char* kept) { return TextNamingFile(kKeptLead, kept); }
+
+const char* KeptRecordingFile(const char* text) {
+  const size_t lead = sizeof kKeptLead - 1;
+  if (!text || std::strncmp(text, kKeptLead, lead) != 0 || text[lead] != '\n') return nullptr;
+  return text + lead + 1;
+}
+
+const char* CutShortRecordingText(const char* partial) {
+  return TextNamingFile("Cut short, kept in", partial);
 }
 
 #if !defined(_WIN32)

@@ -43,6 +43,14 @@ const char* FormatMessageWithText(int number, const char* text);
 // path (such as "Cannot write the file.") gets it on a line of its own, so
 // the player always learns which file it was.
 const char* FormatMessageNamingFile(int number, const char* path);
+// The texts of a recording that could not take the place of its file, in
+// the same buffer, the file the recording is under on a line of its own:
+// a finished one kept beside the old file ("Not replaced, saved as"), and a
+// tape recording cut short by a failed write ("Cut short, kept in").
+const char* KeptRecordingText(const char* kept);
+const char* CutShortRecordingText(const char* partial);
+// The file a KeptRecordingText names; null for any other text.
+const char* KeptRecordingFile(const char* text);
 
 // Windows builds: the archive-DLL route (the native build finds nothing).
 bool LoadArchiveImageFromDlls(const char* path, uint8_t** buffer, uint32_t* size);

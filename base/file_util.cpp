@@ -157,11 +157,33 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     return ok;
 }
 
-bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path) {
+std::string KeepBeside(const std::string& temp, const std::string& path, const char* companion) {
+    std::string target;
+    InspectPath(path, &target);
+    // On the same folder as the temporary, so that the move is a rename.
+    const std::string stem = GetFolder(target) + GetFileBase(target);
+    const std::string ext = GetFileExt(target);
+    for (int n = 1; n <= kTempNameTries; n++) {
+        const std::string name = stem + " (" + std::to_string(n) + ")" + ext;
+        if (InspectPath(name) != PathKind::kNothing) continue;
+        if (*companion && InspectPath(name + companion) != PathKind::kNothing) continue;
+        if (MoveFileNoReplace(temp, name)) return name;
+        // Not a name taken meanwhile: the folder takes no new name.
+        if (InspectPath(name) == PathKind::kNothing) break;
+    }
+    return temp;
+}
+
+CommitResult CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path,
+                            std::string* kept, const char* companion) {
     bool ok = FileWriteAllowed();
     ok = std::fflush(fp) == 0 && FlushFileToDisk(fp) && ok;
     ok = std::fclose(fp) == 0 && ok;
-    return ok && ReplaceFileWith(temp, path);
+    if (!ok) return CommitResult::kWriteFailed;
+    if (ReplaceFileWith(temp, path)) return CommitResult::kReplaced;
+    // Only the last step failed: the recording is whole, and the player's.
+    *kept = KeepBeside(temp, path, companion);
+    return CommitResult::kKept;
 }
 
 WindowsNameKind ClassifyWindowsName(uint32_t attributes, uint32_t reparseTag) {

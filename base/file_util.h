@@ -158,11 +158,29 @@ void FailNthFileWrite(int nth);
 // Called by every writer before it writes: false when this write is to fail.
 bool FileWriteAllowed();
 
+// Puts a finished recording that could not take the place of `path` (or of
+// the file a link there leads to) beside that file, under the first name of
+// "name (1).ext", "name (2).ext"... that names no file, nor a file with
+// `companion` appended (a movie's chat log). Never replaces anything. Gives
+// the name the recording is under now: that one, or `temp` itself when no
+// name could be taken.
+std::string KeepBeside(const std::string& temp, const std::string& path,
+                       const char* companion = "");
+
+// What became of a recording that CommitTempFile ended.
+enum class CommitResult {
+    kReplaced,     // it is in the place of `path`
+    kKept,         // whole on the disk, but the old file could not be
+                   // replaced (another program holds it): kept by KeepBeside
+    kWriteFailed,  // writing or flushing failed: the temporary is left for
+                   // the caller
+};
 // Ends a file written under a temporary name (a recording): flushes it to
 // the disk, closes it and puts it in the place of `path`; counts as one
-// write for FailNthFileWrite. False when any step failed: the old `path`
-// is then untouched and the temporary file is left for the caller.
-bool CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path);
+// write for FailNthFileWrite. Unless it is kReplaced, the old `path` is
+// untouched; the name a kept recording is under goes to *kept.
+CommitResult CommitTempFile(std::FILE* fp, const std::string& temp, const std::string& path,
+                            std::string* kept, const char* companion = "");
 
 // Copies the first `size` bytes of `from` into the start of `to` (both open
 // files, positioned by this call); false on a short read or write. Counts

@@ -10,9 +10,10 @@
 #include "base/paths.h"
 
 constexpr char ChatLog::kHeader[];
+constexpr char ChatLog::kExtension[];
 
 void ChatLog::Open(const std::string& moviePath, bool isNew) {
-    path = moviePath + ".chat";
+    path = moviePath + kExtension;
     lines.clear();
     cursor = 0;
     changed = isNew ? 1 : 0;
@@ -20,6 +21,11 @@ void ChatLog::Open(const std::string& moviePath, bool isNew) {
         Read();
         changed = 0;
     }
+}
+
+void ChatLog::MoveTo(const std::string& moviePath) {
+    path = moviePath + kExtension;
+    changed = 1;
 }
 
 void ChatLog::AddLine(int32_t frame, const char* text) {

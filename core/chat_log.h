@@ -17,6 +17,8 @@ public:
     };
 
     static constexpr char kHeader[] = "Quenatrix-T chat 1\n";
+    // Appended to the movie's path.
+    static constexpr char kExtension[] = ".chat";
     // Characters of a line's text examined (control characters dropped).
     static constexpr int kMaxTextInput = 200;
 
@@ -24,6 +26,9 @@ public:
     // changed flag set (so that saving replaces an older file), an existing
     // one is read from the file.
     void Open(const std::string& moviePath, bool isNew);
+    // Names the file after another movie (one kept under a new name); the
+    // next Save writes it there.
+    void MoveTo(const std::string& moviePath);
     // Appends a line unless its frame is before the last line's or its text
     // has nothing but control characters.
     void AddLine(int32_t frame, const char* text);

@@ -419,14 +419,21 @@ int NES::StopMovie() {
             restoreOptions();
             throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
         }
-        const bool replaced = CommitTempFile(movieFile, movieTemp, moviePath);
+        std::string kept;
+        const CommitResult end =
+            CommitTempFile(movieFile, movieTemp, moviePath, &kept, ChatLog::kExtension);
         movieFile = nullptr;
-        if (!replaced) CloseMovieFile();
+        if (end == CommitResult::kWriteFailed) CloseMovieFile();
         movieTemp.clear();
         restoreOptions();
+        // The chat log goes with the recording; the old movie keeps its own.
+        if (end == CommitResult::kKept) chatLog.MoveTo(kept);
         chatLog.TruncateFrom(movieFrame);
-        if (!chatLog.Save()) GetMovieLink().ShowMessage("Could not save movie chat.");
-        if (!replaced) throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
+        if (end != CommitResult::kWriteFailed && !chatLog.Save())
+            GetMovieLink().ShowMessage("Could not save movie chat.");
+        if (end == CommitResult::kKept) throw KeptRecordingText(kept.c_str());
+        if (end == CommitResult::kWriteFailed)
+            throw FormatMessageNamingFile(kMsgWriteFailed, moviePath.c_str());
     } else {
         CloseMovieFile();
         restoreOptions();

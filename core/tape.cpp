@@ -120,15 +120,19 @@ void NES::StopTape() {
         std::fclose(file);
         return;
     }
-    bool ok = !tapeWriteFailed;
-    if (ok)
-        ok = CommitTempFile(file, tapeTemp, tapePath);
-    else
+    CommitResult end = CommitResult::kWriteFailed;
+    std::string kept;
+    if (tapeWriteFailed)
         std::fclose(file);
+    else
+        end = CommitTempFile(file, tapeTemp, tapePath, &kept);
     tapeWriteFailed = 0;
-    // The partial recording stays in the temporary file for the player to
-    // rescue; the tape it was meant to replace is untouched.
-    if (!ok) throw FormatMessageNamingFile(kMsgWriteFailed, tapePath.c_str());
+    if (end == CommitResult::kReplaced) return;
+    // The tape it was meant to replace is untouched, and the recording is
+    // the player's: a whole one is kept beside it, a partial one stays in the
+    // temporary file to be rescued; the text names where.
+    if (end == CommitResult::kKept) throw KeptRecordingText(kept.c_str());
+    throw CutShortRecordingText(tapeTemp.c_str());
 }
 
 void NES::ClockTape(int cycles) {

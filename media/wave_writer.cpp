@@ -38,6 +38,7 @@ int WaveWriter::Open(const char* path, int samplesPerSecond, int bitsPerSample, 
   if (!path) return 0;
   path_ = path;
   temp_.clear();
+  kept_.clear();
   std::FILE* fp = CreateTempBeside(path_, "w+b", &temp_);
   if (!fp) return 0;
   uint32_t channels = stereo ? 2 : 1;
@@ -90,12 +91,11 @@ int WaveWriter::Close() {
   }
   std::FILE* fp = file_;
   file_ = nullptr;
-  if (!CommitTempFile(fp, temp_, path_)) {
-    std::remove(PlatformPath(temp_).c_str());
-    failed_ = true;
-    return 0;
-  }
-  return 1;
+  const CommitResult end = CommitTempFile(fp, temp_, path_, &kept_);
+  if (end == CommitResult::kReplaced) return 1;
+  if (end == CommitResult::kWriteFailed) std::remove(PlatformPath(temp_).c_str());
+  failed_ = true;
+  return 0;
 }
 
 void WaveWriter::Drop() {

@@ -31,12 +31,17 @@ class WaveWriter {
   // Finalises an open recording: fills both sizes into the header, rewrites
   // it at the start of the file and puts the file in the place of the path
   // given to Open. 1 on success or when nothing is open; 0 when that failed,
-  // and then the old file stays and the recording is dropped.
+  // and then the old file stays: a recording written whole whose file could
+  // not be replaced (another program holds it) is kept beside it (Kept), any
+  // other is dropped.
   int Close();
 
   bool IsRecording() const { return file_ != nullptr; }
   // The path of the last recording opened ("" before the first).
   const char* Path() const { return path_.c_str(); }
+  // Where the last recording was kept when it could not replace its file;
+  // "" when it was not.
+  const char* Kept() const { return kept_.c_str(); }
   // True once after a write or a close failed, so the caller can tell the
   // player that the recording is incomplete.
   bool TakeFailure();
@@ -49,7 +54,7 @@ class WaveWriter {
 
   uint8_t header_[kWaveHeaderSize];
   std::FILE* file_ = nullptr;
-  std::string path_, temp_;
+  std::string path_, temp_, kept_;
   uint64_t fileLength_ = 0;  // bytes written so far, header included
   bool failed_ = false;
 };

@@ -273,6 +273,11 @@ void EmulationThread::Exit() {
   frameSound_.Stop();
 }
 
+const char* WaveFailureText(const WaveWriter& recorder) {
+  if (*recorder.Kept()) return KeptRecordingText(recorder.Kept());
+  return FormatMessageNamingFile(kMsgWriteFailed, recorder.Path());
+}
+
 void EmulationThread::Show(const char* text) { host_.video->ShowMessage(text); }
 
 // A failure the game survives, on one line of the picture. A text naming a
@@ -685,7 +690,7 @@ void EmulationThread::Execute(const MailboxCommand& c) {
       frameSound_.Stop();
       if (host_.recorder && !host_.recorder->Close()) {
         host_.recorder->TakeFailure();
-        ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
+        ShowFailure(WaveFailureText(*host_.recorder));
         break;
       }
       Show("Wave recording stop.");
@@ -771,7 +776,7 @@ void EmulationThread::RecordFrameSound() {
 // A failed write has already ended the recording; the player is told once.
 void EmulationThread::ShowRecorderFailure() {
   if (host_.recorder && host_.recorder->TakeFailure())
-    ShowFailure(FormatMessageNamingFile(kMsgWriteFailed, host_.recorder->Path()));
+    ShowFailure(WaveFailureText(*host_.recorder));
 }
 
 void EmulationThread::TakeFrameChat(NES& nes) {

@@ -19,6 +19,11 @@
 #include "shell/mailbox.h"
 
 class NES;
+class WaveWriter;
+
+// Why a WAV recording could not be finished, naming its file: where one
+// written whole was kept, or that the file could not be written.
+const char* WaveFailureText(const WaveWriter& recorder);
 
 enum EmulatorCommand : int {
   kEmuExit = -1,

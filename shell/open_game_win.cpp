@@ -199,7 +199,7 @@ void CMainFrame::DeleteMachine() {
   std::string stopped = nes->StopRecordings();
   if (waveWriter.TakeFailure()) {
     if (!stopped.empty()) stopped += "\n";
-    stopped += FormatMessageNamingFile(kMsgWriteFailed, waveWriter.Path());
+    stopped += WaveFailureText(waveWriter);
   }
   if (!stopped.empty()) ShowMessageBox(hWnd, stopped.c_str(), "ERROR", MB_OK | MB_ICONERROR);
   // The backups are written while the game is still here: a file that cannot

@@ -50,6 +50,7 @@
 #include <zlib.h>
 
 #include "base/app_paths.h"
+#include "base/archive.h"
 #include "base/config.h"
 #include "base/file_util.h"
 #include "base/paths.h"
@@ -301,8 +302,11 @@ uint8_t PlayerKeys(uint8_t pad) {
 
 // A file the run could not write; one that names no plain file is left as
 // it is, and the line says why.
-void ReportCannotWrite(const std::string& path) {
-    if (InspectPath(path) == PathKind::kOther)
+void ReportCannotWrite(const std::string& path, const char* kept = nullptr) {
+    if (kept && *kept)
+        std::fprintf(stderr, "qxrun: cannot write %s: not replaced, saved as %s\n", path.c_str(),
+                     kept);
+    else if (InspectPath(path) == PathKind::kOther)
         std::fprintf(stderr,
                      "qxrun: cannot write %s: not a plain file (a device, a pipe or a folder, "
                      "or a link to one or to nothing); it was left as it is\n",
@@ -318,8 +322,8 @@ bool WriteOrReport(const std::string& path, Write write) {
     try {
         write();
         return true;
-    } catch (const char*) {
-        ReportCannotWrite(path);
+    } catch (const char* text) {
+        ReportCannotWrite(path, KeptRecordingFile(text));
         return false;
     }
 }
@@ -334,6 +338,7 @@ public:
     bool StartWave(const std::string& path) { return wave.Open(path.c_str(), kSampleRate, 16, 0) != 0; }
     bool FinishWave() { return wave.Close() != 0 && !wave.TakeFailure(); }
     bool Recording() const { return wave.IsRecording(); }
+    const char* WaveKept() const { return wave.Kept(); }
 
     void RunFrame(int frame, const Options& o, bool draw, bool sound) {
         auto it = o.presses.find(frame);
@@ -679,7 +684,7 @@ int main(int argc, char** argv) {
     int status = Run(*nes, host, o);
     // A recording that ended early (a failed write) is a failure too.
     if (!o.wavPath.empty() && !host.FinishWave()) {
-        ReportCannotWrite(o.wavPath);
+        ReportCannotWrite(o.wavPath, host.WaveKept());
         status = 2;
     }
     if (o.backups) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <thread>
 
+#include "base/archive.h"
 #include "base/file_util.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -199,14 +200,21 @@ int AviConversion::OpenOutput(AviEncoder& encoder, const std::string& output, bo
 
 void AviConversion::DiscardOutput(AviEncoder& encoder) {
     encoder.Close();
-    FinishOutput(encoder, false);
+    FinishOutput(encoder, false, nullptr);
 }
 
-bool AviConversion::FinishOutput(AviEncoder& encoder, bool keep) {
-    if (written_.empty()) return keep;
-    bool kept = false;
-    if (keep) kept = written_ == output_ || ReplaceFileWith(written_, output_);
-    if (!kept) {
+AviConversion::Output AviConversion::FinishOutput(AviEncoder& encoder, bool keep,
+                                                   std::string* keptAs) {
+    if (written_.empty()) return keep ? Output::kInPlace : Output::kRemoved;
+    Output end = Output::kRemoved;
+    if (keep && (written_ == output_ || ReplaceFileWith(written_, output_))) {
+        end = Output::kInPlace;
+    } else if (keep) {
+        // The chosen file could not be replaced (a player has it open): the
+        // finished conversion is kept beside it, its further parts with it.
+        *keptAs = KeepBeside(written_, output_);
+        end = Output::kKept;
+    } else {
         // Written directly (a new file), nothing is there until the encoder
         // has created it.
         if (written_ != output_ || encoder.PartsWritten() > 0) std::remove(written_.c_str());
@@ -214,7 +222,7 @@ bool AviConversion::FinishOutput(AviEncoder& encoder, bool keep) {
             std::remove(AviEncoder::PartPath(output_, static_cast<unsigned long>(part)).c_str());
     }
     written_.clear();
-    return kept;
+    return end;
 }
 
 AviConversion::End AviConversion::Run(AviEncoder& encoder, const AviColourTables& colours,
@@ -260,13 +268,19 @@ AviConversion::End AviConversion::Run(AviEncoder& encoder, const AviColourTables
     }
     StopMovieQuietly(nes);
     const bool closed = encoder.Close();
-    if (failure == nullptr && !finished) {
-        // Cancelled: what was written is a complete, shorter file.
-        FinishOutput(encoder, closed);
-        return End::kStopped;
+    if (failure == nullptr && closed) {
+        // Finished, or cancelled: what was written is a complete (shorter)
+        // file.
+        std::string kept;
+        const Output end = FinishOutput(encoder, true, &kept);
+        if (end == Output::kKept) {
+            *error = KeptRecordingText(kept.c_str());
+            return End::kFailed;
+        }
+        return finished ? End::kFinished : End::kStopped;
     }
-    if (failure == nullptr && closed && FinishOutput(encoder, true)) return End::kFinished;
-    FinishOutput(encoder, false);
+    FinishOutput(encoder, false, nullptr);
+    if (failure == nullptr && !finished) return End::kStopped;
     *error = failure != nullptr ? failure : kAviFinalizeErrorText;
     return End::kFailed;
 }

@@ -6,9 +6,11 @@
 //
 // The output is written under a temporary name beside the chosen file and
 // takes the chosen name only when the conversion ends, finished or
-// cancelled (a cancelled one is a shorter, complete file). A conversion that
-// fails leaves neither a broken file nor the loss of the file it was to
-// replace; the further parts of a plain AVI that it wrote go too.
+// cancelled (a cancelled one is a shorter, complete file); when the chosen
+// file cannot be replaced then (another program has it open), the output is
+// kept beside it under a free name. A conversion that fails leaves neither a
+// broken file nor the loss of the file it was to replace; the further parts
+// of a plain AVI that it wrote go too.
 
 #include <atomic>
 #include <cstdint>
@@ -113,7 +115,9 @@ public:
     // The conversion thread's work: one movie frame per pass until the movie
     // ends or stop is set, one frame of every frameStep written, the sound of
     // every frame. Then the movie stops and the output is closed: kept when
-    // finished or stopped, removed on failure (the text in *error).
+    // finished or stopped, removed on failure (the text in *error). A kept
+    // output that could not replace the chosen file is kFailed too, the text
+    // naming where it is.
     End Run(AviEncoder& encoder, const AviColourTables& colours, int frameStep, int rate,
             int bits, const std::atomic<int>& stop, std::string* error);
 
@@ -128,7 +132,11 @@ public:
     const uint8_t* Frame24() const { return frame24_.data(); }
 
 private:
-    bool FinishOutput(AviEncoder& encoder, bool keep);
+    enum class Output { kInPlace, kKept, kRemoved };
+    // Puts what the encoder wrote in the chosen file's place (keep), or
+    // removes it; one that cannot replace the chosen file is kept beside it,
+    // its name in *keptAs.
+    Output FinishOutput(AviEncoder& encoder, bool keep, std::string* keptAs);
 
     std::unique_ptr<NES> machine_;
     int totalFrames_ = 0;

@@ -99,7 +99,8 @@ TEST(FileUtilOnFat, FilesAreWrittenAgainWhenTheTagQueryIsRefused) {
       std::FILE* fp = CreateTempBeside(movie, "wb", &temp);
       ASSERT_NE(fp, nullptr);
       ASSERT_EQ(std::fputs(contents, fp), 0);
-      EXPECT_TRUE(CommitTempFile(fp, temp, movie));
+      std::string kept;
+      EXPECT_EQ(CommitTempFile(fp, temp, movie, &kept), CommitResult::kReplaced);
       EXPECT_EQ(Read(movie), contents);
     }
     std::string target;

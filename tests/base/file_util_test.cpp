@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/replace_refused.h"
 #include "tests/core/test_images.h"
 
 #ifdef _WIN32
@@ -335,7 +336,8 @@ TEST(FileUtil, TheTemporaryFileIsNeverAnExistingOne) {
     ASSERT_NE(fp, nullptr);
     EXPECT_EQ(temp, path + ".tmp2");
     ASSERT_EQ(std::fwrite("third", 1, 5, fp), 5u);
-    ASSERT_TRUE(CommitTempFile(fp, temp, path));
+    std::string kept;
+    ASSERT_EQ(CommitTempFile(fp, temp, path, &kept), CommitResult::kReplaced);
     EXPECT_EQ(ReadText(path), "third");
     EXPECT_EQ(ReadText(path + ".tmp"), "mine");
     EXPECT_EQ(Fingerprint(path + ".tmp") + Fingerprint(path + ".tmp1"), others);
@@ -372,6 +374,70 @@ TEST(FileUtil, TheTemporaryFileTakesAnyOfAHundredNames) {
 // or compressed file and any other reparse point is the file itself, but for
 // sockets and the Linux subsystem's pipes and devices. A folder or a device
 // is never a file, linked or not.
+// A recording written whole whose old file cannot be replaced (another
+// program holds it) is kept beside it under the first free name of the same
+// extension, never under a name that is taken, by the file or, with a
+// companion suffix, by its companion; the old file stays as it was. One whose
+// writing failed is left to the caller, nothing kept.
+TEST(FileUtil, ARecordingThatCannotReplaceItsFileIsKeptBesideIt) {
+    const std::string folder = TempPath("qx_kept/");
+    fs::remove_all(folder);
+    ASSERT_TRUE(CreateFolder(folder));
+    struct Case {
+        const char* name;
+        std::vector<const char*> taken;  // files there before
+        const char* companion;
+        int failingWrite;
+        CommitResult result;
+        const char* kept;  // "" for the temporary itself
+    };
+    const Case cases[] = {
+        {"rec.qmv", {}, "", 0, CommitResult::kKept, "rec (1).qmv"},
+        {"rec.qmv", {"rec (1).qmv", "rec (2).qmv.chat"}, ".chat", 0, CommitResult::kKept,
+         "rec (3).qmv"},
+        {"rec.qmv", {"rec (2).qmv.chat"}, "", 0, CommitResult::kKept, "rec (1).qmv"},
+        {"out.wav", {"out (1).wav"}, "", 0, CommitResult::kKept, "out (2).wav"},
+        {"a.b.qtp", {}, "", 0, CommitResult::kKept, "a.b (1).qtp"},
+        {"tape", {}, "", 0, CommitResult::kKept, "tape (1)"},
+        {"rec.qmv", {}, "", 1, CommitResult::kWriteFailed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.taken.size()));
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        const std::string path = folder + c.name;
+        ASSERT_TRUE(WriteFileBytes(path, {'o', 'l', 'd'}));
+        for (const char* name : c.taken) ASSERT_TRUE(WriteFileBytes(folder + name, {'x'}));
+        std::string temp, kept;
+        std::FILE* fp = CreateTempBeside(path, "wb", &temp);
+        ASSERT_NE(fp, nullptr);
+        ASSERT_EQ(std::fwrite("recording", 1, 9, fp), 9u);
+        CommitResult result;
+        {
+            ReplaceRefused held(path);
+            if (!held.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+            FailNthFileWrite(c.failingWrite);
+            result = CommitTempFile(fp, temp, path, &kept, c.companion);
+            FailNthFileWrite(0);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ReadText(path), "old");
+        for (const char* name : c.taken) EXPECT_EQ(ReadText(folder + name), "x") << name;
+        std::vector<std::string> want = {c.name, fs::path(temp).filename().string()};
+        if (*c.kept) {
+            EXPECT_EQ(kept, folder + c.kept);
+            EXPECT_EQ(ReadText(kept), "recording");
+            want[1] = c.kept;
+        } else {
+            EXPECT_EQ(kept, "");
+            EXPECT_EQ(ReadText(temp), "recording");
+        }
+        want.insert(want.end(), c.taken.begin(), c.taken.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Names(folder), want);
+    }
+    fs::remove_all(folder);
+}
+
 TEST(FileUtil, WindowsNamesByAttributesAndReparseTag) {
     constexpr uint32_t kArchive = 0x20, kNormal = 0x80, kFolder = 0x10, kDevice = 0x40,
                        kReparse = 0x400, kOffline = 0x1000, kRecall = 0x400000;
@@ -543,7 +609,8 @@ TEST(FileUtil, ALinkIsWrittenThroughToTheFileItLeadsTo) {
              std::FILE* fp = CreateTempBeside(p, "w+b", temp);
              if (!fp) return false;
              const bool written = std::fwrite(b.data(), 1, b.size(), fp) == b.size();
-             return CommitTempFile(fp, *temp, p) && written;
+             std::string kept;
+             return CommitTempFile(fp, *temp, p, &kept) == CommitResult::kReplaced && written;
          }},
         {"finished file put in place",
          [](const std::string& p, const std::string& b, std::string* temp) {

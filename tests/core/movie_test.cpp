@@ -21,6 +21,7 @@
 #include "core/movie_link.h"
 #include "core/rom.h"
 #include "core/state_file.h"
+#include "tests/base/replace_refused.h"
 #include "tests/core/game_fixture.h"
 #include "tests/core/test_images.h"
 
@@ -361,6 +362,97 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
     }
 }
 
+// A recording finished whole whose old movie cannot be replaced (another
+// program holds it) is kept beside it, with its chat log, and the text names
+// where; the old movie and its chat log stay as they were. Recorded anew,
+// appended and handed over from playback alike.
+TEST_F(MovieTest, ARecordingThatCannotReplaceTheMovieIsKeptBesideIt) {
+    enum Kind { kRecord, kAppend, kHandOver };
+    struct Case {
+        Kind kind;
+        uint32_t frames;                 // in the kept movie
+        std::vector<std::string> chat;   // its chat lines
+        bool strayChat;                  // "(1)" is taken by a chat file alone
+    };
+    const Case cases[] = {{kRecord, 5, {"new"}, false},
+                          {kAppend, 25, {"old", "new"}, true},
+                          {kHandOver, 15, {"old", "new"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = Path("qx_movie_held.qmv");
+        const std::string first = Path("qx_movie_held (1).qmv");
+        const std::string second = Path("qx_movie_held (2).qmv");
+        if (c.strayChat) WriteFile(first + ".chat", {'x'});
+        Build(1);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        Record(0, 5);
+        nes->MovieChatHook("old");
+        Record(5, 5);
+        std::vector<uint8_t> state;
+        nes->WriteStateImage(state);
+        Record(10, 10);
+        ASSERT_EQ(nes->StopMovie(), 1);
+        const std::vector<uint8_t> old = ReadFile(path), oldChat = ReadFile(path + ".chat");
+        ASSERT_FALSE(oldChat.empty());
+
+        Build(1);
+        switch (c.kind) {
+        case kRecord:
+            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+            break;
+        case kAppend:
+            ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
+            break;
+        case kHandOver:
+            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+            Play(15);
+            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+            ASSERT_EQ(nes->movieRecord, 1);
+            break;
+        }
+        const std::vector<FrameRecord> recorded = Record(100, 2);
+        nes->MovieChatHook("new");
+        Record(102, 3);
+        std::string thrown = "nothing";
+        {
+            ReplaceRefused held(path);
+            if (!held.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+            try {
+                nes->StopMovie();
+            } catch (const char* text) {
+                thrown = text;
+            }
+        }
+        const std::string kept = c.strayChat ? second : first;
+        EXPECT_EQ(thrown, KeptRecordingText(kept.c_str()));
+        EXPECT_EQ(nes->movieRecord, 0);
+        EXPECT_EQ(nes->movieFile, nullptr);
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(ReadFile(path + ".chat"), oldChat);
+        EXPECT_TRUE(ReadFile(path + ".tmp").empty()) << "no temporary file is left";
+        if (c.strayChat) EXPECT_EQ(ReadFile(first + ".chat"), std::vector<uint8_t>{'x'});
+
+        // The kept movie plays to its end, with its own chat.
+        Build(1);
+        ASSERT_EQ(nes->StartMoviePlay(kept.c_str(), 1), 1);
+        uint32_t frames = 0;
+        nes->QueryMovieHeader(nullptr, nullptr, &frames, nullptr);
+        EXPECT_EQ(frames, c.frames);
+        std::vector<std::string> chat;
+        for (const ChatLog::Line& line : nes->chatLog.lines) chat.push_back(line.text);
+        EXPECT_EQ(chat, c.chat);
+        const std::vector<FrameRecord> played = Play(int(c.frames));
+        EXPECT_TRUE(std::vector<FrameRecord>(played.end() - 5, played.end() - 3) == recorded);
+        EXPECT_EQ(nes->moviePlay, 1);
+        FrameWith(0);
+        EXPECT_EQ(nes->moviePlay, 0);
+        for (const std::string& p : {first, second}) {
+            std::remove(p.c_str());
+            std::remove((p + ".chat").c_str());
+        }
+    }
+}
+
 // A state loaded into a playing movie whose copy cannot be written changes
 // nothing: the movie plays on, frame for frame, from where it was.
 TEST_F(MovieTest, FailedHandOverPlaysOnFromWhereItWas) {
@@ -590,7 +682,8 @@ TEST_F(MovieTest, RecordingsStoppedBeforeTheMachineGoes) {
         FailNthFileWrite(0);
         std::string expected;
         if (c.movieKept) expected = FormatMessageNamingFile(kMsgWriteFailed, movie.c_str());
-        if (c.tapeKept) expected = FormatMessageNamingFile(kMsgWriteFailed, tape.c_str());
+        // A tape cut short keeps what it recorded in its temporary file.
+        if (c.tapeKept) expected = CutShortRecordingText((tape + ".tmp").c_str());
         EXPECT_EQ(failures, expected);
         EXPECT_EQ(nes->movieRecord, 0);
         EXPECT_EQ(nes->tapeRecord, 0);

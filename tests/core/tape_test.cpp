@@ -15,6 +15,7 @@
 #include "core/pad.h"
 #include "core/rom.h"
 #include "core/movie_link.h"
+#include "tests/base/replace_refused.h"
 #include "tests/core/machine_fixture.h"
 #include "tests/core/test_images.h"
 
@@ -148,8 +149,8 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
     EXPECT_EQ(nes->cpu->tapeClockOn, 0u);
     EXPECT_TRUE(ReadFile(folder + ".tmp").empty());
 
-    // A recording that cannot be put in place is reported and stays in its
-    // temporary file; the tape is untouched.
+    // A recording cut short by a failed write is reported and stays in its
+    // temporary file, which the text names; the tape is untouched.
     ASSERT_EQ(nes->StartTapeRecord(path.c_str()), 1);
     nes->WriteBus(0x4016, 7);
     nes->ClockTape(kSampleCycles);
@@ -160,7 +161,7 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
         ADD_FAILURE() << "no report";
     } catch (const char* text) {
         const std::string said = text;  // the next text overwrites its buffer
-        EXPECT_EQ(said, std::string(FormatMessageNamingFile(kMsgWriteFailed, path.c_str())));
+        EXPECT_EQ(said, std::string(CutShortRecordingText(temp.c_str())));
     }
     FailNthFileWrite(0);
     EXPECT_EQ(nes->tapeRecord, 0);
@@ -172,6 +173,38 @@ TEST_F(TapeTest, FailedRecordingIsReportedAndLosesNothing) {
     EXPECT_EQ(nes->StartTapeRecord((TestTempDir() + "missing/x.qtp").c_str()), 0);
     EXPECT_EQ(nes->StartTapePlay((TestTempDir() + "missing.qtp").c_str()), 0);
     EXPECT_EQ(nes->cpu->tapeClockOn, 0u);
+}
+
+// A recording finished whole whose tape cannot be replaced (another program
+// holds it) is kept beside it, and the text names where; the tape stays.
+TEST_F(TapeTest, ARecordingThatCannotReplaceTheTapeIsKeptBesideIt) {
+    Looping();
+    const std::string path = TestTempDir() + "qx_held.qtp";
+    const std::string kept = TestTempDir() + "qx_held (1).qtp";
+    std::remove(kept.c_str());
+    const std::vector<uint8_t> old = {144, 144, 112};
+    WriteTempFile("qx_held.qtp", old);
+    ASSERT_EQ(nes->StartTapeRecord(path.c_str()), 1);
+    nes->WriteBus(0x4016, 7);
+    nes->ClockTape(kSampleCycles);
+    nes->WriteBus(0x4016, 0);
+    nes->ClockTape(kSampleCycles);
+    std::string said = "nothing";
+    {
+        ReplaceRefused held(path);
+        if (!held.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+        try {
+            nes->StopTape();
+        } catch (const char* text) {
+            said = text;
+        }
+    }
+    EXPECT_EQ(said, KeptRecordingText(kept.c_str()));
+    EXPECT_EQ(nes->tapeRecord, 0);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadFile(kept), (std::vector<uint8_t>{144, 112}));
+    EXPECT_TRUE(ReadFile(path + ".tmp").empty());
+    std::remove(kept.c_str());
 }
 
 // A recording still running when the machine goes replaces the tape.

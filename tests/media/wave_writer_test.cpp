@@ -9,6 +9,7 @@
 
 #include "base/file_util.h"
 #include "media/wave_data.h"
+#include "tests/base/replace_refused.h"
 
 namespace {
 
@@ -261,9 +262,45 @@ TEST(WaveWriter, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(writer.TakeFailure()) << "reported once";
     EXPECT_EQ(ReadFile(path), old) << c.failingWrite;
     EXPECT_FALSE(FileExists(path + ".tmp")) << c.failingWrite;
+    EXPECT_STREQ(writer.Kept(), "") << "a recording that failed to be written is not kept";
     EXPECT_EQ(writer.Write("\x01\x02", 2), 1) << "nothing is recorded after the failure";
   }
   std::remove(path.c_str());
+}
+
+// A recording written whole whose old file cannot be replaced (a player has
+// it open) is kept beside it and reported once, naming where; the old file
+// stays.
+TEST(WaveWriter, ARecordingThatCannotReplaceItsFileIsKeptBesideIt) {
+  const std::string path = TempPath("qx_wave_held.wav");
+  const std::string kept = TempPath("qx_wave_held (1).wav");
+  std::remove(kept.c_str());
+  const Bytes old = {'o', 'l', 'd'};
+  ASSERT_TRUE(WriteFileBytes(path, old));
+  WaveWriter writer;
+  ASSERT_NE(writer.Open(path.c_str(), 22050, 16, 0), 0);
+  ASSERT_EQ(writer.Write("\x01\x02\x03\x04", 4), 1);
+  int closed = -1;
+  {
+    ReplaceRefused held(path);
+    if (!held.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+    closed = writer.Close();
+  }
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(writer.TakeFailure());
+  EXPECT_FALSE(writer.TakeFailure()) << "reported once";
+  EXPECT_EQ(std::string(writer.Kept()), kept);
+  Bytes expected = ExpectedHeader(4, 1, 22050, 16);
+  expected.insert(expected.end(), {1, 2, 3, 4});
+  EXPECT_EQ(ReadFile(kept), expected);
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_FALSE(FileExists(path + ".tmp"));
+  // The next recording starts with nothing kept.
+  ASSERT_NE(writer.Open(path.c_str(), 22050, 16, 0), 0);
+  EXPECT_STREQ(writer.Kept(), "");
+  EXPECT_EQ(writer.Close(), 1);
+  std::remove(path.c_str());
+  std::remove(kept.c_str());
 }
 
 TEST(WaveWriter, FileThatCannotBeCreated) {

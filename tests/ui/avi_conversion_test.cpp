@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/archive.h"
 #include "base/file_util.h"
 #include "core/movie.h"
 #include "media/avi_encoder.h"
 #include "media/font6x6.h"
+#include "tests/base/replace_refused.h"
 #include "tests/core/game_fixture.h"
 #include "tests/media/acm_standin.h"
 #include "tests/media/avi_test_util.h"
@@ -427,6 +429,40 @@ TEST_F(AviConversionTest, CancelLeavesAShorterCompleteFile) {
     ASSERT_EQ(avi.frames.size(), 7u);
     EXPECT_TRUE(avi.frames[6] == pictures[6]);
     EXPECT_EQ(avi.sound.size(), 7u * (kRate / 60 * 2));
+}
+
+// A finished or cancelled conversion whose chosen file cannot be replaced (a
+// player has it open) is kept beside it, complete, and the failure names
+// where; the old file stays as it was.
+TEST_F(AviConversionTest, AnOutputThatCannotReplaceTheFileIsKeptBesideIt) {
+    for (int cancelAt : {0, 7}) {
+        SCOPED_TRACE(cancelAt);
+        Record(kMovieFrames);
+        ASSERT_EQ(WriteFileAtomic(output, "old", 3), WriteResult::kOk);
+        const std::string kept = folder + "game (1).avi";
+        std::remove(kept.c_str());
+        stop = 0;
+        conversion.afterFrame = [this, cancelAt] {
+            if (conversion.framesDone == cancelAt) stop = 1;
+        };
+        std::string error;
+        AviConversion::End end;
+        {
+            ReplaceRefused held(output);
+            if (!held.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+            end = Convert(1, &error);
+        }
+        EXPECT_EQ(end, AviConversion::End::kFailed);
+        EXPECT_EQ(error, KeptRecordingText(kept.c_str()));
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"game.avi", "game (1).avi", "game.qmv"}));
+        EXPECT_EQ(ReadAll(output), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        const AviContents avi = ReadAvi(kept);
+        EXPECT_TRUE(avi.hasIndex);
+        const size_t frames = cancelAt ? size_t(cancelAt) : size_t(kMovieFrames);
+        ASSERT_EQ(avi.frames.size(), frames);
+        for (size_t f = 0; f < frames; f++) EXPECT_TRUE(avi.frames[f] == pictures[f]) << "frame " << f;
+        std::remove(kept.c_str());
+    }
 }
 
 // A failure part-way: the file the conversion was to replace is still there
