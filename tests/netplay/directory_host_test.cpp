@@ -185,7 +185,10 @@ TEST(DirectoryHosting, EveryTextOfTheDirectorySteps) {
         if (c.noTunnel) host->settings.port = 1;
         EXPECT_FALSE(host->Host()) << c.name;
         EXPECT_EQ(host->errorText, c.text) << c.name;
-        EXPECT_TRUE(List(directory.address).lines.empty()) << c.name;
+        // A directory that listed the game before its probe failed drops it
+        // once it reads that the host closed its link, after Host() returned.
+        const Listing l = ListUntil(directory.address, "");
+        EXPECT_TRUE(l.ok && l.lines.empty()) << c.name;
     }
 }
 
