@@ -309,13 +309,16 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
         const std::string path = Path("qx_movie_replace.qmv");
         Build(1);
         ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-        Record(0, 10);
+        Record(0, 5);
+        nes->MovieChatHook("old");
+        Record(5, 5);
         std::vector<uint8_t> state;
         nes->WriteStateImage(state);
         Record(10, 10);
         ASSERT_EQ(nes->StopMovie(), 1);
-        const std::vector<uint8_t> old = ReadFile(path);
+        const std::vector<uint8_t> old = ReadFile(path), oldChat = ReadFile(path + ".chat");
         ASSERT_FALSE(old.empty());
+        ASSERT_FALSE(oldChat.empty());
 
         Build(1);
         switch (c.kind) {
@@ -351,6 +354,7 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
             const std::string said = thrown;  // the next text overwrites its buffer
             EXPECT_EQ(said, std::string(FormatMessageNamingFile(kMsgWriteFailed, path.c_str())));
             EXPECT_EQ(now, old);
+            EXPECT_EQ(ReadFile(path + ".chat"), oldChat) << "the old movie keeps its chat log";
         } else {
             EXPECT_EQ(thrown, nullptr);
             const uint32_t frames = c.kind == kRecord ? 5 : c.kind == kAppend ? 25 : 15;

@@ -180,5 +180,39 @@ for nth in 0 1; do
 done
 [ -s out.wav ] || { echo "FAIL: out.wav not written beside out.wav.tmp"; fail=1; }
 
+# A recording written whole whose old file cannot be replaced (made
+# immutable here, as a file another program holds is on Windows) is kept
+# beside it under a free name that stderr gives, and the run fails; the old
+# files, the movie's chat log among them, stay as they were.
+printf 'old movie' > rec.qmv
+printf 'Quenatrix-T chat 1\n5\thello\n' > rec.qmv.chat
+printf 'old wave' > held.wav
+cp rec.qmv.chat chat.before
+if chattr +i rec.qmv held.wav 2>/dev/null; then
+  err=$("$qxrun" still.nes --frames 300 --movie-record rec.qmv --wav held.wav 2>&1 >/dev/null)
+  status=$?
+  chattr -i rec.qmv held.wav
+  [ $status = 2 ] || { echo "FAIL: a held movie and WAV: status $status, stderr: $err"; fail=1; }
+  for line in "cannot write rec.qmv: not replaced, saved as rec (1).qmv" \
+    "cannot write held.wav: not replaced, saved as held (1).wav"; do
+    grep -qxF "qxrun: $line" <<<"$err" || { echo "FAIL: no '$line' in: $err"; fail=1; }
+  done
+  cmp -s rec.qmv <(printf 'old movie') && cmp -s held.wav <(printf 'old wave') &&
+    cmp -s rec.qmv.chat chat.before || { echo "FAIL: an old file changed: $(ls -l)"; fail=1; }
+  played=$("$qxrun" still.nes --movie-play "rec (1).qmv" 2>&1)
+  grep -qx 'movie-frames: 300' <<<"$played" || { echo "FAIL: the kept movie plays: $played"; fail=1; }
+  # The kept WAV's header counts every byte that follows it.
+  size=$(stat -c %s "held (1).wav")
+  riff=$(od -An -tu4 -j4 -N4 "held (1).wav" | tr -d ' ')
+  data=$(od -An -tu4 -j40 -N4 "held (1).wav" | tr -d ' ')
+  [ "$(head -c 4 "held (1).wav")" = RIFF ] && [ $((riff + 8)) = "$size" ] &&
+    [ $((data + 44)) = "$size" ] && [ "$data" -gt 0 ] ||
+    { echo "FAIL: the kept WAV: $size bytes, RIFF $riff, data $data"; fail=1; }
+  [ ! -e "rec (1).qmv.chat" ] && [ ! -e rec.qmv.tmp ] && [ ! -e held.wav.tmp ] ||
+    { echo "FAIL: files left: $(ls)"; fail=1; }
+else
+  echo "note: no file can be made immutable here; the kept recordings were not tried"
+fi
+
 [ $fail = 0 ] && echo PASS
 exit $fail
