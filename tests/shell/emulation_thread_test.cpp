@@ -32,6 +32,7 @@
 #include "media/frame_sound.h"
 #include "media/screen_text.h"
 #include "media/wave_writer.h"
+#include "tests/base/replace_refused.h"
 #include "tests/core/test_images.h"
 #include "tests/shell/emulation_fakes.h"
 
@@ -937,6 +938,44 @@ TEST_F(EmulationThreadTest, WaveRecordingThatFailsNamesTheFile) {
   EXPECT_EQ(window.count, 0) << "the game was stopped";
   Passes(2);
   std::remove(path.c_str());
+}
+
+// A movie and a WAV recorded whole whose old files another program holds are
+// kept beside them; the picture says where, and the game goes on.
+TEST_F(EmulationThreadTest, RecordingsThatCannotReplaceTheirFilesAreKeptAndSaid) {
+  LoadBuiltInMessageTexts();
+  StartLoop();
+  const std::string movie = TestTempDir() + "hm.qmv", wave = TestTempDir() + "hw.wav";
+  const std::string keptMovie = TestTempDir() + "hm (1).qmv", keptWave = TestTempDir() + "hw (1).wav";
+  for (const std::string& p : {movie, wave}) ASSERT_TRUE(WriteFileBytes(p, {'o', 'l', 'd'}));
+  for (const std::string& p : {keptMovie, keptMovie + ".chat", keptWave}) std::remove(p.c_str());
+  thread.SendCommand(kEmuMovieRecord, movie.c_str(), -1);
+  ASSERT_EQ(video.LastMessage(), "Movie record.");
+  thread.SendCommand(kEmuWaveStart, wave.c_str(), -1);
+  ASSERT_EQ(video.LastMessage(), "Wave recording start.");
+  Passes(2);
+  {
+    ReplaceRefused heldMovie(movie), heldWave(wave);
+    if (!heldMovie.ok() || !heldWave.ok()) GTEST_SKIP() << ReplaceRefused::kCannot;
+    thread.SendCode(kEmuMovieStop);
+    EXPECT_EQ(video.LastMessage(), "Not replaced, saved as hm (1).qmv");
+    thread.SendCode(kEmuWaveStop);
+    EXPECT_EQ(video.LastMessage(), "Not replaced, saved as hw (1).wav");
+  }
+  EXPECT_EQ(window.count, 0) << "the game was stopped";
+  EXPECT_EQ(thread.State(), kEmuStateRunning);
+  EXPECT_FALSE(recorder.IsRecording());
+  std::string text;
+  for (const std::string& p : {movie, wave}) {
+    ASSERT_TRUE(ReadWholeFile(p, text, 1 << 22));
+    EXPECT_EQ(text, "old") << p;
+  }
+  ASSERT_TRUE(ReadWholeFile(keptMovie, text, 1 << 22));
+  EXPECT_EQ(text.compare(0, 12, "Quenatrix MV"), 0);
+  ASSERT_TRUE(ReadWholeFile(keptWave, text, 1 << 22));
+  EXPECT_EQ(text.compare(0, 4, "RIFF"), 0);
+  Passes(2);
+  for (const std::string& p : {movie, wave, keptMovie, keptWave}) std::remove(p.c_str());
 }
 
 TEST_F(EmulationThreadTest, PauseNests) {
