@@ -110,6 +110,38 @@ protected:
         }
         return out;
     }
+    enum Kind { kRecord, kAppend, kHandOver };
+    // The movie a test records over: 20 frames with the chat line "old" at
+    // frame 5; the state at frame 10 goes to *state.
+    void RecordOldMovie(const std::string& path, std::vector<uint8_t>* state) {
+        Build(1);
+        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+        Record(0, 5);
+        nes->MovieChatHook("old");
+        Record(5, 5);
+        nes->WriteStateImage(*state);
+        Record(10, 10);
+        ASSERT_EQ(nes->StopMovie(), 1);
+    }
+    // On a new machine: records over that movie, appends to it, or plays 15
+    // frames of it and loads the state, which hands it over to recording.
+    void RecordOnto(Kind kind, const std::string& path, const std::vector<uint8_t>& state) {
+        Build(1);
+        switch (kind) {
+        case kRecord:
+            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
+            break;
+        case kAppend:
+            ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
+            break;
+        case kHandOver:
+            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
+            Play(15);
+            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
+            ASSERT_EQ(nes->movieRecord, 1);
+            break;
+        }
+    }
     // Plays `count` frames; the pads given are the movie's to replace.
     std::vector<FrameRecord> Play(int count) {
         std::vector<FrameRecord> out;
@@ -297,7 +329,6 @@ TEST_F(MovieTest, StatesTheMovieRefusesChangeNothing) {
 // write beside the movie, which they replace only when they stop: until
 // then, and for good when that fails, the old movie is whole.
 TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
-    enum Kind { kRecord, kAppend, kHandOver };
     struct Case {
         Kind kind;
         bool fails;
@@ -307,34 +338,13 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + (c.fails ? " failing" : ""));
         const std::string path = Path("qx_movie_replace.qmv");
-        Build(1);
-        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-        Record(0, 5);
-        nes->MovieChatHook("old");
-        Record(5, 5);
         std::vector<uint8_t> state;
-        nes->WriteStateImage(state);
-        Record(10, 10);
-        ASSERT_EQ(nes->StopMovie(), 1);
+        ASSERT_NO_FATAL_FAILURE(RecordOldMovie(path, &state));
         const std::vector<uint8_t> old = ReadFile(path), oldChat = ReadFile(path + ".chat");
         ASSERT_FALSE(old.empty());
         ASSERT_FALSE(oldChat.empty());
 
-        Build(1);
-        switch (c.kind) {
-        case kRecord:
-            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-            break;
-        case kAppend:
-            ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
-            break;
-        case kHandOver:
-            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
-            Play(15);
-            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
-            ASSERT_EQ(nes->movieRecord, 1);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(RecordOnto(c.kind, path, state));
         Record(100, 5);
         EXPECT_EQ(ReadFile(path), old) << "the old movie is whole while recording";
         FailNthFileWrite(c.fails ? 1 : 0);
@@ -371,7 +381,6 @@ TEST_F(MovieTest, RecordingsReplaceTheMovieOnlyWhenComplete) {
 // where; the old movie and its chat log stay as they were. Recorded anew,
 // appended and handed over from playback alike.
 TEST_F(MovieTest, ARecordingThatCannotReplaceTheMovieIsKeptBesideIt) {
-    enum Kind { kRecord, kAppend, kHandOver };
     struct Case {
         Kind kind;
         uint32_t frames;                 // in the kept movie
@@ -387,33 +396,12 @@ TEST_F(MovieTest, ARecordingThatCannotReplaceTheMovieIsKeptBesideIt) {
         const std::string first = Path("qx_movie_held (1).qmv");
         const std::string second = Path("qx_movie_held (2).qmv");
         if (c.strayChat) WriteFile(first + ".chat", {'x'});
-        Build(1);
-        ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-        Record(0, 5);
-        nes->MovieChatHook("old");
-        Record(5, 5);
         std::vector<uint8_t> state;
-        nes->WriteStateImage(state);
-        Record(10, 10);
-        ASSERT_EQ(nes->StopMovie(), 1);
+        ASSERT_NO_FATAL_FAILURE(RecordOldMovie(path, &state));
         const std::vector<uint8_t> old = ReadFile(path), oldChat = ReadFile(path + ".chat");
         ASSERT_FALSE(oldChat.empty());
 
-        Build(1);
-        switch (c.kind) {
-        case kRecord:
-            ASSERT_EQ(nes->StartMovieRecord(path.c_str(), 0), 1);
-            break;
-        case kAppend:
-            ASSERT_EQ(nes->AppendMovieRecord(path.c_str()), 1);
-            break;
-        case kHandOver:
-            ASSERT_EQ(nes->StartMoviePlay(path.c_str(), 0), 1);
-            Play(15);
-            ASSERT_EQ(nes->ReadStateImage(state.data(), state.size()), 1);
-            ASSERT_EQ(nes->movieRecord, 1);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(RecordOnto(c.kind, path, state));
         const std::vector<FrameRecord> recorded = Record(100, 2);
         nes->MovieChatHook("new");
         Record(102, 3);
