@@ -6,7 +6,9 @@
 #    opened while it is open; a conversion ends with its box and an AVI that
 #    ffprobe reads with the movie's frame count; the advanced options turn
 #    OpenDML off; a codec from the ACM's chooser compresses the sound;
-#    refusals show their texts;
+#    refusals show their texts; an old AVI another process holds open
+#    without sharing stays as it was, the conversion kept beside it as
+#    "NAME (1).avi" and named in the box, and is replaced once let go;
 #  - "--avi-convert 1" runs the dialog alone with the ROM filled in: half the
 #    frames at half the rate, 8-bit sound at 22050 Hz and the recorded chat
 #    drawn in (the menu's conversion, with "PlayChat" off, draws none);
@@ -150,6 +152,53 @@ else
   fail "Select audio codec showed no chooser"
 fi
 tool click "$DIALOG" 5023
+
+# An old AVI that another program (a media player) holds open without
+# sharing cannot be replaced: the finished conversion is kept beside it as
+# "held (1).avi", the box says where, and the old file stays as it was.
+HELD=$OUT/held.avi KEPT="$OUT/held (1).avi" MARKER=$WORK/holder.marker
+cp "$OUT/menu.avi" "$HELD"      # OpenDML, unlike what the dialog writes now
+cp "$HELD" "$WORK/held.orig"
+touch "$MARKER"
+bash "$WINE_RUN" "$TOOLS" hold-file "$(winpath "$HELD")" "$(winpath "$MARKER")" >"$WORK/holder.log" 2>&1 &
+HOLDER=$!
+EXTRA_PIDS=$HOLDER
+held=
+for ((i = 0; i < 300; i++)); do
+  grep -q '^held' "$WORK/holder.log" && { held=1; break; }
+  kill -0 "$HOLDER" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$held" ]; then
+  ok "another process holds the old AVI open without sharing"
+  start_conversion "$ROMS/counter.nes" "$MOVIE" "$HELD"
+  box "Quenatrix-T 0.97.1a" "Replace the existing AVI file?" 6 "the held file is asked about (Yes)"
+  text=$(drv dialog Quenatrix 60000)
+  drv answer Quenatrix 1 >/dev/null
+  want=$'Not replaced, saved as\n'$(winpath "$KEPT")
+  [ "$text" = "$want" ] && ok "the conversion ends with a box naming the kept file beside it" ||
+    fail "the box said \"$text\", not \"$want\""
+  cmp -s "$WORK/held.orig" "$HELD" && ok "the held file is byte for byte the old one" ||
+    fail "the held file changed"
+  [ -f "$KEPT" ] && ! cmp -s "$WORK/held.orig" "$KEPT" && ok "the kept file is the new conversion" ||
+    fail "no new file at $KEPT"
+  same "ffprobe reads the kept file's 300 frames" 300 frames_of "$KEPT"
+  same "no temporary file is left" 0 temporaries
+  rm -f "$MARKER"
+  if wait_pid "$HOLDER" 30; then ok "the holder lets go"; else fail "the holder did not end"; fi
+  EXTRA_PIDS=
+  # Let go, the old file is replaced as usual.
+  start_conversion "$ROMS/counter.nes" "$MOVIE" "$HELD"
+  box "Quenatrix-T 0.97.1a" "Replace the existing AVI file?" 6 "asked about again once free (Yes)"
+  check "the conversion then ends with its box" finished
+  ! cmp -s "$WORK/held.orig" "$HELD" && ok "and replaces the old file" || fail "the old file was not replaced"
+  same "with every frame" 300 frames_of "$HELD"
+  [ -e "$OUT/held (2).avi" ] && fail "a second file was kept" || ok "with no file kept beside"
+else
+  fail "the holder did not open the file: $(cat "$WORK/holder.log")"
+  rm -f "$MARKER"
+fi
+
 tool click "$DIALOG" 2
 check "Cancel while idle closes the dialog" tool gone "$DIALOG" 5000
 stop_program

@@ -32,6 +32,8 @@
 //                                    palette view ("nametable", "pattern", "palette") in a
 //                                    screenshot against the still picture's memory
 //   read-bus ADDRESS                 the byte memory holds there (RAM or a mapped page)
+//   hold-file PATH MARKER            keeps the file open without sharing, as a media player
+//                                    may, from printing "held" until MARKER is removed
 #include <windows.h>
 #include <commctrl.h>
 
@@ -235,6 +237,24 @@ int Run(int argc, char** argv) {
         HWND view = WaitTitle(title, 5000);
         if (view == nullptr) return Fail("no window \"%s\"", title);
         return CompareView(view, kind, arg(3));
+    }
+    if (command == "hold-file") {
+        HANDLE file = CreateFileA(arg(2), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return Fail("cannot open %s", arg(2));
+        std::printf("held\n");
+        std::fflush(stdout);
+        // A forgotten holder must not outlive its test by much.
+        const DWORD start = GetTickCount();
+        int code = 0;
+        while (GetFileAttributesA(arg(3)) != INVALID_FILE_ATTRIBUTES) {
+            if (GetTickCount() - start > 120000) {
+                code = Fail("%s was not removed within 120 s", arg(3));
+                break;
+            }
+            Sleep(50);
+        }
+        CloseHandle(file);
+        return code;
     }
     if (command == "gone") {
         const DWORD start = GetTickCount();
