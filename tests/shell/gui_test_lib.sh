@@ -70,15 +70,41 @@ wait_at_least() { # host|guest N value seconds
 # The path as the program sees it (wine's Z: drive is the Linux root).
 winpath() { local a; a=$(realpath -m "$1"); echo "Z:${a//\//\\}"; }
 
-# One driver command; its output without carriage returns.
+# True for the driver commands that print a line whenever they succeed.
+drv_answers() {
+  case $1 in
+    title | program | client | query | menu-state | menu-caption | screen-text | ram-crc | \
+      screen | pixel | palette | dialog | compare | dlg-get | dlg-style | dlg-length | \
+      dlg-rect | dlg-count | dlg-cell | dlg-enabled) return 0 ;;
+  esac
+  return 1
+}
+# One driver command; its output without carriage returns. The driver says
+# why it fails; a driver process that ends without a word (killed, or wine
+# could not start it) and an answer that never came are named here, with the
+# exit code, so that a check never meets an empty answer without a reason.
 drv() {
   local out rc
-  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err")
-  rc=$?
+  # The exit code rides behind the output: an empty answer ("") stays apart
+  # from an answer that is an empty line.
+  out=$(bash "$WINE_RUN" "$DRIVER" "$@" 2>"$WORK/driver.err"; echo "#$?")
+  rc=${out##*#}
+  out=${out%#*}
   out=${out//$'\r'/}
+  if [ "$rc" = 0 ] && [ -z "$out" ] && drv_answers "$1"; then
+    echo "driver: \"$*\" ended with exit code 0 and no answer" >&2
+    return 1
+  fi
+  while [[ "$out" == *$'\n' ]]; do out=${out%$'\n'}; done
   [ -z "$out" ] || printf '%s\n' "$out"
-  [ $rc = 0 ] || sed 's/\r//' "$WORK/driver.err" >&2
-  return $rc
+  if [ "$rc" != 0 ]; then
+    if [ -s "$WORK/driver.err" ]; then
+      sed 's/\r//' "$WORK/driver.err" >&2
+    elif [ -z "$out" ]; then
+      echo "driver: \"$*\" ended with exit code $rc and no message" >&2
+    fi
+  fi
+  return "$rc"
 }
 query() { drv query "$1"; }
 

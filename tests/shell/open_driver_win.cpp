@@ -585,6 +585,11 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int code = Run(argc, argv);
-  std::fflush(stdout);
+  // An answer that never reached the caller is no success. msvcrt's fflush
+  // returns 0 even when the write failed; the stream's error flag tells.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "cannot write the answer to stdout\n");
+    if (code == 0) code = 1;
+  }
   return code;
 }
